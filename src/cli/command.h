@@ -1,0 +1,46 @@
+#pragma once
+// quorvex-cli commands register themselves here; each lives in a file of its own.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qv::cli {
+
+// Thrown by a command for a message on stderr and exit code 1 (2 for usage errors).
+struct CliError {
+    std::string message;
+    int exitCode = 1;
+};
+
+struct Command {
+    std::string name;
+    std::string usage;    // arguments, as shown in the help text
+    std::string summary;  // one line
+    std::function<int(const std::vector<std::string>& args)> run;
+};
+
+std::vector<Command>& commandRegistry();
+
+struct RegisterCommand {
+    explicit RegisterCommand(Command c) { commandRegistry().push_back(std::move(c)); }
+};
+
+[[noreturn]] void usageError(const std::string& message);
+
+// Small argument reader: positional arguments and "--name value" options.
+class Args {
+public:
+    explicit Args(const std::vector<std::string>& args);
+    const std::vector<std::string>& positional() const { return positional_; }
+    bool has(const std::string& option) const;
+    std::string value(const std::string& option, const std::string& fallback = {}) const;
+    // Rejects any option not in `known`.
+    void allowOnly(const std::vector<std::string>& known) const;
+
+private:
+    std::vector<std::string> positional_;
+    std::vector<std::pair<std::string, std::string>> options_;
+};
+
+}  // namespace qv::cli

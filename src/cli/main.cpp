@@ -1,0 +1,98 @@
+#include "cli/command.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <iostream>
+
+namespace qv::cli {
+
+std::vector<Command>& commandRegistry()
+{
+    static std::vector<Command> commands;
+    return commands;
+}
+
+void usageError(const std::string& message) { throw CliError{message, 2}; }
+
+Args::Args(const std::vector<std::string>& args)
+{
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a.size() > 2 && a.starts_with("--")) {
+            auto eq = a.find('=');
+            if (eq != std::string::npos) {
+                options_.emplace_back(a.substr(0, eq), a.substr(eq + 1));
+            } else if (i + 1 < args.size() && !args[i + 1].starts_with("--")) {
+                options_.emplace_back(a, args[i + 1]);
+                ++i;
+            } else {
+                options_.emplace_back(a, std::string{});
+            }
+        } else {
+            positional_.push_back(a);
+        }
+    }
+}
+
+bool Args::has(const std::string& option) const
+{
+    return std::any_of(options_.begin(), options_.end(), [&](const auto& o) { return o.first == option; });
+}
+
+std::string Args::value(const std::string& option, const std::string& fallback) const
+{
+    for (const auto& [name, value] : options_)
+        if (name == option)
+            return value;
+    return fallback;
+}
+
+void Args::allowOnly(const std::vector<std::string>& known) const
+{
+    for (const auto& o : options_)
+        if (std::find(known.begin(), known.end(), o.first) == known.end())
+            usageError("unknown option " + o.first);
+}
+
+}  // namespace qv::cli
+
+namespace {
+
+void printHelp(std::ostream& out)
+{
+    auto commands = qv::cli::commandRegistry();
+    std::sort(commands.begin(), commands.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    out << "usage: quorvex-cli COMMAND [ARGS]\n\ncommands:\n";
+    for (const auto& c : commands)
+        out << "  " << c.name << " " << c.usage << "\n      " << c.summary << "\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        printHelp(args.empty() ? std::cerr : std::cout);
+        return args.empty() ? 2 : 0;
+    }
+    const auto& commands = qv::cli::commandRegistry();
+    auto it = std::find_if(commands.begin(), commands.end(), [&](const auto& c) { return c.name == args[0]; });
+    if (it == commands.end()) {
+        std::cerr << "quorvex-cli: unknown command " << args[0] << "\n";
+        printHelp(std::cerr);
+        return 2;
+    }
+    try {
+        return it->run(std::vector<std::string>(args.begin() + 1, args.end()));
+    } catch (const qv::cli::CliError& e) {
+        std::cerr << e.message << "\n";
+        if (e.exitCode == 2)
+            std::cerr << "usage: quorvex-cli " << it->name << " " << it->usage << "\n";
+        return e.exitCode;
+    } catch (const std::exception& e) {
+        std::cerr << "quorvex-cli: " << e.what() << "\n";
+        return 1;
+    }
+}

@@ -1,0 +1,64 @@
+#include "text/utf8.h"
+
+namespace qv::text {
+
+namespace {
+
+size_t sequenceLength(unsigned char lead)
+{
+    if (lead < 0x80)
+        return 1;
+    if ((lead & 0xE0) == 0xC0)
+        return 2;
+    if ((lead & 0xF0) == 0xE0)
+        return 3;
+    if ((lead & 0xF8) == 0xF0)
+        return 4;
+    return 1;
+}
+
+}  // namespace
+
+std::vector<std::string_view> utf8Chars(std::string_view s)
+{
+    std::vector<std::string_view> out;
+    size_t i = 0;
+    while (i < s.size()) {
+        size_t len = sequenceLength(static_cast<unsigned char>(s[i]));
+        if (i + len > s.size())
+            len = 1;
+        for (size_t k = 1; k < len; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) {
+                len = 1;
+                break;
+            }
+        out.push_back(s.substr(i, len));
+        i += len;
+    }
+    return out;
+}
+
+std::string utf8Left(std::string_view s, size_t count)
+{
+    std::string out;
+    for (auto c : utf8Chars(s)) {
+        if (count-- == 0)
+            break;
+        out += c;
+    }
+    return out;
+}
+
+std::string utf8Right(std::string_view s, size_t count)
+{
+    auto chars = utf8Chars(s);
+    size_t from = chars.size() > count ? chars.size() - count : 0;
+    std::string out;
+    for (size_t i = from; i < chars.size(); ++i)
+        out += chars[i];
+    return out;
+}
+
+size_t utf8Length(std::string_view s) { return utf8Chars(s).size(); }
+
+}  // namespace qv::text

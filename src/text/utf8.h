@@ -1,0 +1,16 @@
+#pragma once
+// Character-wise helpers for UTF-8 text: names are counted in characters, not bytes.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv::text {
+
+// Splits into whole characters; a malformed byte stands as a character of its own.
+std::vector<std::string_view> utf8Chars(std::string_view s);
+std::string utf8Left(std::string_view s, size_t count);
+std::string utf8Right(std::string_view s, size_t count);
+size_t utf8Length(std::string_view s);
+
+}  // namespace qv::text
