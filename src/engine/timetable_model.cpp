@@ -1,0 +1,352 @@
+#include "engine/timetable_model.h"
+
+#include <cstdio>
+
+namespace qv::engine {
+
+namespace {
+
+const std::vector<int32_t> kNoDemands;
+
+uint64_t btkKey(int cls, int teacher, int subject)
+{
+    return (static_cast<uint64_t>(static_cast<uint32_t>(cls)) << 42) |
+           (static_cast<uint64_t>(static_cast<uint32_t>(teacher) & 0x1FFFFFu) << 21) |
+           (static_cast<uint32_t>(subject) & 0x1FFFFFu);
+}
+
+uint64_t pairKey(int a, int b)
+{
+    return (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) | static_cast<uint32_t>(b);
+}
+
+}  // namespace
+
+void LessonGrids::allocate(int classRows, int teacherRows, int slotCols, size_t demandSlots)
+{
+    Renke_B.assign(classRows, slotCols, kEmptyCell);
+    Renke_B2.assign(classRows, slotCols, kEmptyCell);
+    Renke_T.assign(teacherRows, slotCols, kEmptyCell);
+    Renke_T2.assign(teacherRows, slotCols, kEmptyCell);
+    Paied.assign(demandSlots, 0);
+}
+
+void LessonGrids::release()
+{
+    Renke_B.release();
+    Renke_B2.release();
+    Renke_T.release();
+    Renke_T2.release();
+    std::vector<int32_t>().swap(Paied);
+}
+
+void EditHistory::clear()
+{
+    for (auto& l : levels)
+        l.reset();
+    HistoryPage.fill(0);
+    AtdoNum = Oldest = Newest = 0;
+}
+
+TimetableModel::TimetableModel()
+{
+    WeekName = {" ", "星期一", "星期二", "星期三", "星期四", "星期五", "星期六", "星期日"};
+    NoonName = {"", "上午", "下午", "晚上"};
+    for (int i = 0; i <= kMaxPeriods; ++i)
+        JieName[static_cast<size_t>(i)] = "第" + std::to_string(i) + "节";
+    JieAtWhere();
+}
+
+void TimetableModel::JieAtWhere()
+{
+    const int P = periodsPerDay();
+    const int N = slotCount();
+    SlotDay.assign(static_cast<size_t>(N + 2), 0);
+    SlotPeriod.assign(static_cast<size_t>(N + 2), 0);
+    SlotPart.assign(static_cast<size_t>(N + 2), 0);
+    for (int s = 1; s <= N; ++s) {
+        const int day = (s - 1) / P + 1;
+        const int per = s - (day - 1) * P;
+        SlotDay[static_cast<size_t>(s)] = day;
+        SlotPeriod[static_cast<size_t>(s)] = per;
+        SlotPart[static_cast<size_t>(s)] = static_cast<uint8_t>(per <= mor ? 1 : per > mor + aft ? 3 : 2);
+    }
+}
+
+int32_t TimetableModel::slotOfOrdinal(int dayOrdinal, int period) const
+{
+    const int P = periodsPerDay();
+    if (dayOrdinal < 1 || dayOrdinal > theDay || period < 1 || period > P)
+        return 0;
+    return (dayOrdinal - 1) * P + period;
+}
+
+int32_t TimetableModel::slotOf(int weekday, int period) const
+{
+    if (weekday < 1 || weekday > 7)
+        return 0;
+    return slotOfOrdinal(WeektoDay[static_cast<size_t>(weekday)], period);
+}
+
+bool TimetableModel::adjacent(int a, int b) const
+{
+    if (a > b)
+        std::swap(a, b);
+    if (b != a + 1 || !validSlot(a) || !validSlot(b))
+        return false;
+    return SlotDay[static_cast<size_t>(a)] == SlotDay[static_cast<size_t>(b)] &&
+           SlotPart[static_cast<size_t>(a)] == SlotPart[static_cast<size_t>(b)];
+}
+
+int32_t TimetableModel::kemuJieshu(int cls, int subject) const
+{
+    auto it = KemuJieshu.find(pairKey(cls, subject));
+    return it == KemuJieshu.end() ? 0 : it->second;
+}
+
+int32_t TimetableModel::roomCapacity(int room) const
+{
+    if (room < 1 || static_cast<size_t>(room) >= Rooms.size())
+        return 0;
+    return Rooms[static_cast<size_t>(room)].capacity();
+}
+
+int32_t TimetableModel::BTKtoRenkeid(int cls, int teacher, int subject) const
+{
+    auto it = btk_.find(btkKey(cls, teacher, subject));
+    return it == btk_.end() ? -1 : it->second;
+}
+
+void TimetableModel::setBTKtoRenkeid(int cls, int teacher, int subject, int32_t demand)
+{
+    if (demand < 0)
+        btk_.erase(btkKey(cls, teacher, subject));
+    else
+        btk_[btkKey(cls, teacher, subject)] = demand;
+}
+
+const std::vector<int32_t>& TimetableModel::classDemands(int cls) const
+{
+    return cls >= 0 && static_cast<size_t>(cls) < classDemands_.size() ? classDemands_[static_cast<size_t>(cls)]
+                                                                        : kNoDemands;
+}
+
+const std::vector<int32_t>& TimetableModel::teacherDemands(int teacher) const
+{
+    return teacher >= 0 && static_cast<size_t>(teacher) < teacherDemands_.size()
+               ? teacherDemands_[static_cast<size_t>(teacher)]
+               : kNoDemands;
+}
+
+const std::vector<int32_t>& TimetableModel::groupDemands(int32_t heban) const
+{
+    if (heban < 1)
+        return kNoDemands;
+    auto it = groupDemands_.find(heban);
+    return it == groupDemands_.end() ? kNoDemands : it->second;
+}
+
+int32_t TimetableModel::teacherUnits(int teacher) const
+{
+    return teacher >= 0 && static_cast<size_t>(teacher) < teacherUnits_.size()
+               ? teacherUnits_[static_cast<size_t>(teacher)]
+               : 0;
+}
+
+void TimetableModel::clearDemandLookups()
+{
+    btk_.clear();
+    BtkOrder.clear();
+    classDemands_.clear();
+    teacherDemands_.clear();
+    groupDemands_.clear();
+    teacherUnits_.clear();
+}
+
+void TimetableModel::indexDemands()
+{
+    classDemands_.assign(static_cast<size_t>(MaxBanID + 1), {});
+    teacherDemands_.assign(static_cast<size_t>(TeaOldNum + 1), {});
+    teacherUnits_.assign(static_cast<size_t>(TeaOldNum + 1), 0);
+    groupDemands_.clear();
+    for (int32_t d = 0; d < RenKeNum; ++d) {
+        const auto i = static_cast<size_t>(d);
+        classDemands_[static_cast<size_t>(RenkeBan[i])].push_back(d);
+        teacherDemands_[static_cast<size_t>(RenkeTea[i])].push_back(d);
+        teacherUnits_[static_cast<size_t>(RenkeTea[i])] += RenkeJieshu[i];
+        if (RenkeHeban[i] >= 1)
+            groupDemands_[RenkeHeban[i]].push_back(d);
+    }
+    // Demands are built in subject, teacher, class order; a triple read twice (different groups)
+    // is found through the later one only.
+    BtkOrder.clear();
+    for (int32_t d = 0; d < RenKeNum; ++d) {
+        const auto i = static_cast<size_t>(d);
+        if (BTKtoRenkeid(RenkeBan[i], RenkeTea[i], RenkeKe[i]) == d)
+            BtkOrder.push_back(d);
+    }
+}
+
+void TimetableModel::allocateGrids()
+{
+    const int cols = slotCols();
+    LessonGrids::allocate(MaxBanID + 1, TeaOldNum + 1, cols, demandCapacity());
+    RankGrid.assign(MaxBanID + 1, cols, 0);
+}
+
+void TimetableModel::releaseGrids()
+{
+    LessonGrids::release();
+    RankGrid.release();
+}
+
+int TimetableModel::HalfSpace_1or2(const LessonGrids& g, int32_t d, int s) const
+{
+    const int c = RenkeBan[static_cast<size_t>(d)];
+    const int t = RenkeTea[static_cast<size_t>(d)];
+    if (g.Renke_B(c, s) < 0 && g.Renke_T(t, s) < 0)
+        return 1;
+    auto secondFree = [s](const Grid<int32_t>& main, const Grid<int32_t>& half, int row) {
+        return (main(row, s) == kEmptyCell && half(row, s) == kEmptyCell) || half(row, s) == kVacantHalf;
+    };
+    if (secondFree(g.Renke_B, g.Renke_B2, c) && secondFree(g.Renke_T, g.Renke_T2, t))
+        return 2;
+    return 0;
+}
+
+void TimetableModel::placeWhole(LessonGrids& g, int32_t d, int s) const
+{
+    g.Paied[static_cast<size_t>(d)] += kWholeUnits;
+    g.Renke_B(RenkeBan[static_cast<size_t>(d)], s) = d;
+    g.Renke_T(RenkeTea[static_cast<size_t>(d)], s) = d;
+}
+
+void TimetableModel::PaiHalf(LessonGrids& g, int32_t d, int s, int type) const
+{
+    if (type != kHalfFirst && type != kHalfSecond)
+        return;
+    const int c = RenkeBan[static_cast<size_t>(d)];
+    const int t = RenkeTea[static_cast<size_t>(d)];
+    auto& classIn = type == kHalfFirst ? g.Renke_B : g.Renke_B2;
+    auto& classOther = type == kHalfFirst ? g.Renke_B2 : g.Renke_B;
+    auto& teacherIn = type == kHalfFirst ? g.Renke_T : g.Renke_T2;
+    auto& teacherOther = type == kHalfFirst ? g.Renke_T2 : g.Renke_T;
+    g.Paied[static_cast<size_t>(d)] += kHalfUnits;
+    classIn(c, s) = d;
+    teacherIn(t, s) = d;
+    if (classOther(c, s) == kEmptyCell)
+        classOther(c, s) = kVacantHalf;
+    if (teacherOther(t, s) == kEmptyCell)
+        teacherOther(t, s) = kVacantHalf;
+}
+
+void TimetableModel::CancelPai(LessonGrids& g, int32_t d, int s, int type) const
+{
+    const int c = RenkeBan[static_cast<size_t>(d)];
+    const int t = RenkeTea[static_cast<size_t>(d)];
+    if (type == kWholeLesson) {
+        g.Paied[static_cast<size_t>(d)] -= kWholeUnits;
+        g.Renke_B(c, s) = kEmptyCell;
+        g.Renke_T(t, s) = kEmptyCell;
+        return;
+    }
+    if (type != kHalfFirst && type != kHalfSecond)
+        return;
+    g.Paied[static_cast<size_t>(d)] -= kHalfUnits;
+    auto takeOut = [s, type](Grid<int32_t>& main, Grid<int32_t>& half, int row) {
+        auto& from = type == kHalfFirst ? main : half;
+        auto& other = type == kHalfFirst ? half : main;
+        if (other(row, s) == kVacantHalf) {
+            from(row, s) = kEmptyCell;
+            other(row, s) = kEmptyCell;
+        } else {
+            from(row, s) = kVacantHalf;
+        }
+    };
+    takeOut(g.Renke_B, g.Renke_B2, c);
+    takeOut(g.Renke_T, g.Renke_T2, t);
+}
+
+void TimetableModel::CancelPai(int32_t d, int s, int type)
+{
+    CancelPai(grids(), d, s, type);
+    if (type == kWholeLesson && !RankGrid.empty())
+        RankGrid(RenkeBan[static_cast<size_t>(d)], s) = 0;
+}
+
+LessonGrids& TimetableModel::historyLevel(int level)
+{
+    auto& slot = History.levels[static_cast<size_t>(level)];
+    if (!slot) {
+        slot = std::make_unique<LessonGrids>();
+        slot->allocate(MaxBanID + 1, TeaOldNum + 1, slotCols(), demandCapacity());
+    }
+    return *slot;
+}
+
+void TimetableModel::CopyUndoArr(int prev, int now)
+{
+    if (prev == now)
+        return;
+    const LessonGrids& from = historyLevel(prev);
+    historyLevel(now) = from;
+}
+
+void TimetableModel::applyRunOptions(const PaiOptions& o)
+{
+    EffortLevel = o.EffortLevel();
+    JdyzStrength = o.JdyzStrength();
+    TeacherDaySpread = o.TeacherDaySpread();
+    ConsecutiveRule = o.ConsecutiveRule();
+    NoonBreakRule = o.NoonBreakRule();
+}
+
+void TimetableModel::releaseConditions()
+{
+    for (auto* scope : {&CondClassPeriod, &CondClassDay, &CondClassPart})
+        scope->reset(0);
+    for (auto* scope : {&CondTeacherPeriod, &CondTeacherDay, &CondTeacherPart})
+        scope->reset(0, 0);
+    TeacherPartner.clear();
+    ExclusivePairs.clear();
+    AdjacencyPairs.clear();
+}
+
+void TimetableModel::allocateRunArrays()
+{
+    JieAtWhere();
+    const int cols = slotCols();
+    LessonGrids::allocate(MaxBanID + 1, TeaOldNum + 1, cols, static_cast<size_t>(RenKeNum) + 1);
+    RankGrid.assign(MaxBanID + 1, cols, 0);
+    ClassBlocked.assign(MaxBanID + 1, cols, 0);
+    TeacherBlocked.assign(TeaOldNum + 1, cols, 0);
+    Pinned.assign(static_cast<size_t>(RenKeNum) + 1, 0);
+    ClassExcluded.assign(static_cast<size_t>(MaxBanID) + 1, 0);
+    RepairDepth = 0;
+    UnitsDone = 0;
+    TotalUnits = 0;
+    PrePlacementMode = false;
+}
+
+void TimetableModel::releaseRunArrays()
+{
+    releaseGrids();
+    ClassBlocked.release();
+    TeacherBlocked.release();
+    std::vector<uint8_t>().swap(Pinned);
+    std::vector<uint8_t>().swap(ClassExcluded);
+    releaseConditions();
+    PrePlacementMode = false;
+}
+
+std::string unitsText(int32_t units)
+{
+    const bool negative = units < 0;
+    const int64_t u = negative ? -static_cast<int64_t>(units) : units;
+    std::string s = std::to_string(u / 10);
+    if (u % 10 != 0)
+        s += "." + std::to_string(u % 10);
+    return negative ? "-" + s : s;
+}
+
+}  // namespace qv::engine

@@ -1,0 +1,281 @@
+#pragma once
+// The timetable in memory: the week cut into numbered slots, the lesson demands, the four lesson
+// grids with their whole/half cell protocol, the placed-unit counters, ranks, fixed activities,
+// locks, the edit history, the constraints a run obeys and the working arrays of a run.
+//
+// Everything is a dense array indexed by id and slot, so the scorer touches memory by index only.
+// Slot-indexed rows have N + 2 entries; 0 and N + 1 are sentinels that never hold a lesson.
+
+#include "engine/cond_table.h"
+#include "engine/grid.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace qv::engine {
+
+inline constexpr int kMaxPeriods = 27;       // periods per day: 9 + 9 + 9
+inline constexpr int kHistoryLevels = 101;   // levels 0..100 of the edit history
+inline constexpr int32_t kEmptyCell = -1;
+inline constexpr int32_t kVacantHalf = -2;   // the other half of this slot holds a half lesson
+inline constexpr int32_t kWholeUnits = 10;   // lesson units of a whole lesson
+inline constexpr int32_t kHalfUnits = 5;     // ... and of an alternate-week half lesson
+inline constexpr int32_t kMustRank = 1001;   // score of a lesson on a must slot
+inline constexpr int32_t kImmovableRank = 900;  // lessons ranked above this are never displaced
+
+// Preset slot marks.
+enum : uint8_t { kMarkNone = 0, kMarkTry = 1, kMarkMust = 2, kMarkNever = 3 };
+
+// Kinds of CancelPai / PaiHalf: 1 half lesson in the main grids, 2 in the half grids, 3 whole.
+enum : int { kHalfFirst = 1, kHalfSecond = 2, kWholeLesson = 3 };
+
+// The four grids and their counters: the model's own state, and one level of the edit history.
+struct LessonGrids {
+    Grid<int32_t> Renke_B;   // ClassGrid [class][slot]
+    Grid<int32_t> Renke_T;   // TeacherGrid [teacher][slot]
+    Grid<int32_t> Renke_B2;  // ClassHalfGrid: second alternate-week lesson of a slot
+    Grid<int32_t> Renke_T2;  // TeacherHalfGrid
+    std::vector<int32_t> Paied;  // units placed per demand
+
+    void allocate(int classRows, int teacherRows, int slotCols, size_t demandSlots);
+    void release();
+    bool operator==(const LessonGrids&) const = default;
+};
+
+struct Room {
+    int32_t roomid = 0;
+    std::string roomname;
+    int32_t roomnum = 0;   // how many such rooms exist
+    int32_t roomsize = 0;  // classes one room holds at once
+    int32_t capacity() const { return roomnum * roomsize; }
+};
+
+// The run options as the ItmVar of PaiItm 1..5 (index 0 unused); the defaults are the buttons
+// the scheduling page shows before any row is read.
+struct PaiOptions {
+    std::array<int32_t, 6> ItmVar{0, 3, 1, 2, 1, 1};
+    int32_t EffortLevel() const { return ItmVar[1] == 1 ? 1 : ItmVar[1] == 2 ? 5 : 10; }
+    int32_t JdyzStrength() const { return ItmVar[2] == 1 ? 1 : 2; }
+    int32_t TeacherDaySpread() const { return ItmVar[3] == 1 ? 1 : ItmVar[3] == 2 ? 2 : 3; }
+    int32_t ConsecutiveRule() const { return ItmVar[4] == 1 ? 1 : ItmVar[4] == 2 ? 2 : 3; }
+    int32_t NoonBreakRule() const { return ItmVar[5] == 1 ? 1 : 2; }
+    bool operator==(const PaiOptions&) const = default;
+};
+
+// Stored rows a load left out because they fall outside the loaded dimensions or no longer
+// form a demand. Nothing is reported to the user; tools and tests read these.
+struct DroppedRows {
+    int lessons = 0;      // kechenbd
+    int assignments = 0;  // renkebd
+    int marks = 0;        // teshuke, teshutea
+    int fixed = 0;        // gudinbd
+    int conditions = 0;   // PaiOptJie, PaiOptDay, teaman/teawife, KemuXorBd, KemuNearBd
+    int total() const { return lessons + assignments + marks + fixed + conditions; }
+};
+
+// The edit history: 101 levels of the four grids and counters, made as they are first used.
+struct EditHistory {
+    std::array<std::unique_ptr<LessonGrids>, kHistoryLevels> levels;
+    std::array<int32_t, kHistoryLevels> HistoryPage{};  // 10000 + class id or 20000 + teacher id
+    int32_t AtdoNum = 0;  // current level
+    int32_t Oldest = 0;
+    int32_t Newest = 0;
+
+    void clear();
+};
+
+class TimetableModel : public LessonGrids {
+public:
+    TimetableModel();
+
+    // ---- Week structure ---------------------------------------------------------------------
+    std::array<std::string, 8> WeekName;   // [0] is " "
+    std::array<std::string, 4> NoonName;   // [1..3]
+    std::array<bool, 8> DaySel{};          // by weekday id
+    std::array<int32_t, 8> DayToWeek{};    // day ordinal -> weekday id
+    std::array<int32_t, 8> WeektoDay{};    // weekday id -> day ordinal, 0 = not taught
+    int32_t theDay = 0;                    // days taught
+    int32_t mor = 0, aft = 0, nig = 0;     // periods per part of the day
+    std::array<std::string, kMaxPeriods + 1> JieName;
+    std::array<std::string, kMaxPeriods + 1> TimeStr;
+
+    int32_t periodsPerDay() const { return mor + aft + nig; }  // P
+    int32_t slotCount() const { return theDay * periodsPerDay(); }  // N
+    int32_t slotCols() const { return slotCount() + 2; }  // N + 2
+
+    // ---- Slots ------------------------------------------------------------------------------
+    std::vector<int32_t> SlotDay;     // day ordinal of a slot, 0 for the sentinels
+    std::vector<int32_t> SlotPeriod;  // period 1..P
+    std::vector<uint8_t> SlotPart;    // 1 morning, 2 afternoon, 3 evening
+
+    // Rebuilds the slot tables from theDay, mor, aft, nig.
+    void JieAtWhere();
+    // Slot of a stored (weekday, period); 0 when the weekday is not taught or the period is not 1..P.
+    int32_t slotOf(int weekday, int period) const;
+    int32_t slotOfOrdinal(int dayOrdinal, int period) const;
+    int32_t weekdayOfSlot(int slot) const { return DayToWeek[static_cast<size_t>(SlotDay[static_cast<size_t>(slot)])]; }
+    // Consecutive slots of the same day and part (the noon break separates).
+    bool adjacent(int a, int b) const;
+
+    // ---- Entities -------------------------------------------------------------------------
+    int32_t MaxBanID = 0;                // classes 1..MaxBanID (gaps have empty rows)
+    std::vector<std::string> BanName;    // by class id
+    std::vector<int32_t> BanInJi;        // grade of each class
+    std::vector<std::string> JiName;     // by grade id
+    int32_t TeaOldNum = 0;               // teachers 1..TeaOldNum
+    std::vector<std::string> TeaName, TeaName2;
+    int32_t KemuOldNum = 0;              // subjects 1..KemuOldNum
+    std::vector<std::string> KemuName, KemuName2;
+
+    bool validClass(int c) const { return c >= 1 && c <= MaxBanID; }
+    bool validTeacher(int t) const { return t >= 1 && t <= TeaOldNum; }
+    bool validSubject(int k) const { return k >= 1 && k <= KemuOldNum; }
+    bool validSlot(int s) const { return s >= 1 && s <= slotCount(); }
+
+    // ---- Per-subject settings and rooms ---------------------------------------------------
+    std::vector<int32_t> maxjie;       // by subject; 0 = no limit
+    std::vector<int32_t> roomid;       // room kind needed; 0 = none
+    std::vector<int32_t> lianpai;      // double periods wanted per week
+    std::vector<uint8_t> SubjectJdyz;  // same-grade progress consistency
+    std::vector<int32_t> kemuqz;       // weight, for workload statistics
+    std::vector<Room> Rooms;           // by roomid; entry 0 unused
+    bool RoomsOn = false;              // rooms limit subjects (else maxjie does)
+    // Weekly units of a subject in a class (kemujieshu); the scheduler reads the demands instead.
+    std::unordered_map<uint64_t, int32_t> KemuJieshu;
+    int32_t kemuJieshu(int cls, int subject) const;
+    int32_t roomCapacity(int room) const;
+
+    // ---- Lesson demands -------------------------------------------------------------------
+    int32_t RenKeNum = 0;
+    std::vector<int32_t> RenkeTea, RenkeBan, RenkeKe, RenkeJieshu, RenkeHeban;
+    int32_t RenkeMaxJieshu = 0;
+
+    // Demand of (class, teacher, subject), -1 where none.
+    int32_t BTKtoRenkeid(int cls, int teacher, int subject) const;
+    void setBTKtoRenkeid(int cls, int teacher, int subject, int32_t demand);
+    // The demands BTKtoRenkeid points at, in subject, teacher, class order: the order in which
+    // a run walks subjects, teachers and classes.
+    const std::vector<int32_t>& demandsInRunOrder() const { return BtkOrder; }
+    // Demands of a class, of a teacher, and the members of a merged group (all in index order).
+    const std::vector<int32_t>& classDemands(int cls) const;
+    const std::vector<int32_t>& teacherDemands(int teacher) const;
+    const std::vector<int32_t>& groupDemands(int32_t heban) const;
+    int32_t teacherUnits(int teacher) const;  // sum of RenkeJieshu over the teacher's demands
+    bool merged(int32_t d) const { return RenkeHeban[static_cast<size_t>(d)] >= 1; }
+    int32_t remainingUnits(int32_t d) const { return RenkeJieshu[static_cast<size_t>(d)] - Paied[static_cast<size_t>(d)]; }
+    // Per-demand arrays are twice as long while a temporary timetable is open.
+    size_t demandCapacity() const { return static_cast<size_t>(RenKeNum) * (KbOpenMode == 1 ? 2 : 1); }
+    // Rebuilds the lookups above (BTKtoRenkeid excepted) from the demand arrays.
+    void indexDemands();
+    void clearDemandLookups();
+
+    // ---- Grids and counters ---------------------------------------------------------------
+    // Renke_B, Renke_T, Renke_B2, Renke_T2 and Paied are the model's own LessonGrids.
+    LessonGrids& grids() { return *this; }
+    const LessonGrids& grids() const { return *this; }
+
+    Grid<int32_t> RankGrid;           // [class][slot] score the lesson was placed with
+    Grid<int32_t> GudinKe;            // [class][slot] index into GudinNames, 0 = no fixed activity
+    std::vector<std::string> GudinNames{std::string()};
+    std::vector<uint8_t> ClassLock;    // [0..MaxBanID]
+    std::vector<uint8_t> TeacherLock;  // by teacher id - 1
+    bool fixedActivity(int cls, int slot) const { return GudinKe(cls, slot) != 0; }
+    const std::string& gudinName(int cls, int slot) const { return GudinNames[static_cast<size_t>(GudinKe(cls, slot))]; }
+    bool teacherLocked(int teacher) const { return TeacherLock[static_cast<size_t>(teacher - 1)] != 0; }
+
+    // Allocates the four grids (every cell -1), RankGrid (0) and Paied (0) for the loaded sizes.
+    void allocateGrids();
+    void releaseGrids();
+
+    // ---- Cell protocol --------------------------------------------------------------------
+    static bool freeForWhole(int32_t main, int32_t half) { return main == kEmptyCell && half == kEmptyCell; }
+    static bool freeForHalf(int32_t main, int32_t half)
+    {
+        return main == kVacantHalf || half == kVacantHalf || (main == kEmptyCell && half == kEmptyCell);
+    }
+    // Where a half lesson of d fits at s: 1 the main grids, 2 the half grids, 0 nowhere.
+    int HalfSpace_1or2(int32_t d, int s) const { return HalfSpace_1or2(*this, d, s); }
+    int HalfSpace_1or2(const LessonGrids& g, int32_t d, int s) const;
+    // Places a whole lesson (the caller records the rank).
+    void placeWhole(int32_t d, int s) { placeWhole(*this, d, s); }
+    void placeWhole(LessonGrids& g, int32_t d, int s) const;
+    void PaiHalf(int32_t d, int s, int type) { PaiHalf(*this, d, s, type); }
+    void PaiHalf(LessonGrids& g, int32_t d, int s, int type) const;
+    // Removes one lesson; a whole lesson also clears its rank (only in the model's own grids).
+    void CancelPai(int32_t d, int s, int type);
+    void CancelPai(LessonGrids& g, int32_t d, int s, int type) const;
+
+    // ---- Edit history ---------------------------------------------------------------------
+    EditHistory History;
+    LessonGrids& historyLevel(int level);  // made on first use
+    const LessonGrids* historyLevelIfMade(int level) const { return History.levels[static_cast<size_t>(level)].get(); }
+    void CopyUndoArr(int prev, int now);
+    Grid<int32_t> Renke_B_Saved, Renke_B2_Saved;  // class grids as last loaded
+
+    // ---- Constraints ----------------------------------------------------------------------
+    SubjectMarkTable TeshuKe;  // [subject][class][slot]; class 0 = all classes
+    Grid<uint8_t> TeshuTea;    // [teacher][slot]
+    uint8_t teshuKe(int subject, int cls, int slot) const { return TeshuKe.at(subject, cls, slot); }
+    uint8_t teshuTea(int teacher, int slot) const { return TeshuTea(teacher, slot); }
+
+    // Run options (Part of the scheduling page); values as read by the run.
+    int32_t EffortLevel = 10, JdyzStrength = 1, TeacherDaySpread = 2, ConsecutiveRule = 1, NoonBreakRule = 1;
+    void applyRunOptions(const PaiOptions& o);
+
+    // Custom conditions: class tables [class][subject][index], teacher tables [teacher][index].
+    // Period index 0..27, weekday index 0..7, part index 0..3; "never" is -1 in Exact.
+    ClassCondScope CondClassPeriod, CondClassDay, CondClassPart;
+    TeacherCondScope CondTeacherPeriod, CondTeacherDay, CondTeacherPart;
+    std::vector<int32_t> TeacherPartner;  // 0 = none
+    std::vector<int32_t> ExclusivePairs;  // first, second, first, second, ...
+    std::vector<int32_t> AdjacencyPairs;  // A, B, ...: A never directly before B
+    int32_t teacherPartner(int teacher) const
+    {
+        return teacher >= 0 && static_cast<size_t>(teacher) < TeacherPartner.size() ? TeacherPartner[static_cast<size_t>(teacher)] : 0;
+    }
+    void releaseConditions();
+
+    // ---- Working arrays of a run ----------------------------------------------------------
+    std::vector<uint8_t> ClassExcluded;  // [0..MaxBanID]
+    std::vector<uint8_t> Pinned;         // [0..RenKeNum]
+    Grid<uint8_t> ClassBlocked;          // [class][slot]
+    Grid<uint8_t> TeacherBlocked;        // [teacher][slot]
+    int32_t RepairDepth = 0;
+    int32_t UnitsDone = 0;
+    int32_t TotalUnits = 0;
+    bool PrePlacementMode = false;
+    bool classExcluded(int cls) const
+    {
+        return cls >= 0 && static_cast<size_t>(cls) < ClassExcluded.size() && ClassExcluded[static_cast<size_t>(cls)] != 0;
+    }
+    // Run start: grids -1, ranks and bars 0, Pinned and Paied with RenKeNum + 1 entries, no
+    // class excluded. Run end: everything released again.
+    void allocateRunArrays();
+    void releaseRunArrays();
+
+    // ---- Open timetable -------------------------------------------------------------------
+    int32_t KbOpenMode = 0;  // 0 main timetable, 1 a temporary timetable
+    int32_t TmpKbId = 0;
+    int32_t ParentKbID = 0;
+
+    DroppedRows Dropped;
+
+    TimetableModel(const TimetableModel&) = delete;
+    TimetableModel& operator=(const TimetableModel&) = delete;
+
+private:
+    std::unordered_map<uint64_t, int32_t> btk_;
+    std::vector<int32_t> BtkOrder;
+    std::vector<std::vector<int32_t>> classDemands_, teacherDemands_;
+    std::unordered_map<int32_t, std::vector<int32_t>> groupDemands_;
+    std::vector<int32_t> teacherUnits_;
+};
+
+// Lesson units as shown to users: units / 10 in the shortest decimal form (35 -> "3.5").
+std::string unitsText(int32_t units);
+
+}  // namespace qv::engine
