@@ -25,16 +25,8 @@ std::vector<int> TrialPlacer::shuffledSlots()
     return slots;
 }
 
-bool TrialPlacer::classHasSubject(int c, int k, int s) const
-{
-    for (int32_t d : {m_.Renke_B(c, s), m_.Renke_B2(c, s)})
-        if (d >= 0 && m_.RenkeKe[z(d)] == k)
-            return true;
-    return false;
-}
-
-bool TrialPlacer::teacherBusy(int t, int s) const { return m_.Renke_T(t, s) >= 0 || m_.Renke_T2(t, s) >= 0; }
-bool TrialPlacer::classBusy(int c, int s) const { return m_.Renke_B(c, s) >= 0 || m_.Renke_B2(c, s) >= 0; }
+bool TrialPlacer::classHasSubject(int c, int k, int s) const { return m_.classHasSubject(c, k, s); }
+bool TrialPlacer::teacherBusy(int t, int s) const { return m_.teacherTeaches(t, s); }
 
 // How often c has k in the scope of slot s (periods: days with k at that period).
 int TrialPlacer::classSubjectCount(int c, int k, int s, int scope) const

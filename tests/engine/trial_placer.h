@@ -32,7 +32,6 @@ private:
     bool servesAtLeast(int32_t r, int s) const;
     bool classHasSubject(int c, int k, int s) const;
     bool teacherBusy(int t, int s) const;
-    bool classBusy(int c, int s) const;
     int classSubjectCount(int c, int k, int s, int scope) const;
     int teacherCount(int t, int s, int scope) const;
 
