@@ -31,7 +31,7 @@ Shape shapeOf(DemoSize size)
     switch (size) {
     case DemoSize::Small: return {1, 4, 5, 4, 4, 0, 16};
     case DemoSize::Medium: return {3, 8, 5, 4, 4, 0, 16};
-    case DemoSize::Large: return {3, 20, 6, 5, 4, 2, 24};
+    case DemoSize::Large: return {3, 20, 6, 5, 4, 2, 30};
     }
     return {};
 }
