@@ -216,6 +216,20 @@ private slots:
         QCOMPARE(headerOf(foreign), std::string("not a data file "));
     }
 
+    void dataFileHeldByAnotherProgramKeepsItsStoredPath()
+    {
+        makeData();
+        const std::string ini = s8(homeFile(QStringLiteral("info.ini")));
+        store::writeDataFilePathOnly(ini, s8(dataPath));
+        store::DataFile holder;
+        QVERIFY(holder.open(s8(dataPath)).ok());
+        ScriptedHooks hooks;
+        app::TForm1 w(&hooks);
+        QVERIFY(!w.startUp());
+        QCOMPARE(hooks.messages, QStringList{QString::fromStdString(store::inUseMessage(s8(dataPath)))});
+        QCOMPARE(QString::fromStdString(store::readSettings(ini, "").DataFilePathName), dataPath);
+    }
+
     void welcomeStepsAndClearButtonsFollowEveryCombinationOfFlags()
     {
         makeData();
@@ -657,10 +671,13 @@ private slots:
         w.openPage(Page::Assignments);
         QTest::keyClick(&w, Qt::Key_F1);
         w.help();
-        w.openPage(Page::TeacherList);  // no page "4" shipped here: nothing happens
         QCOMPARE(hooks.helpOpened, (QStringList{homeFile(QStringLiteral("help/0.html")),
                                                 homeFile(QStringLiteral("help/4_n.html")),
                                                 homeFile(QStringLiteral("help/4_n.html"))}));
+        // Pages missing from the program folder come from the pages shipped beside the program.
+        w.openPage(Page::TeacherList);
+        w.help();
+        QVERIFY(hooks.helpOpened.last().endsWith(QStringLiteral("/help/4.html")));
     }
 };
 
