@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -638,6 +639,48 @@ private slots:
         QVERIFY(!hooks.questions.contains(QStringLiteral("确定要退出Quorvex吗？")));
         QCOMPARE(headerOf(other), marker());
         QCOMPARE(headerOf(dataPath), marker());
+    }
+
+    void commandMenusFollowTheDataAndThePage()
+    {
+        makeData("insert into jibd values(1,'初一'); insert into banbd values(1,'1班',1,0);"
+                 "insert into daybd values(1,'星期一');");
+        ScriptedHooks hooks;
+        app::TForm1 w(&hooks);
+        QVERIFY(w.startUp());
+        QVERIFY(w.login());
+        auto actions = [&] {
+            QMenu menu;
+            w.fillCommandMenu(menu);
+            QStringList enabled, disabled;
+            for (QAction* a : menu.actions())
+                if (!a->isSeparator())
+                    (a->isEnabled() ? enabled : disabled) << a->text();
+            return std::pair{enabled, disabled};
+        };
+        auto [on, off] = actions();
+        QCOMPARE(on.count(QStringLiteral("清除")), 2);
+        QCOMPARE(off.count(QStringLiteral("清除")), 3);
+        QVERIFY(on.contains(QStringLiteral("设置科目")));
+        QVERIFY(off.contains(QStringLiteral("设置任课")));
+        QVERIFY(off.contains(QStringLiteral("打开总课程表")));
+        QVERIFY(on.contains(QStringLiteral("备份数据")));
+
+        w.openPage(Page::Subjects);
+        std::tie(on, off) = actions();
+        QCOMPARE(on, (QStringList{QStringLiteral("退回"), QStringLiteral("帮助")}));
+        QVERIFY(off.contains(QStringLiteral("保存")));
+        QVERIFY(off.contains(QStringLiteral("填充简称(首字)")));
+        int added = 0;
+        w.setMenuCommand(Page::Subjects, QStringLiteral("添加科目"), [&] { ++added; });
+        QMenu menu;
+        w.fillCommandMenu(menu);
+        for (QAction* a : menu.actions())
+            if (a->text() == QStringLiteral("添加科目")) {
+                QVERIFY(a->isEnabled());
+                a->trigger();
+            }
+        QCOMPARE(added, 1);
     }
 
     void toolsAndHelpFollowThePage()
