@@ -211,6 +211,18 @@ TForm1::TForm1(UiHooks* hooks, QWidget* parent) : QMainWindow(parent), d(std::ma
             btnSaveClick();
     });
 
+    // The timetable pages' keys run their menu commands once those pages attach them.
+    for (auto [key, item] : {std::pair{QKeySequence(Qt::Key_F3), "前一页"}, std::pair{QKeySequence(Qt::Key_F4), "后一页"},
+                             std::pair{QKeySequence(Qt::CTRL | Qt::Key_Z), "撤消"},
+                             std::pair{QKeySequence(Qt::CTRL | Qt::Key_R), "重做"}}) {
+        auto* shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, this, [this, text = QString::fromUtf8(item)] {
+            const auto& commands = d->menuCommands[idx(d->current)];
+            if (auto it = commands.find(text); it != commands.end() && it->second)
+                it->second();
+        });
+    }
+
     d->loginDialog = new TfrmLogin(*d->hooks, this);
     d->lblTab->setText(q(store::pageCaption(Page::Welcome)));
     d->btnSave->hide();

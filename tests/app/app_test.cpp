@@ -711,6 +711,35 @@ private slots:
         w.show();
         w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));
+
+        // The status line explains what the mouse points at.
+        auto point = [&](QWidget* target, QEvent::Type type) {
+            QEvent e(type);
+            QCoreApplication::sendEvent(target, &e);
+            return w.statusText();
+        };
+        auto* step3 = w.findChild<QToolButton*>(QStringLiteral("imgStep3"));
+        QCOMPARE(point(step3, QEvent::Enter), QStringLiteral("说明：设置科目数量、名称、各班节数。"));
+        QCOMPARE(point(step3, QEvent::Leave), QStringLiteral("说明：将鼠标移至按钮上，此处会有相应的功能说明。"));
+        QCOMPARE(point(w.findChild<QToolButton*>(QStringLiteral("imgDel1")), QEvent::Enter),
+                 QStringLiteral("清除该部分数据（慎重）。"));
+        QCOMPARE(point(w.findChild<QPushButton*>(QStringLiteral("btnBackData")), QEvent::Enter),
+                 QStringLiteral("说明：把你正用着的数据备份成一个文件保存起来。"));
+        auto* close = w.findChild<QPushButton*>(QStringLiteral("btnClose"));
+        QCOMPARE(point(close, QEvent::Enter), QStringLiteral("说明：退出Quorvex"));
+        QCOMPARE(point(close, QEvent::Leave), QString());
+        auto* user = w.findChild<QLabel*>(QStringLiteral("lblUser"));
+        QCOMPARE(point(user, QEvent::Enter), QStringLiteral("说明：切换登录用户、修改密码、增删用户。"));
+        QVERIFY(user->styleSheet().contains(QStringLiteral("rgb(200,200,200)")));
+        point(user, QEvent::Leave);
+        QVERIFY(user->styleSheet().contains(QStringLiteral("rgb(131,131,131)")));
+
+        int undone = 0;
+        w.setMenuCommand(Page::Timetable, QStringLiteral("撤消"), [&] { ++undone; });
+        w.openPage(Page::Timetable);
+        QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(undone, 1);
+        QVERIFY(w.btnCancelClick());
         w.openPage(Page::Assignments);
         QTest::keyClick(&w, Qt::Key_F1);
         w.help();
