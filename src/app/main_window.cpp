@@ -324,12 +324,6 @@ void TForm1::setDataChanged(bool changed) { d->state.DataChanged = changed; }
 
 // ---- start ----
 
-namespace {
-
-std::string loadMessage(const store::OpenResult& r) { return r.message; }
-
-}  // namespace
-
 bool TForm1::startUp()
 {
     store::AppState& s = d->state;
@@ -394,7 +388,7 @@ bool TForm1::loadDataFile(const std::string& path)
     if (!r.ok()) {
         d->state.DataLoaded = false;
         if (!r.message.empty())
-            d->hooks->inform(this, q(loadMessage(r)));
+            d->hooks->inform(this, q(r.message));
         LoadMain();
         return false;
     }

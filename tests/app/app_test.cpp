@@ -606,6 +606,17 @@ private slots:
         w.findChild<QPushButton*>(QStringLiteral("btnReData"))->click();
         QCOMPARE(hooks.messages.last(),
                  QStringLiteral("你要载入的恢复数据就是你正打开着的数据文件，请选择正确文件，以免弄错。"));
+
+        // Cancelling the login after a restore ends the program without the exit question.
+        w.show();
+        hooks.questions.clear();
+        hooks.openFiles = {backup};
+        hooks.okCancel = {true};
+        hooks.onExec = [](QDialog*) { return int(QDialog::Rejected); };
+        w.findChild<QPushButton*>(QStringLiteral("btnReData"))->click();
+        QVERIFY(!w.isVisible());
+        QVERIFY(!hooks.questions.contains(QStringLiteral("确定要退出Quorvex吗？")));
+        QCOMPARE(headerOf(dataPath), marker());
     }
 
     void openAnotherFileSwitchesAndMarksThePreviousOne()
