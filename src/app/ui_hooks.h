@@ -1,0 +1,32 @@
+#pragma once
+// Every modal interaction of the program goes through one object, so that tests can answer
+// message boxes, file dialogs and dialogs without a user.
+
+#include <QString>
+
+class QDialog;
+class QWidget;
+
+namespace qv::app {
+
+enum class SaveAnswer { Save, NoSave, Cancel };
+
+class UiHooks {
+public:
+    virtual ~UiHooks() = default;
+    virtual void inform(QWidget* parent, const QString& text);
+    // Yes/No with No as the default.
+    virtual bool askYesNo(QWidget* parent, const QString& title, const QString& text);
+    virtual bool askOkCancel(QWidget* parent, const QString& title, const QString& text);
+    // The three-button box: "已修改过，是否保存？".
+    virtual SaveAnswer askSave(QWidget* parent);
+    // Empty when cancelled.
+    virtual QString openFile(QWidget* parent, const QString& title, const QString& filter);
+    virtual QString saveFile(QWidget* parent, const QString& title, const QString& proposed, const QString& filter);
+    virtual int exec(QDialog* dialog);
+    // Shows the folder of a file in the file manager.
+    virtual void reveal(const QString& file);
+    virtual void openHelp(const QString& file);
+};
+
+}  // namespace qv::app

@@ -1,0 +1,668 @@
+#include "app/login_dialog.h"
+#include "app/main_window.h"
+#include "app/ui_hooks.h"
+#include "store/app_state.h"
+#include "store/backup.h"
+#include "store/datafile.h"
+#include "store/passwords.h"
+#include "store/settings.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <deque>
+#include <functional>
+
+using namespace qv;
+using store::Page;
+
+namespace {
+
+std::string s8(const QString& s) { return s.toStdString(); }
+
+// Answers every modal interaction from queues and records what was shown.
+struct ScriptedHooks : app::UiHooks {
+    QStringList messages;
+    QStringList questions;
+    std::deque<bool> yesNo, okCancel;
+    std::deque<app::SaveAnswer> saveAnswers;
+    std::deque<QString> openFiles, saveFiles;
+    QString proposedName;
+    QStringList revealed, helpOpened;
+    std::function<int(QDialog*)> onExec;
+
+    void inform(QWidget*, const QString& text) override { messages << text; }
+    bool askYesNo(QWidget*, const QString&, const QString& text) override
+    {
+        questions << text;
+        return take(yesNo, false);
+    }
+    bool askOkCancel(QWidget*, const QString&, const QString& text) override
+    {
+        questions << text;
+        return take(okCancel, false);
+    }
+    app::SaveAnswer askSave(QWidget*) override
+    {
+        questions << QStringLiteral("已修改过，是否保存？");
+        return take(saveAnswers, app::SaveAnswer::Cancel);
+    }
+    QString openFile(QWidget*, const QString&, const QString&) override { return take(openFiles, QString()); }
+    QString saveFile(QWidget*, const QString&, const QString& proposed, const QString&) override
+    {
+        proposedName = proposed;
+        return take(saveFiles, QString());
+    }
+    int exec(QDialog* dialog) override
+    {
+        if (onExec)
+            return onExec(dialog);
+        // The sole default user logs in by itself; any other dialog is cancelled.
+        auto* login = qobject_cast<app::TfrmLogin*>(dialog);
+        return login && login->result().loggedIn() ? QDialog::Accepted : QDialog::Rejected;
+    }
+    void reveal(const QString& file) override { revealed << file; }
+    void openHelp(const QString& file) override { helpOpened << file; }
+
+    template <typename T>
+    static T take(std::deque<T>& q, T fallback)
+    {
+        if (q.empty())
+            return fallback;
+        T v = q.front();
+        q.pop_front();
+        return v;
+    }
+};
+
+// Fills the login dialog and presses "登录"; the dialog's answer is the result.
+std::function<int(QDialog*)> typeLogin(int user, const QString& password)
+{
+    return [user, password](QDialog* dialog) {
+        dialog->findChild<QComboBox*>(QStringLiteral("cbbUser"))->setCurrentIndex(user);
+        dialog->findChild<QLineEdit*>(QStringLiteral("edtPass"))->setText(password);
+        dialog->setResult(QDialog::Rejected);
+        dialog->findChild<QPushButton*>(QStringLiteral("btnLogin"))->click();
+        return dialog->result();
+    };
+}
+
+std::string headerOf(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.read(16).toStdString();
+}
+
+std::string marker() { return std::string(store::ClosedFileMarker.begin(), store::ClosedFileMarker.end()); }
+
+}  // namespace
+
+class AppTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> home;
+    QString dataPath;
+
+    // A data file in the program folder, prepared by SQL.
+    void makeData(const char* sql = "", const QString& path = {})
+    {
+        const std::string p = s8(path.isEmpty() ? dataPath : path);
+        store::createDataFile(p);
+        store::DataFile f;
+        QVERIFY(f.open(p).ok());
+        if (*sql)
+            f.db().execScript(sql);
+    }
+    void addUsers()
+    {
+        store::DataFile f;
+        QVERIFY(f.open(s8(dataPath)).ok());
+        f.db().exec("delete from userbd");
+        f.db().exec("insert into userbd values(1,'张三',?,1)", store::hashPassword("abc"));
+        f.db().exec("insert into userbd values(2,'李四',?,2)", store::hashPassword(""));
+    }
+    QString homeFile(const QString& name) const { return home->filePath(name); }
+
+    static constexpr const char* kAllData =
+        "insert into jibd values(1,'初一'); insert into banbd values(1,'1班',1,0);"
+        "insert into daybd values(1,'星期一'); insert into jieshu values(4,3,0);"
+        "insert into kemubd(kemuid,kemuname) values(1,'语文'); insert into kemujieshu values(1,1,50);"
+        "insert into teabd(teaid,teaname,islock) values(1,'王老师',0);"
+        "insert into renkebd(difid,teaid,banid,keid,jieshu,heban) values(0,1,1,1,50,0);";
+
+private slots:
+    void init()
+    {
+        home = std::make_unique<QTemporaryDir>();
+        qputenv("QUORVEX_HOME", home->path().toUtf8());
+        dataPath = homeFile(QStringLiteral("db.dat"));
+    }
+
+    void cleanup() { home.reset(); }
+
+    void freshFileStartsOnTheWelcomePageAsDefaultOperator()
+    {
+        makeData();
+        ScriptedHooks hooks;
+        // The real dialog: it ends by itself on the second tick of its timer.
+        hooks.onExec = [](QDialog* d) { return d->exec(); };
+        app::TForm1 w(&hooks);
+        QVERIFY(w.startUp());
+        QVERIFY(w.login());
+        QVERIFY(hooks.messages.isEmpty());
+        QCOMPARE(w.windowTitle(), QStringLiteral("Quorvex11.53    (") + dataPath + QStringLiteral(")"));
+        QCOMPARE(w.currentPage(), Page::Welcome);
+        QCOMPARE(w.findChild<QLabel*>(QStringLiteral("lblUser"))->text(), QStringLiteral("默认用户（操作员）"));
+        QCOMPARE(w.findChild<QLabel*>(QStringLiteral("lblDataFile"))->text(), dataPath);
+        QCOMPARE(w.statusText(), QStringLiteral("说明：请设置班级。"));
+        QCOMPARE(w.state().login.theUserType, store::kOperator);
+        QVERIFY(headerOf(dataPath) != marker());
+
+        w.show();
+        hooks.okCancel = {true};
+        QVERIFY(w.close());
+        QCOMPARE(hooks.questions, QStringList{QStringLiteral("确定要退出Quorvex吗？")});
+        QCOMPARE(headerOf(dataPath), marker());
+        auto s = store::readSettings(s8(homeFile(QStringLiteral("info.ini"))), "");
+        QCOMPARE(QString::fromStdString(s.DataFilePathName), dataPath);
+    }
+
+    void secondInstanceIsRefused()
+    {
+        makeData();
+        ScriptedHooks hooks1, hooks2, hooks3;
+        auto first = std::make_unique<app::TForm1>(&hooks1);
+        QVERIFY(first->startUp());
+        app::TForm1 second(&hooks2);
+        QVERIFY(!second.startUp());
+        QCOMPARE(hooks2.messages, QStringList{QStringLiteral("请勿重复运行！")});
+        first->state().QuitWithoutAsking = true;
+        QVERIFY(first->close());
+        first.reset();
+        app::TForm1 third(&hooks3);
+        QVERIFY(third.startUp());
+    }
+
+    void missingOrForeignDataFileEndsTheProgram()
+    {
+        {
+            ScriptedHooks hooks;  // no db.dat, and the file dialog is cancelled
+            app::TForm1 w(&hooks);
+            QVERIFY(!w.startUp());
+            QVERIFY(hooks.messages.isEmpty());
+            auto s = store::readSettings(s8(homeFile(QStringLiteral("info.ini"))), "default");
+            QCOMPARE(s.DataFilePathName, std::string());
+        }
+        const QString foreign = homeFile(QStringLiteral("foreign.dat"));
+        QFile f(foreign);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not a data file of ours, not at all");
+        f.close();
+        ScriptedHooks hooks;
+        hooks.openFiles = {foreign};
+        app::TForm1 w(&hooks);
+        QVERIFY(!w.startUp());
+        QCOMPARE(hooks.messages, QStringList{QString::fromStdString(store::notOursMessage(s8(foreign)))});
+        QCOMPARE(headerOf(foreign), std::string("not a data file "));
+    }
+
+    void welcomeStepsAndClearButtonsFollowEveryCombinationOfFlags()
+    {
+        makeData();
+        ScriptedHooks hooks;
+        app::TForm1 w(&hooks);
+        QVERIFY(w.startUp());
+        QVERIFY(w.login());
+        auto& db = w.dataFile().db();
+        const char* tables[] = {"banbd", "daybd", "kemujieshu", "teabd", "renkebd", "kechenbd"};
+        for (int bits = 0; bits < 64; ++bits) {
+            db.setForeignKeys(false);
+            for (const char* t : tables)
+                db.exec(std::string("delete from ") + t);
+            if (bits & 1) db.exec("insert into banbd values(1,'1班',1,0)");
+            if (bits & 2) db.exec("insert into daybd values(1,'星期一')");
+            if (bits & 4) db.exec("insert into kemujieshu values(1,1,50)");
+            if (bits & 8) db.exec("insert into teabd(teaid,teaname) values(1,'王')");
+            if (bits & 16) db.exec("insert into renkebd(difid,teaid,banid,keid,jieshu,heban) values(0,1,1,1,50,0)");
+            if (bits & 32) db.exec("insert into kechenbd(kechenid,theday,thejie,theban,thetea,theke) values(1,1,1,1,1,1)");
+            db.setForeignKeys(true);
+            w.LoadMain();
+            const bool c = bits & 1, d = c && (bits & 2), l = d && (bits & 4), a = l && (bits & 16),
+                       t = a && (bits & 32);
+            auto step = [&](int i) { return w.findChild<QToolButton*>(QStringLiteral("imgStep%1").arg(i))->isEnabled(); };
+            auto clear = [&](int i) {
+                return !w.findChild<QToolButton*>(QStringLiteral("imgDel%1").arg(i))->isHidden();
+            };
+            const QByteArray where = QByteArray::number(bits);
+            QVERIFY2(step(1) && step(2) == c && step(3) == d && step(4) == l && step(5) == a && step(6) == a, where);
+            QVERIFY2(clear(1) == c && clear(2) == d && clear(3) == l && clear(4) == (l && (bits & 8)) && clear(6) == t,
+                     where);
+            QVERIFY2(w.findChild<QLabel*>(QStringLiteral("lblNotScheduled"))->isHidden() == t, where);
+        }
+        QCOMPARE(w.statusText(), QStringLiteral("说明：打开课程表，可以进行手工调课、打印课程表或导出至EXCEL或WPS。"));
+    }
+
+    void clearCommandsAskAndEmptyTheirTables()
+    {
+        makeData(kAllData);
+        ScriptedHooks hooks;
+        app::TForm1 w(&hooks);
+        QVERIFY(w.startUp());
+        QVERIFY(w.login());
+        QCOMPARE(hooks.questions, QStringList{QStringLiteral("发现科目简称、教师简称未填充，是否自动填充？")});
+        hooks.questions.clear();
+        auto* del1 = w.findChild<QToolButton*>(QStringLiteral("imgDel1"));
+        QVERIFY(!del1->isHidden());
+
+        hooks.yesNo = {true, false};  // the second question says No
+        del1->click();
+        QCOMPARE(hooks.questions.size(), 2);
+        QCOMPARE(hooks.questions[0], QStringLiteral("确认要清除班级数据吗？"));
+        QVERIFY(w.dataFile().flags().HasClasses);
+
+        hooks.questions.clear();
+        hooks.yesNo = {true, true};
+        w.findChild<QToolButton*>(QStringLiteral("imgDel3"))->click();
+        QCOMPARE(hooks.messages.last(), QStringLiteral("清除完成。"));
+        QVERIFY(!w.dataFile().flags().HasLessonCounts);
+        QVERIFY(!w.dataFile().flags().HasAssignments);
+        QVERIFY(!w.findChild<QToolButton*>(QStringLiteral("imgStep4"))->isEnabled());
+        QVERIFY(w.findChild<QToolButton*>(QStringLiteral("imgDel3"))->isHidden());
+        QCOMPARE(w.statusText(), QStringLiteral("说明：请设置科目节数。"));
+
+        hooks.yesNo = {true, true};
+        del1->click();
+        QVERIFY(!w.dataFile().flags().HasClasses);
+        QVERIFY(del1->isHidden());
+        QCOMPARE(w.dataFile().db().queryInt("select count(*) from daybd"), 1);
+    }
+
+    void closingWithUnsavedEditsAsksSaveNoSaveCancel()
+    {
+        makeData(kAllData);
+        ScriptedHooks hooks;
+        app::TForm1 w(&hooks);
+        QVERIFY(w.startUp());
+        QVERIFY(w.login());
+        w.show();
+        bool saveWorks = false;
+        int saves = 0;
+        w.setPageOps(Page::Subjects, {{}, [&] {
+                                          ++saves;
+                                          return saveWorks;
+                                      }});
+        w.openPage(Page::Subjects);
+        QVERIFY(w.statusText().startsWith(QStringLiteral("提示：")));
+        w.setDataChanged(true);
+
+        hooks.saveAnswers = {app::SaveAnswer::Cancel};
+        QVERIFY(!w.close());
+        QCOMPARE(w.currentPage(), Page::Subjects);
+
+        // A failed save keeps the page, the edits and the window.
+        hooks.saveAnswers = {app::SaveAnswer::Save};
+        QVERIFY(!w.close());
+        QCOMPARE(saves, 1);
+        QVERIFY(w.state().DataChanged);
+        QCOMPARE(w.currentPage(), Page::Subjects);
+        QVERIFY(!hooks.questions.contains(QStringLiteral("确定要退出Quorvex吗？")));
+
+        // Ctrl+S with a failing save also keeps the edits; a working one clears them.
+        w.btnSaveClick();
+        QVERIFY(w.state().DataChanged);
+        saveWorks = true;
+        hooks.saveAnswers = {app::SaveAnswer::Save};
+        QVERIFY(w.btnCancelClick());
+        QVERIFY(!w.state().DataChanged);
+        QCOMPARE(w.currentPage(), Page::Welcome);
+
+        w.openPage(Page::Subjects);
+        w.setDataChanged(true);
+        hooks.questions.clear();
+        hooks.saveAnswers = {app::SaveAnswer::NoSave};
+        QVERIFY(w.close());
+        QCOMPARE(hooks.questions, QStringList{QStringLiteral("已修改过，是否保存？")});
+        QCOMPARE(headerOf(dataPath), marker());
+    }
+
+    void settingsAreWrittenAndReadBack()
+    {
+        makeData();
+        {
+            ScriptedHooks hooks;
+            app::TForm1 w(&hooks);
+            QVERIFY(w.startUp());
+            QCOMPARE(w.settings().window, 1);
+            QCOMPARE(w.settings().MovKbAlp, 120);
+            QVERIFY(w.login());
+            w.settings().window = 0;
+            w.settings().width = 1180;
+            w.settings().height = 760;
+            w.settings().MovKbAlp = 77;
+            w.settings().kbAllType = 1;
+            w.showAsSettings();
+            QVERIFY(!w.isMaximized());
+            QCOMPARE(w.width(), 1180);
+            w.state().QuitWithoutAsking = true;
+            QVERIFY(w.close());
+        }
+        const QString ini = homeFile(QStringLiteral("info.ini"));
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        for (const char* key : {"[Form]", "window=0", "width=1180", "height=760", "[Kebiao]", "show1=1", "show2=1",
+                                "showMov=0", "MovKbAlp=77", "showChn=0", "ShowInfo=1", "ShowInfo_YiZi=1", "[KbAll]",
+                                "Type=1", "[RkGd2]", "ShowJie=1", "ShowRk_SelTea=0", "[KbHW]", "KTmpHi=25",
+                                "MnKbWi=40", "[DataFile]", "DataFilePathName="})
+            QVERIFY2(text.contains(QString::fromUtf8(key)), key);
+
+        ScriptedHooks hooks;
+        app::TForm1 w(&hooks);
+        QVERIFY(w.startUp());
+        QCOMPARE(w.settings().window, 0);
+        QCOMPARE(w.settings().width, 1180);
+        QCOMPARE(w.settings().MovKbAlp, 77);
+        QCOMPARE(w.settings().kbAllType, 1);
+    }
+
+    void viewerIsRefusedAndClosingKeepsTheStoredPath()
+    {
+        makeData();
+        addUsers();
+        store::writeDataFilePathOnly(s8(homeFile(QStringLiteral("info.ini"))), s8(dataPath));
+        ScriptedHooks hooks;
+        app::TForm1 w(&hooks);
+        QVERIFY(w.startUp());
+        hooks.onExec = typeLogin(1, QString());
+        QVERIFY(w.login());
+        QCOMPARE(w.findChild<QLabel*>(QStringLiteral("lblUser"))->text(), QStringLiteral("李四（浏览者）"));
+        QVERIFY(w.state().login.isViewer());
+
+        const QString edit = QStringLiteral("以“浏览者”身份登陆时不能修改数据。");
+        w.clearStep(1);
+        w.newUser();
+        w.btnReDataClick();
+        w.openPage(Page::Classes);
+        w.btnSaveClick();
+        QCOMPARE(hooks.messages, (QStringList{edit, edit, edit, edit}));
+        w.btnBackDataClick();
+        QCOMPARE(hooks.messages.last(), QStringLiteral("以“浏览者”身份登陆时不能使用备份数据的功能。"));
+        QVERIFY(hooks.questions.isEmpty());
+
+        // The viewer's file choice is never remembered.
+        w.state().DataFilePath = "/elsewhere/db.dat";
+        w.state().QuitWithoutAsking = true;
+        QVERIFY(w.close());
+        auto s = store::readSettings(s8(homeFile(QStringLiteral("info.ini"))), "");
+        QCOMPARE(QString::fromStdString(s.DataFilePathName), dataPath);
+    }
+
+    void loginRulesAndUserCommands()
+    {
+        makeData();
+        addUsers();
+        ScriptedHooks hooks;
+        app::TForm1 w(&hooks);
+        QVERIFY(w.startUp());
+
+        hooks.onExec = [](QDialog* d) {
+            d->findChild<QComboBox*>(QStringLiteral("cbbUser"))->setCurrentIndex(-1);
+            d->setResult(QDialog::Rejected);
+            d->findChild<QPushButton*>(QStringLiteral("btnLogin"))->click();
+            return d->result();
+        };
+        QVERIFY(!w.login());
+        QCOMPARE(hooks.messages, QStringList{QStringLiteral("请选择用户。")});
+        hooks.onExec = typeLogin(0, QStringLiteral("abd"));
+        QVERIFY(!w.login());
+        QCOMPARE(hooks.messages.last(), QStringLiteral("密码错误。"));
+        hooks.onExec = typeLogin(0, QStringLiteral("abc"));
+        QVERIFY(w.login());
+        QCOMPARE(w.findChild<QLabel*>(QStringLiteral("lblUser"))->text(), QStringLiteral("张三（操作员）"));
+
+        // A cancelled switch keeps the current user.
+        hooks.onExec = [](QDialog*) { return int(QDialog::Rejected); };
+        w.switchUser();
+        QCOMPARE(w.state().login.theUserName, std::string("张三"));
+
+        // A new user: the checks, then id 3.
+        int round = 0;
+        hooks.onExec = [&](QDialog* d) {
+            d->findChild<QLineEdit*>(QStringLiteral("edtName"))->setText(round == 0 ? QString() : QStringLiteral("王五"));
+            d->findChild<QLineEdit*>(QStringLiteral("edtPass"))->setText(QStringLiteral("1"));
+            d->findChild<QLineEdit*>(QStringLiteral("edtPass2"))->setText(round == 1 ? QStringLiteral("2") : QStringLiteral("1"));
+            d->findChild<QRadioButton*>(QStringLiteral("rbViewer"))->setChecked(true);
+            d->setResult(QDialog::Rejected);
+            ++round;
+            d->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
+            if (d->result() == QDialog::Rejected && round < 3)
+                return hooks.onExec(d);
+            return d->result();
+        };
+        hooks.messages.clear();
+        w.newUser();
+        QCOMPARE(hooks.messages, (QStringList{QStringLiteral("用户名未填写"),
+                                              QStringLiteral("再输入的密码与第一次输入的密码不相同。"),
+                                              QStringLiteral("新建用户完成")}));
+        QCOMPARE(w.dataFile().db().queryInt("select userid from userbd where username='王五'"), 3);
+        QCOMPARE(w.dataFile().db().queryInt("select usertype from userbd where username='王五'"), 2);
+        QCOMPARE(w.state().login.theUserNum, 3);
+
+        // Changing the password checks the old one.
+        hooks.messages.clear();
+        hooks.onExec = [](QDialog* d) {
+            d->findChild<QLineEdit*>(QStringLiteral("edtOldPass"))->setText(QStringLiteral("abc"));
+            d->findChild<QLineEdit*>(QStringLiteral("edtNewPass"))->setText(QStringLiteral("new"));
+            d->findChild<QLineEdit*>(QStringLiteral("edtNewPass2"))->setText(QStringLiteral("new"));
+            d->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
+            return d->result();
+        };
+        w.changePassword();
+        QCOMPARE(hooks.messages, QStringList{QStringLiteral("密码修改完成")});
+        w.changePassword();
+        QCOMPARE(hooks.messages.last(), QStringLiteral("原始密码错误。"));
+
+        // Deleting oneself and cancelling the new login ends the program without the exit question.
+        w.show();
+        hooks.questions.clear();
+        hooks.okCancel = {true};
+        hooks.onExec = [](QDialog*) { return int(QDialog::Rejected); };
+        w.deleteUser();
+        QCOMPARE(hooks.questions, QStringList{QStringLiteral("确认要删除该用户吗？")});
+        QVERIFY(hooks.messages.contains(QStringLiteral("删除完成，重新登录。")));
+        QVERIFY(!w.isVisible());
+        QCOMPARE(headerOf(dataPath), marker());
+    }
+
+    void shortNameQuestionWaitsForAnOperator()
+    {
+        makeData(kAllData);
+        addUsers();
+        {
+            ScriptedHooks hooks;
+            app::TForm1 w(&hooks);
+            QVERIFY(w.startUp());
+            QVERIFY(hooks.questions.isEmpty());
+            hooks.onExec = typeLogin(1, QString());  // a viewer: not asked
+            QVERIFY(w.login());
+            QVERIFY(hooks.questions.isEmpty());
+            hooks.onExec = typeLogin(0, QStringLiteral("abc"));
+            hooks.yesNo = {true};
+            w.switchUser();
+            QCOMPARE(hooks.questions, QStringList{QStringLiteral("发现科目简称、教师简称未填充，是否自动填充？")});
+            QCOMPARE(w.dataFile().db().queryInt("select count(*) from kemubd where kemuname2='语'"), 1);
+            QCOMPARE(w.dataFile().db().queryInt("select count(*) from teabd where teaname2='老师'"), 1);
+        }
+    }
+
+    void backupProposesItsNameAndWritesAMarkedCopy()
+    {
+        makeData(kAllData);
+        ScriptedHooks hooks;
+        app::TForm1 w(&hooks);
+        QVERIFY(w.startUp());
+        QVERIFY(w.login());
+        const QString target = homeFile(QStringLiteral("备份一"));
+        hooks.saveFiles = {target};
+        w.findChild<QPushButton*>(QStringLiteral("btnBackData"))->click();
+        const auto now = store::localNow();
+        QVERIFY(QFileInfo(hooks.proposedName).fileName().startsWith(
+            QStringLiteral("排课备份%1.%2.%3  ").arg(now.year).arg(now.month).arg(now.day)));
+        QCOMPARE(hooks.messages, QStringList{QStringLiteral("备份成功。")});
+        QCOMPARE(hooks.revealed, QStringList{target + QStringLiteral(".tqx")});
+        QCOMPARE(headerOf(target + QStringLiteral(".tqx")), marker());
+        QVERIFY(headerOf(dataPath) != marker());
+
+        // A name without ".tqx" gets it, so "db.dat" is a new file beside the open one.
+        hooks.saveFiles = {dataPath};
+        w.findChild<QPushButton*>(QStringLiteral("btnBackData"))->click();
+        QCOMPARE(headerOf(dataPath + QStringLiteral(".tqx")), marker());
+        QVERIFY(headerOf(dataPath) != marker());
+    }
+
+    void backupNeverOverwritesTheOpenFile()
+    {
+        const QString school = homeFile(QStringLiteral("school.tqx"));
+        makeData(kAllData, school);
+        store::writeDataFilePathOnly(s8(homeFile(QStringLiteral("info.ini"))), s8(school));
+        QDir(home->path()).mkdir(QStringLiteral("sub"));
+        ScriptedHooks hooks;
+        app::TForm1 w(&hooks);
+        QVERIFY(w.startUp());
+        QVERIFY(w.login());
+        const std::string before = headerOf(school);
+        hooks.saveFiles = {home->path() + QStringLiteral("/./sub/../school")};
+        w.findChild<QPushButton*>(QStringLiteral("btnBackData"))->click();
+        QCOMPARE(hooks.messages.last(), QStringLiteral("你要覆盖的文件就是Quorvex正打开着的数据库文件，不需备份。"));
+        QVERIFY(hooks.revealed.isEmpty());
+        QCOMPARE(headerOf(school), before);
+        QVERIFY(w.dataFile().flags().HasAssignments);
+    }
+
+    void restoreKeepsAnAutomaticBackupAndAsksForALogin()
+    {
+        makeData("insert into jibd values(1,'初一');");
+        const QString backup = homeFile(QStringLiteral("b.tqx"));
+        makeData(kAllData, backup);
+        ScriptedHooks hooks;
+        app::TForm1 w(&hooks);
+        QVERIFY(w.startUp());
+        QVERIFY(w.login());
+        QVERIFY(!w.dataFile().flags().HasClasses);
+
+        hooks.openFiles = {backup};
+        hooks.okCancel = {true};
+        w.findChild<QPushButton*>(QStringLiteral("btnReData"))->click();
+        // The restored file is asked about its short names once the operator is logged in.
+        QCOMPARE(hooks.questions, (QStringList{QStringLiteral("读取载入数据会覆盖现有数据，确定吗？请慎重操作！"),
+                                               QStringLiteral("发现科目简称、教师简称未填充，是否自动填充？")}));
+        QCOMPARE(hooks.messages, QStringList{QString::fromStdString(store::restoreDoneMessage())});
+        QVERIFY(w.dataFile().flags().HasAssignments);
+        QCOMPARE(headerOf(homeFile(QString::fromUtf8(store::kAutoBackupName))), marker());
+        QCOMPARE(w.findChild<QLabel*>(QStringLiteral("lblUser"))->text(), QStringLiteral("默认用户（操作员）"));
+
+        // A backup that does not open: the current data comes back, and no success is claimed.
+        const QString broken = homeFile(QStringLiteral("broken.tqx"));
+        QFile f(broken);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(marker().data(), 16) + QByteArray(4096, 'z'));
+        f.close();
+        hooks.messages.clear();
+        hooks.openFiles = {broken};
+        hooks.okCancel = {true};
+        w.findChild<QPushButton*>(QStringLiteral("btnReData"))->click();
+        QCOMPARE(hooks.messages.size(), 1);
+        QVERIFY(hooks.messages[0].startsWith(QString::fromStdString(store::damagedMessage())));
+        QVERIFY(w.dataFile().isOpen());
+        QVERIFY(w.dataFile().flags().HasAssignments);
+
+        // The open file itself, and a foreign file, are refused.
+        hooks.openFiles = {dataPath};
+        w.findChild<QPushButton*>(QStringLiteral("btnReData"))->click();
+        QCOMPARE(hooks.messages.last(),
+                 QStringLiteral("你要载入的恢复数据就是你正打开着的数据文件，请选择正确文件，以免弄错。"));
+    }
+
+    void openAnotherFileSwitchesAndMarksThePreviousOne()
+    {
+        makeData();
+        const QString other = homeFile(QStringLiteral("other.dat"));
+        makeData(kAllData, other);
+        ScriptedHooks hooks;
+        app::TForm1 w(&hooks);
+        QVERIFY(w.startUp());
+        QVERIFY(w.login());
+        w.show();
+
+        hooks.openFiles = {home->path() + QStringLiteral("/./db.dat")};
+        w.findChild<QPushButton*>(QStringLiteral("btnOpenDataFile"))->click();
+        QVERIFY(hooks.messages.isEmpty());
+        QVERIFY(headerOf(dataPath) != marker());
+
+        hooks.openFiles = {other};
+        w.findChild<QPushButton*>(QStringLiteral("btnOpenDataFile"))->click();
+        QCOMPARE(w.windowTitle(), QStringLiteral("Quorvex11.53    (") + other + QStringLiteral(")"));
+        QCOMPARE(headerOf(dataPath), marker());
+        QVERIFY(w.dataFile().flags().HasAssignments);
+        QCOMPARE(QString::fromStdString(w.state().DataFilePath), other);
+
+        // A cancelled login for the new file ends the program without the exit question.
+        hooks.openFiles = {dataPath};
+        hooks.onExec = [](QDialog*) { return int(QDialog::Rejected); };
+        w.findChild<QPushButton*>(QStringLiteral("btnOpenDataFile"))->click();
+        QVERIFY(!w.isVisible());
+        QVERIFY(!hooks.questions.contains(QStringLiteral("确定要退出Quorvex吗？")));
+        QCOMPARE(headerOf(other), marker());
+        QCOMPARE(headerOf(dataPath), marker());
+    }
+
+    void toolsAndHelpFollowThePage()
+    {
+        makeData("insert into jibd values(1,'初一'); insert into banbd values(1,'1班',1,0);"
+                 "insert into daybd values(1,'星期一');");
+        QDir(home->path()).mkdir(QStringLiteral("help"));
+        for (const char* topic : {"0", "4_n"}) {
+            QFile f(homeFile(QStringLiteral("help/%1.html").arg(QLatin1String(topic))));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        ScriptedHooks hooks;
+        app::TForm1 w(&hooks);
+        QVERIFY(w.startUp());
+        QVERIFY(w.login());
+        int opened = 0;
+        w.setToolHandler(store::Tool::PrePlacement, [&] { ++opened; });
+        w.setToolHandler(store::Tool::TimetableImport, [&] { ++opened; });
+        auto* pre = w.findChild<QToolButton*>(QStringLiteral("btnTool%1").arg(int(store::Tool::PrePlacement)));
+        QVERIFY(pre->isEnabled());
+        pre->click();
+        QCOMPARE(hooks.messages, QStringList{QStringLiteral("必须将班级、课时、科目设置好之后，才能进行预排")});
+        w.runTool(store::Tool::TimetableImport);
+        QCOMPARE(opened, 1);
+        QVERIFY(!w.findChild<QToolButton*>(QStringLiteral("btnTool%1").arg(int(store::Tool::Workload)))->isEnabled());
+
+        w.help();
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.openPage(Page::Assignments);
+        QTest::keyClick(&w, Qt::Key_F1);
+        w.help();
+        w.openPage(Page::TeacherList);  // no page "4" shipped here: nothing happens
+        QCOMPARE(hooks.helpOpened, (QStringList{homeFile(QStringLiteral("help/0.html")),
+                                                homeFile(QStringLiteral("help/4_n.html")),
+                                                homeFile(QStringLiteral("help/4_n.html"))}));
+    }
+};
+
+QTEST_MAIN(AppTest)
+#include "app_test.moc"

@@ -1,0 +1,78 @@
+#include "store/shell.h"
+
+#include <gtest/gtest.h>
+
+using namespace qv::store;
+
+namespace {
+
+PresenceFlags flags(int bits)
+{
+    PresenceFlags f;
+    f.HasClasses = bits & 1;
+    f.HasDays = bits & 2;
+    f.HasLessonCounts = bits & 4;
+    f.HasTeachers = bits & 8;
+    f.HasAssignments = bits & 16;
+    f.HasTimetable = bits & 32;
+    return f;
+}
+
+}  // namespace
+
+TEST(WelcomeState, EveryCombinationOfFlags)
+{
+    for (int bits = 0; bits < 64; ++bits) {
+        const PresenceFlags f = flags(bits);
+        const WelcomeState w = welcomeState(f);
+        const bool c = f.HasClasses, d = c && f.HasDays, l = d && f.HasLessonCounts, a = l && f.HasAssignments,
+                   t = a && f.HasTimetable;
+        SCOPED_TRACE(bits);
+        EXPECT_TRUE(w.stepEnabled[1]);
+        EXPECT_EQ(w.stepEnabled[2], c);
+        EXPECT_EQ(w.stepEnabled[3], d);
+        EXPECT_EQ(w.stepEnabled[4], l);
+        EXPECT_EQ(w.stepEnabled[5], a);
+        EXPECT_EQ(w.stepEnabled[6], a);
+        EXPECT_EQ(w.clearShown[1], c);
+        EXPECT_EQ(w.clearShown[2], d);
+        EXPECT_EQ(w.clearShown[3], l);
+        EXPECT_EQ(w.clearShown[4], l && f.HasTeachers);
+        EXPECT_FALSE(w.clearShown[5]);
+        EXPECT_EQ(w.clearShown[6], t);
+        EXPECT_EQ(w.notScheduledShown, !t);
+        const char* expected = !f.HasClasses         ? "说明：请设置班级。"
+                               : !f.HasDays          ? "说明：请设置课时。"
+                               : !f.HasLessonCounts  ? "说明：请设置科目节数。"
+                               : !f.HasAssignments   ? "说明：请设置教师任课。"
+                               : !f.HasTimetable     ? "说明：未排课，点击“开始排课”进行自动排课。"
+                                                     : "说明：打开课程表，可以进行手工调课、打印课程表或导出至EXCEL或WPS。";
+        EXPECT_EQ(w.statusText, expected);
+    }
+}
+
+TEST(Tools, RefusedWithoutTheirData)
+{
+    PresenceFlags classesAndDays = flags(1 | 2);
+    EXPECT_EQ(toolRefusal(Tool::PrePlacement, classesAndDays), "必须将班级、课时、科目设置好之后，才能进行预排");
+    EXPECT_EQ(toolRefusal(Tool::TimetableImport, classesAndDays), "");
+    EXPECT_EQ(toolRefusal(Tool::TimetableImport, flags(1)),
+              "至少要先将班级、课时节数设置好，才可以从EXCEL或WPS反导入总课程表。");
+    EXPECT_EQ(toolRefusal(Tool::Rooms, flags(0)), "");
+    EXPECT_EQ(toolRefusal(Tool::MergedClasses, flags(0)), "");
+    EXPECT_EQ(toolRefusal(Tool::CustomConditions, flags(15)), "请将班级、科目、教师设置好之后再进入。");
+    EXPECT_EQ(toolRefusal(Tool::CustomConditions, flags(16)), "");
+    EXPECT_EQ(toolRefusal(Tool::Workload, flags(31)), "课程表未排，不能计算工作量。");
+    EXPECT_EQ(toolRefusal(Tool::Workload, flags(32)), "");
+    EXPECT_EQ(toolRefusal(Tool::Invigilation, flags(15)), "至少要完成班级、科目、教师任课的录入才能制作监考表。");
+}
+
+TEST(Pages, HelpTopics)
+{
+    EXPECT_EQ(helpTopic(Page::Welcome, false), "0");
+    EXPECT_EQ(helpTopic(Page::TeacherList, false), "4");
+    EXPECT_EQ(helpTopic(Page::Assignments, false), "4_n");
+    EXPECT_EQ(helpTopic(Page::Timetable, false), "6");
+    EXPECT_EQ(helpTopic(Page::WholeTimetable, true), "23");
+    EXPECT_EQ(windowCaption("/a/db.dat"), "Quorvex11.53    (/a/db.dat)");
+}
