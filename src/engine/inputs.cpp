@@ -105,6 +105,7 @@ void loadClasses(store::Database& db, TimetableModel& m)
         m.BanInJi[static_cast<size_t>(r.id)] = r.grade;
         m.ClassLock[static_cast<size_t>(r.id)] = r.lock == 1;
     }
+    m.indexClasses();
 }
 
 void loadFixedActivities(store::Database& db, TimetableModel& m)

@@ -6,7 +6,7 @@ namespace qv::engine {
 
 namespace {
 
-const std::vector<int32_t> kNoDemands;
+const std::vector<int32_t> kNoDemands;  // also: no classes
 
 uint64_t btkKey(int cls, int teacher, int subject)
 {
@@ -96,6 +96,25 @@ bool TimetableModel::adjacent(int a, int b) const
         return false;
     return SlotDay[static_cast<size_t>(a)] == SlotDay[static_cast<size_t>(b)] &&
            SlotPart[static_cast<size_t>(a)] == SlotPart[static_cast<size_t>(b)];
+}
+
+const std::vector<int32_t>& TimetableModel::classesOfGrade(int grade) const
+{
+    return grade >= 0 && static_cast<size_t>(grade) < gradeClasses_.size() ? gradeClasses_[static_cast<size_t>(grade)]
+                                                                            : kNoDemands;
+}
+
+void TimetableModel::indexClasses()
+{
+    gradeClasses_.assign(JiName.size(), {});
+    for (int c = 1; c <= MaxBanID && static_cast<size_t>(c) < BanInJi.size(); ++c) {
+        const int g = BanInJi[static_cast<size_t>(c)];
+        if (g < 1)
+            continue;  // a gap in the class ids (every class has a grade)
+        if (static_cast<size_t>(g) >= gradeClasses_.size())
+            gradeClasses_.resize(static_cast<size_t>(g) + 1);
+        gradeClasses_[static_cast<size_t>(g)].push_back(c);
+    }
 }
 
 int32_t TimetableModel::kemuJieshu(int cls, int subject) const
@@ -290,6 +309,13 @@ void TimetableModel::CopyUndoArr(int prev, int now)
         return;
     const LessonGrids& from = historyLevel(prev);
     historyLevel(now) = from;
+}
+
+void TimetableModel::FreeKbData()
+{
+    History.clear();
+    Renke_B_Saved.release();
+    Renke_B2_Saved.release();
 }
 
 void TimetableModel::applyRunOptions(const PaiOptions& o)

@@ -131,6 +131,10 @@ public:
     int32_t KemuOldNum = 0;              // subjects 1..KemuOldNum
     std::vector<std::string> KemuName, KemuName2;
 
+    // Classes of a grade in id order; empty for an unknown grade.
+    const std::vector<int32_t>& classesOfGrade(int grade) const;
+    void indexClasses();  // rebuilds classesOfGrade from BanInJi
+
     bool validClass(int c) const { return c >= 1 && c <= MaxBanID; }
     bool validTeacher(int t) const { return t >= 1 && t <= TeaOldNum; }
     bool validSubject(int k) const { return k >= 1 && k <= KemuOldNum; }
@@ -187,6 +191,19 @@ public:
     const std::string& gudinName(int cls, int slot) const { return GudinNames[static_cast<size_t>(GudinKe(cls, slot))]; }
     bool teacherLocked(int teacher) const { return TeacherLock[static_cast<size_t>(teacher - 1)] != 0; }
 
+    // The scorer's everyday questions, on the model's grids or on a history level.
+    // c has demand d at s / t teaches at s / c has a lesson of subject k at s.
+    static bool classHas(const LessonGrids& g, int c, int32_t d, int s) { return g.Renke_B(c, s) == d || g.Renke_B2(c, s) == d; }
+    static bool teacherTeaches(const LessonGrids& g, int t, int s) { return g.Renke_T(t, s) >= 0 || g.Renke_T2(t, s) >= 0; }
+    bool classHasSubject(const LessonGrids& g, int c, int k, int s) const
+    {
+        const int32_t a = g.Renke_B(c, s), b = g.Renke_B2(c, s);
+        return (a >= 0 && RenkeKe[static_cast<size_t>(a)] == k) || (b >= 0 && RenkeKe[static_cast<size_t>(b)] == k);
+    }
+    bool classHas(int c, int32_t d, int s) const { return classHas(*this, c, d, s); }
+    bool teacherTeaches(int t, int s) const { return teacherTeaches(*this, t, s); }
+    bool classHasSubject(int c, int k, int s) const { return classHasSubject(*this, c, k, s); }
+
     // Allocates the four grids (every cell -1), RankGrid (0) and Paied (0) for the loaded sizes.
     void allocateGrids();
     void releaseGrids();
@@ -215,6 +232,9 @@ public:
     const LessonGrids* historyLevelIfMade(int level) const { return History.levels[static_cast<size_t>(level)].get(); }
     void CopyUndoArr(int prev, int now);
     Grid<int32_t> Renke_B_Saved, Renke_B2_Saved;  // class grids as last loaded
+    // Leaving the timetable views: the history levels and saved copies go, AtdoNum returns to 0.
+    // (The views reset their own selection state.)
+    void FreeKbData();
 
     // ---- Constraints ----------------------------------------------------------------------
     SubjectMarkTable TeshuKe;  // [subject][class][slot]; class 0 = all classes
@@ -222,7 +242,7 @@ public:
     uint8_t teshuKe(int subject, int cls, int slot) const { return TeshuKe.at(subject, cls, slot); }
     uint8_t teshuTea(int teacher, int slot) const { return TeshuTea(teacher, slot); }
 
-    // Run options (Part of the scheduling page); values as read by the run.
+    // Run options as a run reads them (from the stored rows or the scheduling page).
     int32_t EffortLevel = 10, JdyzStrength = 1, TeacherDaySpread = 2, ConsecutiveRule = 1, NoonBreakRule = 1;
     void applyRunOptions(const PaiOptions& o);
 
@@ -273,6 +293,7 @@ private:
     std::vector<std::vector<int32_t>> classDemands_, teacherDemands_;
     std::unordered_map<int32_t, std::vector<int32_t>> groupDemands_;
     std::vector<int32_t> teacherUnits_;
+    std::vector<std::vector<int32_t>> gradeClasses_;
 };
 
 // Lesson units as shown to users: units / 10 in the shortest decimal form (35 -> "3.5").

@@ -43,6 +43,8 @@ TEST(DemandBuilder, MergesEqualNeighboursOnly)
     EXPECT_EQ(m.groupDemands(4).size(), 2u);
     EXPECT_EQ(m.classDemands(1).size(), 2u);
     EXPECT_EQ(m.teacherUnits(2), 65);
+    EXPECT_EQ(m.classesOfGrade(1), (std::vector<int32_t>{1, 2}));
+    EXPECT_TRUE(m.classesOfGrade(2).empty());
     EXPECT_EQ(m.Dropped.total(), 0);
 }
 
@@ -97,6 +99,11 @@ TEST_F(LoadFixture, FullLoadSkipsFixedSlotsAndFillsHistory)
     EXPECT_EQ(m.Paied[static_cast<size_t>(d1)], 10);
     EXPECT_EQ(m.Renke_B(2, wed3), d2);
     EXPECT_EQ(m.Renke_B2(2, wed3), -2);
+    EXPECT_TRUE(m.classHas(2, d2, wed3));
+    EXPECT_TRUE(m.classHasSubject(2, 2, wed3));
+    EXPECT_FALSE(m.classHasSubject(2, 1, wed3));
+    EXPECT_TRUE(m.teacherTeaches(2, wed3));
+    EXPECT_FALSE(m.teacherTeaches(1, wed3));
     EXPECT_EQ(m.Renke_T(2, wed3), d2);
     EXPECT_EQ(m.Renke_T2(2, wed3), -2);
     EXPECT_EQ(m.Paied[static_cast<size_t>(d2)], 5);
