@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <map>
 #include <filesystem>
 
 namespace qv::app {
@@ -74,6 +75,7 @@ struct TForm1::Impl {
     std::array<QWidget*, store::kPageCount> pages{};
     std::array<PageOps, store::kPageCount> ops{};
     std::array<std::function<void()>, store::kToolCount> toolHandlers{};
+    std::array<std::map<QString, std::function<void()>>, store::kPageCount> menuCommands{};
     WelcomeWidgets welcome;
     QLabel* lblStatus = nullptr;
     TfrmLogin* loginDialog = nullptr;
@@ -170,48 +172,7 @@ TForm1::TForm1(UiHooks* hooks, QWidget* parent) : QMainWindow(parent), d(std::ma
     connect(d->btnHelp, &QPushButton::clicked, this, &TForm1::help);
     connect(d->btnMenu, &QToolButton::clicked, this, [this] {
         QMenu menu(this);
-        auto add = [&](const QString& text, bool enabled, std::function<void()> run) {
-            QAction* a = menu.addAction(text);
-            a->setEnabled(enabled);
-            if (run)
-                connect(a, &QAction::triggered, this, std::move(run));
-        };
-        if (d->current == Page::Welcome) {
-            const auto ws = store::welcomeState(d->file.flags());
-            add(QStringLiteral("关闭"), true, [this] { close(); });
-            menu.addSeparator();
-            static const char* names[] = {"", "设置班级", "设置课时", "设置科目", "设置任课"};
-            for (int i = 1; i <= 4; ++i) {
-                add(QString::fromUtf8(names[i]), ws.stepEnabled[static_cast<size_t>(i)],
-                    [this, i] { d->welcome.steps[static_cast<size_t>(i)]->click(); });
-                add(QStringLiteral("清除"), ws.clearShown[static_cast<size_t>(i)], [this, i] { clearStep(i); });
-                menu.addSeparator();
-            }
-            add(QStringLiteral("开始排课"), ws.stepEnabled[5], [this] { openPage(Page::Scheduling); });
-            menu.addSeparator();
-            add(QStringLiteral("打开班级课程表"), ws.stepEnabled[6], [this] { openPage(Page::Timetable); });
-            add(QStringLiteral("打开教师课程表"), ws.stepEnabled[6], [this] { openPage(Page::Timetable); });
-            add(QStringLiteral("打开总课程表"), ws.stepEnabled[6], [this] { openPage(Page::WholeTimetable); });
-            add(QStringLiteral("打开总任课表"), ws.stepEnabled[6], [this] { openPage(Page::WholeAssignments); });
-            add(QStringLiteral("清除"), ws.clearShown[6], [this] { clearStep(6); });
-            menu.addSeparator();
-            add(QStringLiteral("切换用户"), true, [this] { switchUser(); });
-            add(QStringLiteral("修改密码"), true, [this] { changePassword(); });
-            add(QStringLiteral("建立新用户"), true, [this] { newUser(); });
-            add(QStringLiteral("删除用户"), true, [this] { deleteUser(); });
-            menu.addSeparator();
-            add(QStringLiteral("恢复数据"), true, [this] { btnReDataClick(); });
-            add(QStringLiteral("备份数据"), true, [this] { btnBackDataClick(); });
-            menu.addSeparator();
-            add(QStringLiteral("帮助"), true, [this] { help(); });
-        } else {
-            // The pages' own commands come with their pages; until then only the frame's work.
-            const bool built = static_cast<bool>(d->ops[idx(d->current)].save);
-            add(QStringLiteral("保存"), built, [this] { btnSaveClick(); });
-            add(QStringLiteral("退回"), true, [this] { btnCancelClick(); });
-            menu.addSeparator();
-            add(QStringLiteral("帮助"), true, [this] { help(); });
-        }
+        fillCommandMenu(menu);
         menu.exec(d->btnMenu->mapToGlobal(QPoint(0, d->btnMenu->height())));
     });
 
@@ -250,6 +211,18 @@ TForm1::TForm1(UiHooks* hooks, QWidget* parent) : QMainWindow(parent), d(std::ma
             btnSaveClick();
     });
 
+    // The timetable pages' keys run their menu commands once those pages attach them.
+    for (auto [key, item] : {std::pair{QKeySequence(Qt::Key_F3), "前一页"}, std::pair{QKeySequence(Qt::Key_F4), "后一页"},
+                             std::pair{QKeySequence(Qt::CTRL | Qt::Key_Z), "撤消"},
+                             std::pair{QKeySequence(Qt::CTRL | Qt::Key_R), "重做"}}) {
+        auto* shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, this, [this, text = QString::fromUtf8(item)] {
+            const auto& commands = d->menuCommands[idx(d->current)];
+            if (auto it = commands.find(text); it != commands.end() && it->second)
+                it->second();
+        });
+    }
+
     d->loginDialog = new TfrmLogin(*d->hooks, this);
     d->lblTab->setText(q(store::pageCaption(Page::Welcome)));
     d->btnSave->hide();
@@ -258,6 +231,63 @@ TForm1::TForm1(UiHooks* hooks, QWidget* parent) : QMainWindow(parent), d(std::ma
 }
 
 TForm1::~TForm1() = default;
+
+void TForm1::fillCommandMenu(QMenu& menu)
+{
+    auto add = [&](const QString& text, bool enabled, std::function<void()> run) {
+        QAction* a = menu.addAction(text);
+        a->setEnabled(enabled);
+        if (run)
+            connect(a, &QAction::triggered, this, std::move(run));
+    };
+    if (d->current == Page::Welcome) {
+        const auto ws = store::welcomeState(d->file.flags());
+        add(QStringLiteral("关闭"), true, [this] { close(); });
+        menu.addSeparator();
+        static const char* names[] = {"", "设置班级", "设置课时", "设置科目", "设置任课"};
+        for (int i = 1; i <= 4; ++i) {
+            add(QString::fromUtf8(names[i]), ws.stepEnabled[static_cast<size_t>(i)],
+                [this, i] { d->welcome.steps[static_cast<size_t>(i)]->click(); });
+            add(QStringLiteral("清除"), ws.clearShown[static_cast<size_t>(i)], [this, i] { clearStep(i); });
+            menu.addSeparator();
+        }
+        add(QStringLiteral("开始排课"), ws.stepEnabled[5], [this] { openPage(Page::Scheduling); });
+        menu.addSeparator();
+        add(QStringLiteral("打开班级课程表"), ws.stepEnabled[6], [this] { openPage(Page::Timetable); });
+        add(QStringLiteral("打开教师课程表"), ws.stepEnabled[6], [this] { openPage(Page::Timetable); });
+        add(QStringLiteral("打开总课程表"), ws.stepEnabled[6], [this] { openPage(Page::WholeTimetable); });
+        add(QStringLiteral("打开总任课表"), ws.stepEnabled[6], [this] { openPage(Page::WholeAssignments); });
+        add(QStringLiteral("清除"), ws.clearShown[6], [this] { clearStep(6); });
+        menu.addSeparator();
+        add(QStringLiteral("切换用户"), true, [this] { switchUser(); });
+        add(QStringLiteral("修改密码"), true, [this] { changePassword(); });
+        add(QStringLiteral("建立新用户"), true, [this] { newUser(); });
+        add(QStringLiteral("删除用户"), true, [this] { deleteUser(); });
+        menu.addSeparator();
+        add(QStringLiteral("恢复数据"), true, [this] { btnReDataClick(); });
+        add(QStringLiteral("备份数据"), true, [this] { btnBackDataClick(); });
+        menu.addSeparator();
+        add(QStringLiteral("帮助"), true, [this] { help(); });
+    } else {
+        for (const std::string& item : store::pageMenu(d->current)) {
+            const QString text = q(item);
+            if (text.isEmpty())
+                menu.addSeparator();
+            else if (text == QStringLiteral("保存"))
+                add(text, static_cast<bool>(d->ops[idx(d->current)].save), [this] { btnSaveClick(); });
+            else if (text == QStringLiteral("退回") || text == QStringLiteral("返回"))
+                add(text, true, [this] { btnCancelClick(); });
+            else if (text == QStringLiteral("帮助"))
+                add(text, true, [this] { help(); });
+            else {
+                const auto& commands = d->menuCommands[idx(d->current)];
+                auto it = commands.find(text);
+                add(text, it != commands.end(), it != commands.end() ? it->second : std::function<void()>());
+            }
+        }
+    }
+}
+
 
 store::AppState& TForm1::state() { return d->state; }
 store::DataFile& TForm1::dataFile() { return d->file; }
@@ -285,15 +315,14 @@ void TForm1::setToolHandler(store::Tool tool, std::function<void()> handler)
     d->toolHandlers[static_cast<size_t>(tool)] = std::move(handler);
 }
 
+void TForm1::setMenuCommand(Page page, const QString& item, std::function<void()> command)
+{
+    d->menuCommands[idx(page)][item] = std::move(command);
+}
+
 void TForm1::setDataChanged(bool changed) { d->state.DataChanged = changed; }
 
 // ---- start ----
-
-namespace {
-
-std::string loadMessage(const store::OpenResult& r) { return r.message; }
-
-}  // namespace
 
 bool TForm1::startUp()
 {
@@ -359,7 +388,7 @@ bool TForm1::loadDataFile(const std::string& path)
     if (!r.ok()) {
         d->state.DataLoaded = false;
         if (!r.message.empty())
-            d->hooks->inform(this, q(loadMessage(r)));
+            d->hooks->inform(this, q(r.message));
         LoadMain();
         return false;
     }

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+class QMenu;
+
 namespace qv::store {
 struct AppState;
 class DataFile;
@@ -52,7 +54,12 @@ public:
     void setPageOps(store::Page page, PageOps ops);
     void setPageContent(store::Page page, QWidget* content);
     void setToolHandler(store::Tool tool, std::function<void()> handler);
+    // A page's own menu command; menu items without one stay disabled. "保存", "退回"/"返回" and
+    // "帮助" are the frame's.
+    void setMenuCommand(store::Page page, const QString& item, std::function<void()> command);
     void setDataChanged(bool changed);
+    // The command menu of the page showing, as the top bar's menu picture opens it.
+    void fillCommandMenu(QMenu& menu);
     QString statusText() const;
 
     // Reloads the presence flags and redraws the welcome page.

@@ -52,6 +52,31 @@ std::string pageTip(Page page)
     }
 }
 
+std::vector<std::string> pageMenu(Page page)
+{
+    switch (page) {
+    case Page::Welcome: return {};
+    case Page::Classes: return {"保存", "返回", "", "帮助"};
+    case Page::Periods: return {"保存", "退回", "", "帮助"};
+    case Page::Subjects:
+        return {"保存", "退回", "", "添加科目", "删除科目", "", "填充简称(首字)", "填充简称(末字)", "",
+                "导入电子表格数据", "导出电子表格数据", "", "帮助"};
+    case Page::TeacherList:
+        return {"保存", "退回", "", "添加教师", "删除教师", "", "填充简称", "", "导入数据", "导出可用于导入的数据",
+                "导出教师任课统计表格", "", "帮助"};
+    case Page::Assignments: return {"保存", "退回", "", "教师名单", "", "导入任课数据", "导出任课数据", "", "帮助"};
+    case Page::Scheduling: return {"开始排课", "退回", "", "帮助"};
+    case Page::Timetable:
+        return {"保存", "退回", "", "锁定", "解锁", "", "前一页", "后一页", "", "撤消", "重做", "", "班级表", "教师表",
+                "总课程表", "总任课表", "", "导出打印", "", "帮助"};
+    case Page::WholeTimetable:
+        return {"保存", "退回", "", "全校锁定", "全校解锁", "", "撤消", "重做", "", "班级表", "教师表", "总课程表",
+                "总任课表", "", "导出打印", "", "帮助"};
+    case Page::WholeAssignments: return {"保存", "退回", "", "导出打印", "", "帮助"};
+    }
+    return {};
+}
+
 WelcomeState welcomeState(const PresenceFlags& f)
 {
     WelcomeState w;

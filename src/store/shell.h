@@ -6,6 +6,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace qv::store {
 
@@ -28,6 +29,10 @@ std::string pageCaption(Page page);
 std::string helpTopic(Page page, bool temporaryTimetableOpen);
 // "提示：" text shown when an editing page opens; empty for pages without one.
 std::string pageTip(Page page);
+
+// Items of a page's command menu, in order; an empty item stands for a separator line. The
+// welcome page's menu is built by the main window itself.
+std::vector<std::string> pageMenu(Page page);
 
 // Welcome page state. Steps and clear buttons are indexed 1..6 (index 0 unused; step 5 has no
 // clear button).

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -214,6 +215,20 @@ private slots:
         QVERIFY(!w.startUp());
         QCOMPARE(hooks.messages, QStringList{QString::fromStdString(store::notOursMessage(s8(foreign)))});
         QCOMPARE(headerOf(foreign), std::string("not a data file "));
+    }
+
+    void dataFileHeldByAnotherProgramKeepsItsStoredPath()
+    {
+        makeData();
+        const std::string ini = s8(homeFile(QStringLiteral("info.ini")));
+        store::writeDataFilePathOnly(ini, s8(dataPath));
+        store::DataFile holder;
+        QVERIFY(holder.open(s8(dataPath)).ok());
+        ScriptedHooks hooks;
+        app::TForm1 w(&hooks);
+        QVERIFY(!w.startUp());
+        QCOMPARE(hooks.messages, QStringList{QString::fromStdString(store::inUseMessage(s8(dataPath)))});
+        QCOMPARE(QString::fromStdString(store::readSettings(ini, "").DataFilePathName), dataPath);
     }
 
     void welcomeStepsAndClearButtonsFollowEveryCombinationOfFlags()
@@ -591,6 +606,17 @@ private slots:
         w.findChild<QPushButton*>(QStringLiteral("btnReData"))->click();
         QCOMPARE(hooks.messages.last(),
                  QStringLiteral("你要载入的恢复数据就是你正打开着的数据文件，请选择正确文件，以免弄错。"));
+
+        // Cancelling the login after a restore ends the program without the exit question.
+        w.show();
+        hooks.questions.clear();
+        hooks.openFiles = {backup};
+        hooks.okCancel = {true};
+        hooks.onExec = [](QDialog*) { return int(QDialog::Rejected); };
+        w.findChild<QPushButton*>(QStringLiteral("btnReData"))->click();
+        QVERIFY(!w.isVisible());
+        QVERIFY(!hooks.questions.contains(QStringLiteral("确定要退出Quorvex吗？")));
+        QCOMPARE(headerOf(dataPath), marker());
     }
 
     void openAnotherFileSwitchesAndMarksThePreviousOne()
@@ -626,6 +652,48 @@ private slots:
         QCOMPARE(headerOf(dataPath), marker());
     }
 
+    void commandMenusFollowTheDataAndThePage()
+    {
+        makeData("insert into jibd values(1,'初一'); insert into banbd values(1,'1班',1,0);"
+                 "insert into daybd values(1,'星期一');");
+        ScriptedHooks hooks;
+        app::TForm1 w(&hooks);
+        QVERIFY(w.startUp());
+        QVERIFY(w.login());
+        auto actions = [&] {
+            QMenu menu;
+            w.fillCommandMenu(menu);
+            QStringList enabled, disabled;
+            for (QAction* a : menu.actions())
+                if (!a->isSeparator())
+                    (a->isEnabled() ? enabled : disabled) << a->text();
+            return std::pair{enabled, disabled};
+        };
+        auto [on, off] = actions();
+        QCOMPARE(on.count(QStringLiteral("清除")), 2);
+        QCOMPARE(off.count(QStringLiteral("清除")), 3);
+        QVERIFY(on.contains(QStringLiteral("设置科目")));
+        QVERIFY(off.contains(QStringLiteral("设置任课")));
+        QVERIFY(off.contains(QStringLiteral("打开总课程表")));
+        QVERIFY(on.contains(QStringLiteral("备份数据")));
+
+        w.openPage(Page::Subjects);
+        std::tie(on, off) = actions();
+        QCOMPARE(on, (QStringList{QStringLiteral("退回"), QStringLiteral("帮助")}));
+        QVERIFY(off.contains(QStringLiteral("保存")));
+        QVERIFY(off.contains(QStringLiteral("填充简称(首字)")));
+        int added = 0;
+        w.setMenuCommand(Page::Subjects, QStringLiteral("添加科目"), [&] { ++added; });
+        QMenu menu;
+        w.fillCommandMenu(menu);
+        for (QAction* a : menu.actions())
+            if (a->text() == QStringLiteral("添加科目")) {
+                QVERIFY(a->isEnabled());
+                a->trigger();
+            }
+        QCOMPARE(added, 1);
+    }
+
     void toolsAndHelpFollowThePage()
     {
         makeData("insert into jibd values(1,'初一'); insert into banbd values(1,'1班',1,0);"
@@ -654,13 +722,45 @@ private slots:
         w.show();
         w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));
+
+        // The status line explains what the mouse points at.
+        auto point = [&](QWidget* target, QEvent::Type type) {
+            QEvent e(type);
+            QCoreApplication::sendEvent(target, &e);
+            return w.statusText();
+        };
+        auto* step3 = w.findChild<QToolButton*>(QStringLiteral("imgStep3"));
+        QCOMPARE(point(step3, QEvent::Enter), QStringLiteral("说明：设置科目数量、名称、各班节数。"));
+        QCOMPARE(point(step3, QEvent::Leave), QStringLiteral("说明：将鼠标移至按钮上，此处会有相应的功能说明。"));
+        QCOMPARE(point(w.findChild<QToolButton*>(QStringLiteral("imgDel1")), QEvent::Enter),
+                 QStringLiteral("清除该部分数据（慎重）。"));
+        QCOMPARE(point(w.findChild<QPushButton*>(QStringLiteral("btnBackData")), QEvent::Enter),
+                 QStringLiteral("说明：把你正用着的数据备份成一个文件保存起来。"));
+        auto* close = w.findChild<QPushButton*>(QStringLiteral("btnClose"));
+        QCOMPARE(point(close, QEvent::Enter), QStringLiteral("说明：退出Quorvex"));
+        QCOMPARE(point(close, QEvent::Leave), QString());
+        auto* user = w.findChild<QLabel*>(QStringLiteral("lblUser"));
+        QCOMPARE(point(user, QEvent::Enter), QStringLiteral("说明：切换登录用户、修改密码、增删用户。"));
+        QVERIFY(user->styleSheet().contains(QStringLiteral("rgb(200,200,200)")));
+        point(user, QEvent::Leave);
+        QVERIFY(user->styleSheet().contains(QStringLiteral("rgb(131,131,131)")));
+
+        int undone = 0;
+        w.setMenuCommand(Page::Timetable, QStringLiteral("撤消"), [&] { ++undone; });
+        w.openPage(Page::Timetable);
+        QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(undone, 1);
+        QVERIFY(w.btnCancelClick());
         w.openPage(Page::Assignments);
         QTest::keyClick(&w, Qt::Key_F1);
         w.help();
-        w.openPage(Page::TeacherList);  // no page "4" shipped here: nothing happens
         QCOMPARE(hooks.helpOpened, (QStringList{homeFile(QStringLiteral("help/0.html")),
                                                 homeFile(QStringLiteral("help/4_n.html")),
                                                 homeFile(QStringLiteral("help/4_n.html"))}));
+        // Pages missing from the program folder come from the pages shipped beside the program.
+        w.openPage(Page::TeacherList);
+        w.help();
+        QVERIFY(hooks.helpOpened.last().endsWith(QStringLiteral("/help/4.html")));
     }
 };
 
