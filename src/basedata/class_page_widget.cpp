@@ -15,6 +15,7 @@
 #include <QDropEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -36,6 +37,52 @@ class ClassTree : public QTreeWidget {
 public:
     using QTreeWidget::QTreeWidget;
     std::function<void(QTreeWidgetItem* from, QTreeWidgetItem* to)> onMove;
+
+protected:
+    // Arrows walk the classes: Left/Right within the grade, Up/Down to the class with the same
+    // ordinal in the neighbouring grade (or its last class); Enter after a name goes on to the next.
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (QTreeWidgetItem* next = neighbour(currentItem(), event->key())) {
+            setCurrentItem(next);
+            return;
+        }
+        QTreeWidget::keyPressEvent(event);
+    }
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override
+    {
+        QTreeWidgetItem* item = currentItem();
+        QTreeWidget::closeEditor(editor, hint);
+        if (hint == QAbstractItemDelegate::SubmitModelCache && item && item->parent()) {
+            const int i = item->parent()->indexOfChild(item);
+            if (i + 1 < item->parent()->childCount())
+                setCurrentItem(item->parent()->child(i + 1));
+        } else if (hint == QAbstractItemDelegate::SubmitModelCache && item) {
+            const int g = indexOfTopLevelItem(item);
+            if (g + 1 < topLevelItemCount())
+                setCurrentItem(topLevelItem(g + 1));
+        }
+    }
+
+private:
+    QTreeWidgetItem* neighbour(QTreeWidgetItem* item, int key) const
+    {
+        if (!item || !item->parent())
+            return nullptr;
+        QTreeWidgetItem* grade = item->parent();
+        const int c = grade->indexOfChild(item);
+        if (key == Qt::Key_Left)
+            return c > 0 ? grade->child(c - 1) : nullptr;
+        if (key == Qt::Key_Right)
+            return c + 1 < grade->childCount() ? grade->child(c + 1) : nullptr;
+        if (key != Qt::Key_Up && key != Qt::Key_Down)
+            return nullptr;
+        const int g = indexOfTopLevelItem(grade) + (key == Qt::Key_Up ? -1 : 1);
+        if (g < 0 || g >= topLevelItemCount() || topLevelItem(g)->childCount() == 0)
+            return nullptr;
+        QTreeWidgetItem* other = topLevelItem(g);
+        return other->child(std::min(c, other->childCount() - 1));
+    }
 
 protected:
     void dropEvent(QDropEvent* event) override

@@ -53,6 +53,22 @@ public:
 
 class SubjectPageWidget;
 
+// Enter after a cell goes on to the same column of the next row.
+class SubjectGrid : public QTableWidget {
+public:
+    using QTableWidget::QTableWidget;
+
+protected:
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override
+    {
+        const int r = currentRow(), c = currentColumn();
+        QTableWidget::closeEditor(editor, hint);
+        if (hint == QAbstractItemDelegate::SubmitModelCache && r + 1 < rowCount() && item(r + 1, c) &&
+            (item(r + 1, c)->flags() & Qt::ItemIsEditable))
+            setCurrentCell(r + 1, c);
+    }
+};
+
 class CellDelegate : public QStyledItemDelegate {
 public:
     CellDelegate(SubjectPageWidget* page, QObject* parent) : QStyledItemDelegate(parent), page_(page) {}
@@ -100,7 +116,7 @@ public:
         bar->addStretch();
         layout->addLayout(bar);
 
-        grid_ = new QTableWidget(this);
+        grid_ = new SubjectGrid(this);
         grid_->setObjectName(QStringLiteral("lvKe"));
         grid_->verticalHeader()->hide();
         grid_->setSelectionBehavior(QAbstractItemView::SelectItems);

@@ -156,6 +156,16 @@ private slots:
         QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("初二"));
         QCOMPARE(tree->topLevelItem(1)->child(2)->text(0), QStringLiteral("初一'3班"));
 
+        // Arrows: Down to the same ordinal of the next grade (its last class when shorter), Left back.
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+        QTest::keyClick(tree, Qt::Key_Down);
+        QCOMPARE(tree->currentItem()->text(0), QStringLiteral("初一1班"));
+        QTest::keyClick(tree, Qt::Key_Right);
+        QTest::keyClick(tree, Qt::Key_Right);
+        QTest::keyClick(tree, Qt::Key_Up);
+        QCOMPARE(tree->currentItem()->text(0), QStringLiteral("初二1班"));
+        QVERIFY(!w->state().DataChanged);
+
         // Back with edits asks; Cancel stays, NoSave leaves without writing.
         tree->setCurrentItem(tree->topLevelItem(1)->child(0));
         find<QPushButton>("btnDelBan")->click();
