@@ -50,6 +50,7 @@ public:
         for (int d = 1; d <= 7; ++d) {
             chkDay_[d] = new QCheckBox(QString::fromUtf8(names[d]), days);
             chkDay_[d]->setObjectName(QStringLiteral("chkDay%1").arg(d));
+            chkDay_[d]->setChecked(d <= 5);
             daysLayout->addWidget(chkDay_[d]);
             connect(chkDay_[d], &QCheckBox::toggled, this, [this, d](bool on) {
                 if (loading_)
@@ -69,6 +70,7 @@ public:
             spin_[i] = new QSpinBox(parts);
             spin_[i]->setObjectName(QLatin1String(spinNames[i]));
             spin_[i]->setRange(0, kMaxPartPeriods);
+            spin_[i]->setValue(i < 2 ? 4 : 0);
             // Typing is ignored; only the arrows change the count.
             spin_[i]->findChild<QLineEdit*>()->setReadOnly(true);
             row->addWidget(spin_[i]);
@@ -117,12 +119,20 @@ private:
     {
         loading_ = true;
         page_ = loadPeriodPage(form_.dataFile().db());
-        if (page_.theDay() > 0)
+        if (page_.theDay() > 0) {
             for (int d = 1; d <= 7; ++d)
                 chkDay_[d]->setChecked(page_.DaySel[static_cast<size_t>(d)]);
-        spin_[0]->setValue(page_.mor);
-        spin_[1]->setValue(page_.aft);
-        spin_[2]->setValue(page_.nig);
+            spin_[0]->setValue(page_.mor);
+            spin_[1]->setValue(page_.aft);
+            spin_[2]->setValue(page_.nig);
+        } else {
+            // A school without days starts from what the controls show.
+            for (int d = 1; d <= 7; ++d)
+                page_.DaySel[static_cast<size_t>(d)] = chkDay_[d]->isChecked();
+            page_.mor = spin_[0]->value();
+            page_.aft = spin_[1]->value();
+            page_.nig = spin_[2]->value();
+        }
         tree_->clear();
         auto* root = new QTreeWidgetItem(tree_, {QStringLiteral("全校")});
         root->setData(0, Qt::UserRole, Scope::School);

@@ -234,6 +234,16 @@ private slots:
         QCOMPARE(grid->item(1, 1)->text(), QStringLiteral("各班不一样"));
     }
 
+    void schoolWithoutDaysStartsFromAFiveDayWeek()
+    {
+        db().execScript("delete from daybd; delete from jieshu;");
+        w->openPage(Page::Periods);
+        QCOMPARE(find<QTableWidget>("sgPreview")->columnCount(), 6);
+        w->btnSaveClick();
+        QCOMPARE(db().queryInt("select count(*) from daybd where dayid<=5"), 5);
+        QCOMPARE(db().queryInt("select mor*100+aft*10+nig from jieshu"), 440);
+    }
+
     void subjectPageCountsNewSubjectSaveAndReload()
     {
         find<QToolButton>("imgStep3")->click();
