@@ -355,6 +355,34 @@ private slots:
         QCOMPARE(db().queryInt("select count(*) from Z_Tea"), 1);
         QCOMPARE(db().queryInt("select TeaId from Z_TeaMD where ZId=1"), 2);
     }
+
+    // With QUORVEX_SHOTS set to a folder, pictures of the windows that the program's own
+    // screenshot script cannot reach.
+    void pictures()
+    {
+        const QString dir = qEnvironmentVariable("QUORVEX_SHOTS");
+        if (dir.isEmpty())
+            QSKIP("QUORVEX_SHOTS not set");
+        db().execScript("insert into roombd values(1,'机房',2,1),(2,'操场',1,4);"
+                        "insert into Z_Tea values(1,'语文组'); insert into Z_TeaMD values(1,1);");
+        hooks.onExec = [dir](QDialog* d) -> int {
+            d->resize(d->sizeHint().expandedTo(QSize(560, 420)));
+            d->grab().save(dir + QStringLiteral("/") + d->objectName() + QStringLiteral(".png"));
+            return QDialog::Rejected;
+        };
+        w->runTool(store::Tool::Rooms);
+        w->runTool(store::Tool::TeacherGroups);
+        w->resize(1100, 700);
+        w->openPage(Page::Periods);
+        auto* tree = find<QTreeWidget>("tvBanGudin");
+        tree->expandAll();
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0)->child(1));
+        find<QTableWidget>("sgPreview")->cellClicked(2, 2);
+        tree->setCurrentItem(tree->topLevelItem(0));
+        w->grab().save(dir + QStringLiteral("/periods_school.png"));
+        find<QPushButton>("btnJieTime")->click();
+        QVERIFY(w->btnCancelClick() || true);
+    }
 };
 
 QTEST_MAIN(PagesTest)
