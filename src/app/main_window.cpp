@@ -78,6 +78,7 @@ struct TForm1::Impl {
     std::array<std::map<QString, std::function<void()>>, store::kPageCount> menuCommands{};
     WelcomeWidgets welcome;
     QLabel* lblStatus = nullptr;
+    QLabel* pnlLoading = nullptr;
     TfrmLogin* loginDialog = nullptr;
     Page current = Page::Welcome;
 };
@@ -155,6 +156,14 @@ TForm1::TForm1(UiHooks* hooks, QWidget* parent) : QMainWindow(parent), d(std::ma
     }
     layout->addWidget(d->stack, 1);
     setCentralWidget(central);
+
+    d->pnlLoading = new QLabel(QStringLiteral("正在载入，请稍候……"), central);
+    d->pnlLoading->setObjectName(QStringLiteral("pnlLoading"));
+    d->pnlLoading->setAlignment(Qt::AlignCenter);
+    d->pnlLoading->setStyleSheet(QStringLiteral("background: #fffbe6; border: 1px solid #e0c060; padding: 18px 32px; "
+                                                "font-size: 15px;"));
+    d->pnlLoading->adjustSize();
+    d->pnlLoading->hide();
 
     d->lblStatus = new QLabel(this);
     d->lblStatus->setObjectName(QStringLiteral("lblStatus"));
@@ -334,7 +343,8 @@ bool TForm1::startUp()
     s.DataFilePath = d->settings.DataFilePathName;
 
     // One program per program folder; the lock only goes with its holder.
-    const QByteArray key = QByteArray::fromStdString(d->home + "quorvex10");
+    const QString folder = QDir(q(d->home)).canonicalPath();
+    const QByteArray key = (folder.isEmpty() ? q(d->home) : folder).toUtf8() + "quorvex10";
     const QString hash = QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(16));
     d->instanceLock = std::make_unique<QLockFile>(QDir::tempPath() + QStringLiteral("/quorvex-") + hash +
                                                   QStringLiteral(".lock"));
@@ -484,9 +494,15 @@ void TForm1::openPage(Page page)
     d->btnCancel->show();
     d->btnSave->show();
     d->btnClose->hide();
-    QCoreApplication::processEvents();
-    if (const auto& load = d->ops[idx(page)].load)
+    if (const auto& load = d->ops[idx(page)].load) {
+        QWidget* area = centralWidget();
+        d->pnlLoading->move((area->width() - d->pnlLoading->width()) / 2, (area->height() - d->pnlLoading->height()) / 2);
+        d->pnlLoading->raise();
+        d->pnlLoading->show();
+        QCoreApplication::processEvents();
         load();
+        d->pnlLoading->hide();
+    }
     d->stack->setEnabled(true);
     d->state.DataChanged = false;
     d->lblStatus->setText(q(store::pageTip(page)));
