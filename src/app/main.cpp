@@ -1,6 +1,7 @@
 #include "app/login_dialog.h"
 #include "app/main_window.h"
 #include "app/ui_hooks.h"
+#include "basedata/base_pages.h"
 #include "store/app_state.h"
 #include "store/datafile.h"
 
@@ -35,6 +36,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvex"));
 
     qv::app::TForm1 form;
+    qv::basedata::installBaseDataPages(form);
     if (!form.startUp())
         return 0;
 

@@ -1,0 +1,78 @@
+// Times the base-data saves on the large sample school with a full stored timetable: the class
+// save reversing every class, the subject save reversing every subject, the period save.
+//   basedata_bench [small|medium|large]
+
+#include "basedata/class_page.h"
+#include "basedata/period_page.h"
+#include "basedata/subject_page.h"
+#include "engine/demo_school.h"
+#include "store/datafile.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+
+#include <unistd.h>
+
+using namespace qv;
+
+namespace {
+
+double ms(const std::function<void()>& fn)
+{
+    const auto start = std::chrono::steady_clock::now();
+    fn();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const auto size = engine::parseDemoSize(argc > 1 ? argv[1] : "large").value_or(engine::DemoSize::Large);
+    const auto dir = std::filesystem::temp_directory_path() / ("qv_basedata_bench_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "school.dat").string();
+    const auto summary = engine::createDemoFile(path, size, 1);
+    {
+        store::DataFile file;
+        if (!file.open(path).ok())
+            return 1;
+        store::Database& db = file.db();
+        // A stored lesson for every unit of every assignment, spread over the week without regard
+        // to clashes: the saves' work grows with the rows, not with their sense.
+        db.execScript("begin");
+        const int periods = summary.periodsPerDay;
+        db.exec("with recursive n(i) as (select 0 union all select i + 1 from n where i < 9) "
+                "insert into kechenbd(kechenid, theday, thejie, theban, thetea, theke, teshu, ishalf) "
+                "select r.rowid * 10 + n.i, 1 + ((r.rowid + n.i) % ?), 1 + ((r.rowid / 5 + n.i) % ?), banid, teaid, "
+                "keid, 0, 0 from renkebd r, n where n.i * 10 < r.jieshu",
+                summary.days, periods);
+        db.execScript("commit");
+        const auto lessons = db.queryInt("select count(*) from kechenbd");
+
+        basedata::ClassPage classes = basedata::loadClassPage(db);
+        for (auto& g : classes.grades)
+            std::reverse(g.classes.begin(), g.classes.end());
+        const double tClass = ms([&] { basedata::saveClassPage(db, classes); });
+
+        basedata::SubjectPage subjects;
+        const double tLoad = ms([&] { subjects = basedata::loadSubjectPage(db); });
+        std::reverse(subjects.rows.begin(), subjects.rows.end());
+        const double tSubject = ms([&] { basedata::saveSubjectPage(db, subjects); });
+
+        basedata::PeriodPage periodsPage = basedata::loadPeriodPage(db);
+        const double tPeriod = ms([&] { basedata::savePeriodPage(db, periodsPage); });
+
+        std::printf("classes %d, subjects %d, assignments %d, stored lessons %lld\n", summary.classes,
+                    summary.subjects, summary.assignments, static_cast<long long>(lessons));
+        std::printf("class save (all classes reversed)   %8.1f ms\n", tClass);
+        std::printf("subject page load                   %8.1f ms\n", tLoad);
+        std::printf("subject save (all subjects reversed) %7.1f ms\n", tSubject);
+        std::printf("period save                         %8.1f ms\n", tPeriod);
+    }
+    std::filesystem::remove_all(dir);
+    return 0;
+}

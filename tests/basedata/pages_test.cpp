@@ -1,0 +1,389 @@
+#include "app/main_window.h"
+#include "app/ui_hooks.h"
+#include "basedata/base_pages.h"
+#include "store/app_state.h"
+#include "store/datafile.h"
+#include "store/users.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <deque>
+#include <functional>
+
+using namespace qv;
+using store::Page;
+
+namespace {
+
+struct ScriptedHooks : app::UiHooks {
+    QStringList messages, questions;
+    std::deque<bool> okCancel;
+    std::deque<app::SaveAnswer> saveAnswers;
+    std::function<int(QDialog*)> onExec;
+
+    void inform(QWidget*, const QString& text) override { messages << text; }
+    bool askYesNo(QWidget*, const QString&, const QString& text) override
+    {
+        questions << text;
+        return false;
+    }
+    bool askOkCancel(QWidget*, const QString&, const QString& text) override
+    {
+        questions << text;
+        if (okCancel.empty())
+            return false;
+        const bool v = okCancel.front();
+        okCancel.pop_front();
+        return v;
+    }
+    app::SaveAnswer askSave(QWidget*) override
+    {
+        questions << QStringLiteral("已修改过，是否保存？");
+        if (saveAnswers.empty())
+            return app::SaveAnswer::Cancel;
+        const auto v = saveAnswers.front();
+        saveAnswers.pop_front();
+        return v;
+    }
+    int exec(QDialog* dialog) override { return onExec ? onExec(dialog) : QDialog::Rejected; }
+};
+
+// Two grades, three classes, a week of 5 days × 4 + 2 periods, two subjects with counts, a
+// teacher with assignments and a stored lesson.
+constexpr const char* kSchool =
+    "insert into jibd values(1,'初一'),(2,'初二');"
+    "insert into banbd values(1,'初一1班',1,0),(2,'初一2班',1,0),(3,'初二1班',2,0);"
+    "insert into daybd values(1,'星期一'),(2,'星期二'),(3,'星期三'),(4,'星期四'),(5,'星期五');"
+    "insert into jieshu values(4,2,0);"
+    "insert into kemubd(kemuid,kemuname,kemuname2,maxjie,lianpai,roomid,jdyz) values(1,'语文','语',0,0,0,0),"
+    "(2,'数学','数',0,0,0,0);"
+    "insert into kemujieshu values(1,1,50),(1,2,50),(1,3,40),(2,1,40);"
+    "insert into teabd(teaid,teaname,teaname2,islock) values(1,'王老师','',0),(2,'李老师','',0);"
+    "insert into renkebd(difid,teaid,banid,keid,jieshu,heban) values(0,1,1,1,50,0),(1,1,2,1,50,0);"
+    "insert into kechenbd(kechenid,theday,thejie,theban,thetea,theke,teshu) values(1,1,1,2,1,1,0);"
+    "insert into teshuke(kemuid,banid,theday,thejie,teshu) values(1,null,1,1,3),(1,2,2,2,1);";
+
+}  // namespace
+
+class PagesTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> home;
+    ScriptedHooks hooks;
+    std::unique_ptr<app::TForm1> w;
+
+    store::Database& db() { return w->dataFile().db(); }
+    template <typename T>
+    T* find(const char* name, QObject* in = nullptr)
+    {
+        T* found = (in ? in : w.get())->findChild<T*>(QLatin1String(name));
+        if (!found)
+            qWarning() << "missing" << name;
+        return found;
+    }
+
+private slots:
+    void init()
+    {
+        home = std::make_unique<QTemporaryDir>();
+        qputenv("QUORVEX_HOME", home->path().toUtf8());
+        const std::string path = home->filePath(QStringLiteral("db.dat")).toStdString();
+        store::createDataFile(path);
+        {
+            store::DataFile f;
+            QVERIFY(f.open(path).ok());
+            f.db().execScript(kSchool);
+        }
+        hooks = {};
+        hooks.onExec = [](QDialog*) { return QDialog::Rejected; };
+        w = std::make_unique<app::TForm1>(&hooks);
+        basedata::installBaseDataPages(*w);
+        QVERIFY(w->startUp());
+        w->state().login.theUserType = store::kOperator;
+        w->LoadMain();
+    }
+
+    void cleanup()
+    {
+        w->state().QuitWithoutAsking = true;
+        w->state().DataChanged = false;
+        w->close();
+        w.reset();
+        home.reset();
+    }
+
+    void classPageAddsRenamesSavesAndReloads()
+    {
+        find<QToolButton>("imgStep1")->click();
+        QCOMPARE(w->currentPage(), Page::Classes);
+        auto* tree = find<QTreeWidget>("lvBanji");
+        QCOMPARE(tree->topLevelItemCount(), 2);
+        QVERIFY(!find<QPushButton>("btnAddBan")->isEnabled());
+
+        // Select 初一2班, add a class after it and name it with a quote.
+        tree->setCurrentItem(tree->topLevelItem(0)->child(1));
+        find<QPushButton>("btnAddBan")->click();
+        QVERIFY(w->state().DataChanged);
+        QTreeWidgetItem* added = tree->topLevelItem(0)->child(2);
+        QCOMPARE(added->text(0), QStringLiteral("未命名 班级"));
+        w->btnSaveClick();
+        QCOMPARE(hooks.messages.last(), QStringLiteral("请填好班级名称（可以批量填充）"));
+        QVERIFY(w->state().DataChanged);
+        added = tree->topLevelItem(0)->child(2);
+        added->setText(0, QStringLiteral("初一'3班"));
+
+        // Move 初二 above 初一 and save.
+        tree->setCurrentItem(tree->topLevelItem(1)->child(0));
+        find<QPushButton>("btnJiUp")->click();
+        w->btnSaveClick();
+        QCOMPARE(hooks.messages.last(), QStringLiteral("保存完成"));
+        QVERIFY(!w->state().DataChanged);
+        QCOMPARE(db().queryInt("select banid from banbd where banname='初二1班'"), 1);
+        QCOMPARE(db().queryInt("select banid from banbd where banname='初一''3班'"), 4);
+        // The new class got the counts of its grade's last class; the lesson kept its class.
+        QCOMPARE(db().queryInt("select jieshu from kemujieshu where banid=4 and kemuid=1"), 50);
+        QCOMPARE(db().queryInt("select theban from kechenbd"), 3);
+        QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("初二"));
+        QCOMPARE(tree->topLevelItem(1)->child(2)->text(0), QStringLiteral("初一'3班"));
+
+        // Arrows: Down to the same ordinal of the next grade (its last class when shorter), Left back.
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+        QTest::keyClick(tree, Qt::Key_Down);
+        QCOMPARE(tree->currentItem()->text(0), QStringLiteral("初一1班"));
+        QTest::keyClick(tree, Qt::Key_Right);
+        QTest::keyClick(tree, Qt::Key_Right);
+        QTest::keyClick(tree, Qt::Key_Up);
+        QCOMPARE(tree->currentItem()->text(0), QStringLiteral("初二1班"));
+        QVERIFY(!w->state().DataChanged);
+
+        // Back with edits asks; Cancel stays, NoSave leaves without writing.
+        tree->setCurrentItem(tree->topLevelItem(1)->child(0));
+        find<QPushButton>("btnDelBan")->click();
+        hooks.saveAnswers = {app::SaveAnswer::Cancel, app::SaveAnswer::NoSave};
+        QVERIFY(!w->btnCancelClick());
+        QCOMPARE(w->currentPage(), Page::Classes);
+        QVERIFY(w->btnCancelClick());
+        QCOMPARE(w->currentPage(), Page::Welcome);
+        QCOMPARE(db().queryInt("select count(*) from banbd"), 4);
+    }
+
+    void failedSaveKeepsThePageAndItsEdits()
+    {
+        db().execScript("create trigger refuse before insert on banbd begin select raise(abort, 'refused'); end;");
+        w->openPage(Page::Classes);
+        auto* tree = find<QTreeWidget>("lvBanji");
+        tree->setCurrentItem(tree->topLevelItem(1)->child(0));
+        find<QPushButton>("btnAddBan")->click();
+        tree->topLevelItem(1)->child(1)->setText(0, QStringLiteral("初二2班"));
+        w->btnSaveClick();
+        QVERIFY(hooks.messages.last().startsWith(QStringLiteral("保存失败")));
+        QVERIFY(w->state().DataChanged);
+        QCOMPARE(w->currentPage(), Page::Classes);
+        QCOMPARE(tree->topLevelItem(1)->childCount(), 2);
+        QCOMPARE(db().queryInt("select count(*) from banbd"), 3);
+    }
+
+    void periodPageUntickDayFewerPeriodsAndFixedSlot()
+    {
+        find<QToolButton>("imgStep2")->click();
+        QCOMPARE(w->currentPage(), Page::Periods);
+        auto* grid = find<QTableWidget>("sgPreview");
+        QCOMPARE(grid->columnCount(), 6);  // heading + five days
+        find<QCheckBox>("chkDay5")->setChecked(false);
+        QCOMPARE(grid->columnCount(), 5);
+        find<QSpinBox>("spnAft")->setValue(1);
+        // Whole school, Monday period 1 (row 1, column 1): a click sets "无课" for every class.
+        QCOMPARE(grid->item(1, 1)->text(), QString());
+        grid->cellClicked(1, 1);
+        QCOMPARE(grid->item(1, 1)->text(), QStringLiteral("无课"));
+        QVERIFY(w->state().DataChanged);
+        w->btnSaveClick();
+        QCOMPARE(hooks.messages.last(), QStringLiteral("保存完成"));
+        QVERIFY(!w->state().DataChanged);
+        QCOMPARE(db().queryInt("select count(*) from daybd"), 4);
+        QCOMPARE(db().queryInt("select aft from jieshu"), 1);
+        QCOMPARE(db().queryInt("select count(*) from gudinbd where gudinname='无课' and theday=1 and thejie=1"), 3);
+        QCOMPARE(db().queryInt("select count(*) from teshuke"), 2);
+
+        // Reopening reads it back; a class scope differs from the school once one class changes.
+        QVERIFY(w->btnCancelClick());
+        w->openPage(Page::Periods);
+        QVERIFY(!find<QCheckBox>("chkDay5")->isChecked());
+        QCOMPARE(find<QSpinBox>("spnAft")->value(), 1);
+        grid = find<QTableWidget>("sgPreview");
+        QCOMPARE(grid->item(1, 1)->text(), QStringLiteral("无课"));
+        auto* tree = find<QTreeWidget>("tvBanGudin");
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0)->child(0));
+        grid->cellClicked(1, 1);
+        QCOMPARE(grid->item(1, 1)->text(), QString());
+        tree->setCurrentItem(tree->topLevelItem(0));
+        QCOMPARE(grid->item(1, 1)->text(), QStringLiteral("各班不一样"));
+        hooks.okCancel = {false};
+        grid->cellClicked(1, 1);
+        QCOMPARE(hooks.questions.last(), QStringLiteral("各个班在这节课上的设置不完全一样，真的要全设置为有课"));
+        QCOMPARE(grid->item(1, 1)->text(), QStringLiteral("各班不一样"));
+    }
+
+    void schoolWithoutDaysStartsFromAFiveDayWeek()
+    {
+        db().execScript("delete from daybd; delete from jieshu;");
+        w->openPage(Page::Periods);
+        QCOMPARE(find<QTableWidget>("sgPreview")->columnCount(), 6);
+        w->btnSaveClick();
+        QCOMPARE(db().queryInt("select count(*) from daybd where dayid<=5"), 5);
+        QCOMPARE(db().queryInt("select mor*100+aft*10+nig from jieshu"), 440);
+    }
+
+    void subjectPageCountsNewSubjectSaveAndReload()
+    {
+        find<QToolButton>("imgStep3")->click();
+        QCOMPARE(w->currentPage(), Page::Subjects);
+        auto* grid = find<QTableWidget>("lvKe");
+        QCOMPARE(grid->item(0, 1)->text(), QStringLiteral("语文"));
+        QCOMPARE(grid->item(0, 3)->text(), QStringLiteral("5"));
+        QCOMPARE(grid->item(1, 3)->text(), QStringLiteral("4,0"));
+        QVERIFY(grid->item(0, 8)->text().contains(QStringLiteral("(不排)")));
+        QCOMPARE(grid->item(2, 0)->text(), QStringLiteral("节数合计"));
+
+        grid->item(1, 3)->setText(QStringLiteral("3.7"));
+        QCOMPARE(grid->item(1, 3)->text(), QStringLiteral("3.5"));
+        QCOMPARE(grid->item(2, 3)->text(), QStringLiteral("8.5"));
+        find<QPushButton>("btnAddKe")->click();
+        grid->item(2, 1)->setText(QStringLiteral("科\"学'"));
+        grid->item(2, 4)->setText(QStringLiteral("2"));
+        grid->setCurrentCell(2, 1);
+        find<QPushButton>("btnKeTop")->click();
+        QCOMPARE(grid->item(0, 1)->text(), QStringLiteral("科\"学'"));
+        w->btnSaveClick();
+        QCOMPARE(hooks.messages.last(), QStringLiteral("保存完成"));
+        QVERIFY(!w->state().DataChanged);
+
+        QCOMPARE(db().queryInt("select kemuid from kemubd where kemuname='科\"学'''"), 1);
+        QCOMPARE(db().queryInt("select kemuid from kemubd where kemuname='语文'"), 2);
+        QCOMPARE(db().queryInt("select count(*) from kemujieshu where kemuid=3 and jieshu=35"), 2);
+        QCOMPARE(db().queryInt("select jieshu from kemujieshu where kemuid=1 and banid=3"), 20);
+        QCOMPARE(db().queryInt("select theke from kechenbd"), 2);
+        // Marks written back as they were: one whole-school row and one class row.
+        QCOMPARE(db().queryInt("select count(*) from teshuke where kemuid=2 and banid is null"), 1);
+        QCOMPARE(db().queryInt("select count(*) from teshuke where kemuid=2 and banid=2"), 1);
+        QCOMPARE(grid->item(2, 3)->text(), QStringLiteral("3.5"));
+
+        // Duplicate names are refused and nothing is written.
+        grid->item(1, 1)->setText(QStringLiteral("数学"));
+        w->btnSaveClick();
+        QCOMPARE(hooks.messages.last(), QStringLiteral("科目名称重复，请修正。"));
+        QVERIFY(w->state().DataChanged);
+        QCOMPARE(db().queryInt("select count(*) from kemubd where kemuname='数学'"), 1);
+    }
+
+    void viewerIsRefused()
+    {
+        w->state().login.theUserType = store::kViewer;
+        w->openPage(Page::Classes);
+        auto* tree = find<QTreeWidget>("lvBanji");
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+        find<QPushButton>("btnDelBan")->click();
+        w->btnSaveClick();
+        QCOMPARE(hooks.messages.last(), QString::fromUtf8(store::kViewerMayNotEdit));
+        QCOMPARE(db().queryInt("select count(*) from banbd"), 3);
+        w->state().DataChanged = false;
+        QVERIFY(w->btnCancelClick());
+
+        // The rooms window refuses its save as well.
+        hooks.onExec = [this](QDialog* d) -> int {
+            find<QPushButton>("btnAddRoom", d)->click();
+            find<QTableWidget>("lvRoom", d)->item(0, 1)->setText(QStringLiteral("机房"));
+            find<QPushButton>("btnSaveRoom", d)->click();
+            return d->result();
+        };
+        w->runTool(store::Tool::Rooms);
+        QCOMPARE(hooks.messages.last(), QString::fromUtf8(store::kViewerMayNotEdit));
+        QCOMPARE(db().queryInt("select count(*) from roombd"), 0);
+    }
+
+    void roomsWindowRefusesRepeatedNamesThenSaves()
+    {
+        w->openPage(Page::Subjects);
+        hooks.onExec = [this](QDialog* d) -> int {
+            auto* grid = find<QTableWidget>("lvRoom", d);
+            find<QPushButton>("btnAddRoom", d)->click();
+            find<QPushButton>("btnAddRoom", d)->click();
+            grid->item(0, 1)->setText(QStringLiteral("机房"));
+            grid->item(1, 1)->setText(QStringLiteral("机房"));
+            find<QPushButton>("btnSaveRoom", d)->click();
+            if (hooks.messages.last() != QStringLiteral("重名，请修改。"))
+                return QDialog::Rejected;
+            grid->item(1, 1)->setText(QStringLiteral("操场"));
+            grid->item(1, 2)->setText(QStringLiteral("2"));
+            find<QPushButton>("btnSaveRoom", d)->click();
+            return d->result();
+        };
+        w->runTool(store::Tool::Rooms);
+        QCOMPARE(db().queryInt("select count(*) from roombd"), 2);
+        QCOMPARE(db().queryInt("select roomnum from roombd where roomname='操场' and roomid=2"), 2);
+    }
+
+    void groupWindowNamesAndMembers()
+    {
+        hooks.onExec = [this](QDialog* d) -> int {
+            if (d->objectName() == QStringLiteral("FrmZMC")) {
+                auto* grid = find<QTableWidget>("sgZMC", d);
+                grid->item(0, 1)->setText(QStringLiteral("语文组"));
+                find<QPushButton>("btnOkZMC", d)->click();
+                return d->result();
+            }
+            auto* candidates = find<QListWidget>("lvCandidate", d);
+            QListWidgetItem* first = candidates->item(0);
+            find<QListWidget>("lvCandidate", d)->itemDoubleClicked(first);  // no group yet
+            if (hooks.messages.isEmpty() || hooks.messages.last() != QStringLiteral("先设置分组名称"))
+                return QDialog::Rejected;
+            candidates->setCurrentRow(1);
+            find<QPushButton>("btnIn", d)->click();
+            return QDialog::Accepted;
+        };
+        w->runTool(store::Tool::TeacherGroups);
+        QCOMPARE(db().queryInt("select count(*) from Z_Tea"), 1);
+        QCOMPARE(db().queryInt("select TeaId from Z_TeaMD where ZId=1"), 2);
+    }
+
+    // With QUORVEX_SHOTS set to a folder, pictures of the windows that the program's own
+    // screenshot script cannot reach.
+    void pictures()
+    {
+        const QString dir = qEnvironmentVariable("QUORVEX_SHOTS");
+        if (dir.isEmpty())
+            QSKIP("QUORVEX_SHOTS not set");
+        db().execScript("insert into roombd values(1,'机房',2,1),(2,'操场',1,4);"
+                        "insert into Z_Tea values(1,'语文组'); insert into Z_TeaMD values(1,1);");
+        hooks.onExec = [dir](QDialog* d) -> int {
+            d->resize(d->sizeHint().expandedTo(QSize(560, 420)));
+            d->grab().save(dir + QStringLiteral("/") + d->objectName() + QStringLiteral(".png"));
+            return QDialog::Rejected;
+        };
+        w->runTool(store::Tool::Rooms);
+        w->runTool(store::Tool::TeacherGroups);
+        w->resize(1100, 700);
+        w->openPage(Page::Periods);
+        auto* tree = find<QTreeWidget>("tvBanGudin");
+        tree->expandAll();
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0)->child(1));
+        find<QTableWidget>("sgPreview")->cellClicked(2, 2);
+        tree->setCurrentItem(tree->topLevelItem(0));
+        w->grab().save(dir + QStringLiteral("/periods_school.png"));
+        find<QPushButton>("btnJieTime")->click();
+        QVERIFY(w->btnCancelClick() || true);
+    }
+};
+
+QTEST_MAIN(PagesTest)
+#include "pages_test.moc"
