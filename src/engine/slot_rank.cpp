@@ -9,36 +9,20 @@ namespace {
 
 size_t z(int v) { return static_cast<size_t>(v); }
 
-// The three kinds of one custom-condition scope at one index.
-struct Req {
-    int32_t atLeast = 0, atMost = 0, exact = 0;
-    bool any() const { return atLeast > 0 || atMost > 0 || exact > 0; }
-    bool wanted() const { return atLeast > 0 || exact > 0; }
-    bool limitReached(int count) const { return (atMost > 0 && count >= atMost) || (exact > 0 && count >= exact); }
-    bool unmet(int count) const { return count < atLeast || count < exact; }
-};
-
-Req classReq(const ClassCondScope& s, int c, int k, int i)
-{
-    return {s.AtLeast.get(c, k, i), s.AtMost.get(c, k, i), s.Exact.get(c, k, i)};
-}
-
-Req teacherReq(const TeacherCondScope& s, int t, int i)
-{
-    return {s.AtLeast(t, i), s.AtMost(t, i), s.Exact(t, i)};
-}
-
 }  // namespace
 
 // Everything one call works with: the demand, the slot, its rows and the running score.
 struct SlotRanker::Call {
-    int32_t R;
-    int J;
-    bool runProbe, pairProbe, isHalf, partnerProbe;
-    int c, t, k;
-    int N, P, D;
-    int day, per, part, wd;
-    const int32_t *B, *B2, *T, *T2;  // class and teacher rows of the four grids
+    int32_t R = 0;
+    int J = 0;
+    bool runProbe = false, pairProbe = false, isHalf = false, partnerProbe = false;
+    int c = 0, t = 0, k = 0;
+    int N = 0, P = 0, D = 0;
+    int day = 0, per = 0, part = 0, wd = 0;
+    const int32_t *B = nullptr, *B2 = nullptr, *T = nullptr, *T2 = nullptr;  // rows of the four grids
+    const Conditions* cond = nullptr;
+    int lessonCount = 0;
+    int lessons[kMaxPeriods * 7 + 2];  // the slots where c has R, ascending; filled from step 8 on
 
     int32_t score = 1;
     bool bonus = false;
@@ -81,6 +65,26 @@ SlotRanker::SlotRanker(const TimetableModel& m) : m_(m)
         notBefore_[z(a)].push_back(b);
         notAfter_[z(b)].push_back(a);
     }
+    conditions_.assign(z(m.RenKeNum), {});
+    const ClassCondScope* classScopes[3] = {&m.CondClassPeriod, &m.CondClassPart, &m.CondClassDay};
+    const TeacherCondScope* teacherScopes[3] = {&m.CondTeacherPeriod, &m.CondTeacherPart, &m.CondTeacherDay};
+    for (int32_t r = 0; r < m.RenKeNum; ++r) {
+        Conditions& cd = conditions_[z(r)];
+        const int c = m.RenkeBan[z(r)], t = m.RenkeTea[z(r)], k = m.RenkeKe[z(r)];
+        for (int scope = 0; scope < 3; ++scope) {
+            const ClassCondTable* ct[3] = {&classScopes[scope]->AtLeast, &classScopes[scope]->AtMost, &classScopes[scope]->Exact};
+            const Grid<int32_t>* tt[3] = {&teacherScopes[scope]->AtLeast, &teacherScopes[scope]->AtMost,
+                                          &teacherScopes[scope]->Exact};
+            for (int kind = 0; kind < 3; ++kind) {
+                cd.cls[scope][kind] = ct[kind]->row(c, k);
+                cd.tea[scope][kind] = tt[kind]->row(t);
+                for (int i = 0; i < ct[kind]->width(); ++i)
+                    cd.any = cd.any || cd.cls[scope][kind][i] != 0;
+                for (int i = 0; i < tt[kind]->cols(); ++i)
+                    cd.any = cd.any || cd.tea[scope][kind][i] != 0;
+            }
+        }
+    }
     progressMates_.assign(z(m.RenKeNum), {});
     for (int32_t r = 0; r < m.RenKeNum; ++r) {
         const int c = m.RenkeBan[z(r)];
@@ -105,7 +109,7 @@ int SlotRanker::partOfPeriod(int period) const
 int32_t SlotRanker::PaiRank(int32_t R, int J, bool runProbe, bool pairProbe, bool isHalf, bool partnerProbe) const
 {
     const auto& m = m_;
-    Call x{};
+    Call x;
     x.R = R;
     x.J = J;
     x.runProbe = runProbe;
@@ -127,10 +131,16 @@ int32_t SlotRanker::PaiRank(int32_t R, int J, bool runProbe, bool pairProbe, boo
     x.T = m.Renke_T.row(x.t);
     x.T2 = m.Renke_T2.row(x.t);
     x.score = 1;
+    x.cond = &conditions_[z(R)];
 
     // The order of the vetoes is the order of the steps: the first one ends the call.
     if (blocked(x) || !presetMarks(x) || !parallelCapacity(x) || !teacherCell(x) || !noonBreak(x) ||
-        !adjacencyAndExclusion(x) || !consecutive(x) || !customNever(x))
+        !adjacencyAndExclusion(x))
+        return 0;
+    for (int j = 1; j <= x.N; ++j)
+        if (x.has(j))
+            x.lessons[x.lessonCount++] = j;
+    if (!consecutive(x) || !customNever(x))
         return 0;
     Counts n;
     if (!countLimits(x, n) || !reservation(x, n) || !partnerAndGroup(x) || !bonuses(x) || !gate(x))
@@ -258,9 +268,8 @@ bool SlotRanker::consecutive(Call& x) const
         };
         int pairCount = 0;
         bool hasUnpaired = false;
-        for (int j = 1; j <= x.N; ++j) {
-            if (!x.has(j))
-                continue;
+        for (int i = 0; i < x.lessonCount; ++i) {
+            const int j = x.lessons[i];
             const int before = m.adjacent(j, j - 1) && x.has(j - 1);
             const int after = m.adjacent(j, j + 1) && x.has(j + 1);
             pairCount += before + after;
@@ -309,10 +318,11 @@ bool SlotRanker::consecutive(Call& x) const
 // Step 9.
 bool SlotRanker::customNever(const Call& x) const
 {
-    const auto& m = m_;
-    return m.CondClassPeriod.Exact.get(x.c, x.k, x.per) != -1 && m.CondClassPart.Exact.get(x.c, x.k, x.part) != -1 &&
-           m.CondTeacherPeriod.Exact(x.t, x.per) != -1 && m.CondTeacherPart.Exact(x.t, x.part) != -1 &&
-           m.CondClassDay.Exact.get(x.c, x.k, x.wd) != -1 && m.CondTeacherDay.Exact(x.t, x.wd) != -1;
+    const Conditions& cd = *x.cond;
+    if (!cd.any)
+        return true;
+    return cd.cls[kPeriod][2][x.per] != -1 && cd.cls[kPart][2][x.part] != -1 && cd.tea[kPeriod][2][x.per] != -1 &&
+           cd.tea[kPart][2][x.part] != -1 && cd.cls[kDay][2][x.wd] != -1 && cd.tea[kDay][2][x.wd] != -1;
 }
 
 // Step 10: each count only where its scope holds a condition at J's index.
@@ -320,12 +330,15 @@ bool SlotRanker::countLimits(const Call& x, Counts& n) const
 {
     const auto& m = m_;
     const int J = x.J;
-    n.classPeriod = classReq(m.CondClassPeriod, x.c, x.k, x.per);
-    n.classPart = classReq(m.CondClassPart, x.c, x.k, x.part);
-    n.teacherPeriod = teacherReq(m.CondTeacherPeriod, x.t, x.per);
-    n.teacherPart = teacherReq(m.CondTeacherPart, x.t, x.part);
-    n.classDay = classReq(m.CondClassDay, x.c, x.k, x.wd);
-    n.teacherDay = teacherReq(m.CondTeacherDay, x.t, x.wd);
+    const Conditions& cd = *x.cond;
+    if (!cd.any)
+        return true;
+    n.classPeriod = cd.classReq(kPeriod, x.per);
+    n.classPart = cd.classReq(kPart, x.part);
+    n.teacherPeriod = cd.teacherReq(kPeriod, x.per);
+    n.teacherPart = cd.teacherReq(kPart, x.part);
+    n.classDay = cd.classReq(kDay, x.wd);
+    n.teacherDay = cd.teacherReq(kDay, x.wd);
 
     if (n.classPeriod.any()) {
         for (int S = 1; S <= x.D; ++S)
@@ -374,7 +387,8 @@ bool SlotRanker::countLimits(const Call& x, Counts& n) const
 bool SlotRanker::reservation(const Call& x, const Counts& n) const
 {
     const auto& m = m_;
-    if (x.joinsDouble || x.score >= kImmovableRank)
+    const Conditions& cd = *x.cond;
+    if (x.joinsDouble || x.score >= kImmovableRank || !cd.any)
         return true;
     const int J = x.J;
     const bool classPartShort = n.classPart.unmet(n.Uk);
@@ -386,12 +400,12 @@ bool SlotRanker::reservation(const Call& x, const Counts& n) const
     // Class period scope.
     if (!n.classPeriod.unmet(n.Pk)) {
         for (int p = 1; p <= x.P; ++p) {
-            if (p == x.per || !classReq(m.CondClassPeriod, x.c, x.k, p).wanted())
+            if (p == x.per || !cd.classReq(kPeriod, p).wanted())
                 continue;
             int count = 0;
             for (int S = 1; S <= x.D; ++S)
                 count += m.classHasSubject(x.c, x.k, (S - 1) * x.P + p);
-            if (!classReq(m.CondClassPeriod, x.c, x.k, p).unmet(count))
+            if (!cd.classReq(kPeriod, p).unmet(count))
                 continue;
             const bool serves = (x.part != partOfPeriod(p) && (classPartShort || teacherPartShort)) || teacherPeriodShort;
             if (!serves)
@@ -401,12 +415,12 @@ bool SlotRanker::reservation(const Call& x, const Counts& n) const
     // Class part scope.
     if (!n.classPart.unmet(n.Uk)) {
         for (int q = 1; q <= 3; ++q) {
-            if (q == x.part || !classReq(m.CondClassPart, x.c, x.k, q).wanted())
+            if (q == x.part || !cd.classReq(kPart, q).wanted())
                 continue;
             int count = 0;
             for (int j = 1; j <= x.N; ++j)
                 count += j != J && m.SlotPart[z(j)] == q && m.classHasSubject(x.c, x.k, j);
-            if (!classReq(m.CondClassPart, x.c, x.k, q).unmet(count))
+            if (!cd.classReq(kPart, q).unmet(count))
                 continue;
             if (!(classPeriodShort || teacherPeriodShort || teacherPartShort))
                 return false;
@@ -415,14 +429,14 @@ bool SlotRanker::reservation(const Call& x, const Counts& n) const
     // Teacher period scope.
     if (!n.teacherPeriod.unmet(n.Vt)) {
         for (int p = 1; p <= x.P; ++p) {
-            if (p == x.per || !teacherReq(m.CondTeacherPeriod, x.t, p).wanted())
+            if (p == x.per || !cd.teacherReq(kPeriod, p).wanted())
                 continue;
             int count = 0;
             for (int S = 1; S <= x.D; ++S) {
                 const int j = (S - 1) * x.P + p;
                 count += j != J && x.teaches(j);
             }
-            if (!teacherReq(m.CondTeacherPeriod, x.t, p).unmet(count))
+            if (!cd.teacherReq(kPeriod, p).unmet(count))
                 continue;
             const bool serves = (x.part != partOfPeriod(p) && (classPartShort || teacherPartShort)) || classPeriodShort;
             if (!serves)
@@ -432,12 +446,12 @@ bool SlotRanker::reservation(const Call& x, const Counts& n) const
     // Teacher part scope.
     if (!n.teacherPart.unmet(n.Wt)) {
         for (int q = 1; q <= 3; ++q) {
-            if (q == x.part || !teacherReq(m.CondTeacherPart, x.t, q).wanted())
+            if (q == x.part || !cd.teacherReq(kPart, q).wanted())
                 continue;
             int count = 0;
             for (int j = 1; j <= x.N; ++j)
                 count += j != J && m.SlotPart[z(j)] == q && x.teaches(j);
-            if (!teacherReq(m.CondTeacherPart, x.t, q).unmet(count))
+            if (!cd.teacherReq(kPart, q).unmet(count))
                 continue;
             if (!(classPeriodShort || teacherPeriodShort || classPartShort))
                 return false;
@@ -447,14 +461,14 @@ bool SlotRanker::reservation(const Call& x, const Counts& n) const
     if (!n.classDay.unmet(n.Xk)) {
         for (int d = 1; d <= x.D; ++d) {
             const int w = m.DayToWeek[z(d)];
-            if (d == x.day || !classReq(m.CondClassDay, x.c, x.k, w).wanted())
+            if (d == x.day || !cd.classReq(kDay, w).wanted())
                 continue;
             int count = 0;
             for (int j = (d - 1) * x.P + 1; j <= d * x.P; ++j) {
                 const int32_t a = x.B[j];
                 count += a >= 0 && m.RenkeKe[z(a)] == x.k;
             }
-            if (classReq(m.CondClassDay, x.c, x.k, w).unmet(count) && !dayShort)
+            if (cd.classReq(kDay, w).unmet(count) && !dayShort)
                 return false;
         }
     }
@@ -462,12 +476,12 @@ bool SlotRanker::reservation(const Call& x, const Counts& n) const
     if (!n.teacherDay.unmet(n.Yt)) {
         for (int d = 1; d <= x.D; ++d) {
             const int w = m.DayToWeek[z(d)];
-            if (d == x.day || !teacherReq(m.CondTeacherDay, x.t, w).wanted())
+            if (d == x.day || !cd.teacherReq(kDay, w).wanted())
                 continue;
             int count = 0;
             for (int j = (d - 1) * x.P + 1; j <= d * x.P; ++j)
                 count += j != J && x.teaches(j);
-            if (teacherReq(m.CondTeacherDay, x.t, w).unmet(count) && !dayShort)
+            if (cd.teacherReq(kDay, w).unmet(count) && !dayShort)
                 return false;
         }
     }
@@ -505,8 +519,9 @@ bool SlotRanker::bonuses(Call& x) const
         x.score += 30;
 
     // Steps 15 and 16.
-    for (int j = first; j <= last; ++j) {
-        if (!x.has(j))
+    for (int i = 0; i < x.lessonCount; ++i) {
+        const int j = x.lessons[i];
+        if (m.SlotDay[z(j)] != x.day)
             continue;
         if (m.SlotPart[z(j)] != x.part)
             x.sameDayOtherPart = true;
@@ -543,12 +558,13 @@ bool SlotRanker::bonuses(Call& x) const
     } else if (m.SubjectJdyz[z(x.k)]) {
         bool consistent = true;
         int a = 0;
-        for (int j = 1; j <= J; ++j)
-            a += x.has(j);
         int next = 0;  // the first slot after J where c has R
-        for (int j = J + 1; j <= x.N && next == 0; ++j)
-            if (x.has(j))
-                next = j;
+        for (int i = 0; i < x.lessonCount; ++i) {
+            if (x.lessons[i] <= J)
+                ++a;
+            else if (next == 0)
+                next = x.lessons[i];
+        }
         for (int32_t d : progressMates_[z(x.R)]) {
             if (m.Paied[z(d)] != m.RenkeJieshu[z(d)])
                 continue;
@@ -590,10 +606,10 @@ bool SlotRanker::bonuses(Call& x) const
         const double daysPer = x.D / jieshu;
         int nearDays = 0;
         int todayAll = 0;
-        for (int j = 1; j <= x.N; ++j) {
-            if (!x.has(j))
-                continue;
-            if (daysPer > 1 && std::abs(m.SlotDay[z(j)] - x.day) + 1 <= std::ceil(daysPer))
+        const double dayWindow = std::ceil(daysPer);
+        for (int i = 0; i < x.lessonCount; ++i) {
+            const int j = x.lessons[i];
+            if (daysPer > 1 && std::abs(m.SlotDay[z(j)] - x.day) + 1 <= dayWindow)
                 ++nearDays;
             if (m.SlotDay[z(j)] == x.day)
                 ++todayAll;
@@ -603,9 +619,10 @@ bool SlotRanker::bonuses(Call& x) const
             x.bonus = true;
             x.spaced = true;
             const double slotsPer = x.N / jieshu;
+            const double slotWindow = std::ceil(slotsPer);
             bool near = false;
-            for (int j = 1; j <= x.N && !near; ++j)
-                near = j != J && x.has(j) && std::abs(j - J) + 1 <= std::ceil(slotsPer);
+            for (int i = 0; i < x.lessonCount && !near; ++i)
+                near = x.lessons[i] != J && std::abs(x.lessons[i] - J) + 1 <= slotWindow;
             if (!near) {
                 x.score += 20;
                 x.bonus = true;

@@ -28,6 +28,25 @@ private:
     struct Call;
     struct Counts;
 
+    // The three kinds of one custom-condition scope at one index.
+    struct Req {
+        int32_t atLeast = 0, atMost = 0, exact = 0;
+        bool any() const { return atLeast > 0 || atMost > 0 || exact > 0; }
+        bool wanted() const { return atLeast > 0 || exact > 0; }
+        bool limitReached(int count) const { return (atMost > 0 && count >= atMost) || (exact > 0 && count >= exact); }
+        bool unmet(int count) const { return count < atLeast || count < exact; }
+    };
+    enum Scope { kPeriod, kPart, kDay };
+    // The condition rows of one demand, found once: those of its class and subject, and its
+    // teacher's. The tables do not change during a run.
+    struct Conditions {
+        const int32_t* cls[3][3] = {};  // [scope][at least, at most, exactly], by index
+        const int32_t* tea[3][3] = {};
+        bool any = false;  // some condition names this class and subject, or this teacher
+        Req classReq(int scope, int i) const { return {cls[scope][0][i], cls[scope][1][i], cls[scope][2][i]}; }
+        Req teacherReq(int scope, int i) const { return {tea[scope][0][i], tea[scope][1][i], tea[scope][2][i]}; }
+    };
+
     bool blocked(const Call& x) const;                  // step 1
     bool presetMarks(Call& x) const;                    // step 2
     bool parallelCapacity(const Call& x) const;         // step 3
@@ -49,6 +68,7 @@ private:
     std::vector<std::vector<int32_t>> notBefore_;     // by subject A: subjects B that may not follow A
     std::vector<std::vector<int32_t>> notAfter_;      // by subject B: subjects A that may not precede B
     std::vector<std::vector<int32_t>> progressMates_; // by demand: same subject and units, other class, same grade
+    std::vector<Conditions> conditions_;              // by demand
 };
 
 }  // namespace qv::engine
