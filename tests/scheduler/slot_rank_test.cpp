@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace qv::engine {
 namespace {
 
@@ -118,6 +120,46 @@ TEST(PaiRank, ConsecutiveRuleTwoAndTheNoonBreak)
     EXPECT_GE(w.rank(R, w.slot(2, 3)), kMustRank);
     w.m.ConsecutiveRule = 1;
     EXPECT_GT(w.rank(R, w.slot(1, 3)), 0);
+
+    // No teacher across the noon break when the option says so.
+    w.m.NoonBreakRule = 2;
+    EXPECT_EQ(w.rank(R, w.slot(1, 5)), 0);
+    EXPECT_GT(w.rank(R, w.slot(3, 5)), 0);
+}
+
+TEST(PaiRank, RunTogetherNeedsRoomForTheDay)
+{
+    Week w;
+    w.school();
+    w.f.addAssignment(1, 1, 1, 70);  // 1.4 lessons a day
+    w.f.addAssignment(2, 1, 2, 10);
+    w.load(1);
+    w.m.ConsecutiveRule = 3;
+    const int32_t R = w.demand(1, 1, 1);
+    w.put(R, w.slot(5, 1));
+    const int32_t free = w.rank(R, w.slot(2, 1));
+    w.put(w.demand(1, 2, 2), w.slot(2, 2));  // Tuesday's morning run ends at period 1
+    EXPECT_GE(free - w.rank(R, w.slot(2, 1)), 61);
+}
+
+TEST(PaiRank, SameGradeProgress)
+{
+    Week w;
+    w.school();
+    w.f.db().exec("update kemubd set jdyz=1 where kemuid=1");
+    w.f.addAssignment(1, 1, 1, 30);
+    w.f.addAssignment(2, 2, 1, 30);
+    w.load(1);
+    const int32_t R = w.demand(1, 1, 1), mate = w.demand(2, 2, 1);
+    w.put(R, w.slot(1, 1));
+    for (auto [day, period] : {std::pair{1, 1}, {1, 2}, {2, 1}})
+        w.put(mate, w.slot(day, period));
+    // Class 2 is done with three lessons by Tuesday; class 1 with its second on Friday would lag.
+    w.m.JdyzStrength = 2;
+    EXPECT_EQ(w.rank(R, w.slot(5, 1)), 0);
+    EXPECT_GT(w.rank(R, w.slot(1, 3)), 0);
+    w.m.JdyzStrength = 1;
+    EXPECT_GT(w.rank(R, w.slot(5, 1)), 0);
 }
 
 TEST(PaiRank, ParallelLimitAndRooms)
