@@ -22,6 +22,8 @@ void loadWeekAndClasses(store::Database& db, TimetableModel& m);
 void loadSubjects(store::Database& db, TimetableModel& m);
 void actLoadTeaData(store::Database& db, TimetableModel& m);
 
+// The loads below expect the base data loaded (loadBaseData).
+
 // Full load for the timetable views: conditions, grids with ranks, history level 0 and the
 // saved copies of the class grids.
 void LoadKeChenData(store::Database& db, TimetableModel& m);

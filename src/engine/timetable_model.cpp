@@ -311,6 +311,13 @@ void TimetableModel::CopyUndoArr(int prev, int now)
     historyLevel(now) = from;
 }
 
+void TimetableModel::FreeKbData()
+{
+    History.clear();
+    Renke_B_Saved.release();
+    Renke_B2_Saved.release();
+}
+
 void TimetableModel::applyRunOptions(const PaiOptions& o)
 {
     EffortLevel = o.EffortLevel();

@@ -232,6 +232,9 @@ public:
     const LessonGrids* historyLevelIfMade(int level) const { return History.levels[static_cast<size_t>(level)].get(); }
     void CopyUndoArr(int prev, int now);
     Grid<int32_t> Renke_B_Saved, Renke_B2_Saved;  // class grids as last loaded
+    // Leaving the timetable views: the history levels and saved copies go, AtdoNum returns to 0.
+    // (The views reset their own selection state.)
+    void FreeKbData();
 
     // ---- Constraints ----------------------------------------------------------------------
     SubjectMarkTable TeshuKe;  // [subject][class][slot]; class 0 = all classes

@@ -175,6 +175,9 @@ TEST_F(HalfFixture, HistoryLevelsCopyGridsAndCounters)
     EXPECT_EQ(m.Renke_B(2, 1), 2);
     m.CopyUndoArr(1, 100);
     EXPECT_EQ(m.historyLevel(100), one);
+    m.FreeKbData();
+    EXPECT_EQ(m.historyLevelIfMade(0), nullptr);
+    EXPECT_EQ(m.History.AtdoNum, 0);
 }
 
 TEST(Demands, LookupStaysSmallForManyTeachers)
