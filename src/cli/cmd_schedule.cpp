@@ -90,6 +90,9 @@ int runSchedule(const std::vector<std::string>& raw)
     if (args.has("--seed"))
         seed = parseSeed(args.value("--seed"));
 
+    // From here on Ctrl-C only asks the run to stop, so the file is always closed properly.
+    gCancel.store(false);
+    InterruptCancels interrupts;
     store::DataFile file;
     openDataFileOrThrow(file, args.positional()[0]);
     auto& db = file.db();
@@ -106,12 +109,7 @@ int runSchedule(const std::vector<std::string>& raw)
     request.cancel = &gCancel;
     request.progress = [](int percent) { std::fprintf(stderr, "\r%3d%%", percent); };
 
-    gCancel.store(false);
-    engine::RunResult result;
-    {
-        InterruptCancels interrupts;
-        result = engine::runScheduling(db, m, request);
-    }
+    const engine::RunResult result = engine::runScheduling(db, m, request);
     std::fprintf(stderr, "\rseed %u\n", result.seed);
     for (const auto& line : result.lines)
         std::cout << line << "\n";

@@ -27,7 +27,7 @@ struct Week : Sched {
     }
 };
 
-TEST(PaiRank, MustBeatsNeverOnlyAsSpecified)
+TEST(PaiRank, NeverWinsEvenOverMust)
 {
     Week w;
     w.school();
