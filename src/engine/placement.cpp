@@ -133,7 +133,10 @@ int Placement::Pai(int32_t R, bool isHalf, int32_t floorRank)
     AQuickSort(score.data(), 0, N - 1, slot.data());
 
     // After a successful displacement the slot must still score; the moved lesson stays moved.
-    auto stillFits = [&](int J) { return ranker_.PaiRank(R, J, false, false, isHalf, false) >= E; };
+    // It must also still be free: a nested repair may have put another lesson of the class there.
+    auto stillFits = [&](int J) {
+        return HaveSpacePai(R, J, false, 1, isHalf) && ranker_.PaiRank(R, J, false, false, isHalf, false) >= E;
+    };
     auto stop = [&](int i, int pass) {
         return score[z(i)] < 2.0 * E / pass || (pass == 1 && score[z(i)] < floorRank);
     };

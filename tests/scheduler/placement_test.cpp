@@ -174,6 +174,36 @@ TEST(Pai, RepairNestsThreeDeepOnlyAtHighEffort)
     }
 }
 
+TEST(Pai, NestedRepairNeverOverwritesTheFreedSlot)
+{
+    // R needs Monday 1, held by its teacher's lesson y. Moving y moves w, moving w moves v, and
+    // v, a lesson of R's own class, lands on Monday 1: R must not be written over it.
+    const Place S0{1, 1}, S1{2, 1}, S2{3, 1};
+    Week w;
+    w.f.addTeacher(1);
+    w.f.addTeacher(2);
+    for (int c = 1; c <= 2; ++c)
+        w.f.addClass(c, 1);
+    for (int k = 1; k <= 4; ++k)
+        w.f.addSubject(k);
+    w.f.addAssignment(1, 1, 1, 10);  // R
+    w.f.addAssignment(1, 2, 2, 10);  // y
+    w.f.addAssignment(2, 2, 3, 10);  // w
+    w.f.addAssignment(2, 1, 4, 10);  // v
+    w.neverExcept(1, 1, {S0});
+    w.neverExcept(2, 2, {S0, S1});
+    w.neverExcept(3, 2, {S1, S2});
+    w.neverExcept(4, 1, {S2, S0});
+    w.load(10);
+    const int32_t R = w.demand(1, 1, 1), y = w.demand(2, 1, 2), wl = w.demand(2, 2, 3), v = w.demand(1, 2, 4);
+    w.put(y, w.at(S0));
+    w.put(wl, w.at(S1));
+    w.put(v, w.at(S2));
+    w.place->Pai(R, false, 10);
+    EXPECT_TRUE(w.consistent());
+    EXPECT_EQ(w.m.Paied[static_cast<size_t>(v)], 10);
+}
+
 TEST(Pai, MergedGroupPlacedMovedAndRestoredTogether)
 {
     Week w;
