@@ -12,8 +12,8 @@ namespace qv::engine {
 
 class SlotRanker {
 public:
-    // Builds the lookups the scorer needs from the loaded model (demands, grades, pairs). Build
-    // it again after the demands, classes or pairs change.
+    // Builds the lookups the scorer needs from the loaded model (demands, grades, pairs, custom
+    // conditions). Build it again after any of them changes; grids and options are read live.
     explicit SlotRanker(const TimetableModel& m);
 
     // runProbe: J is tested as part of a same-day run (step 17's own probes); pairProbe: J is
