@@ -1,0 +1,150 @@
+// schedule and verify: an automatic run from the command line, and an independent check of the
+// stored timetable.
+
+#include "cli/command.h"
+#include "cli/open_file.h"
+#include "engine/constraints.h"
+#include "engine/inputs.h"
+#include "engine/scheduling_run.h"
+#include "engine/timetable_model.h"
+#include "engine/timetable_verify.h"
+#include "store/datafile.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+
+namespace qv::cli {
+
+namespace {
+
+std::atomic<bool> gCancel{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the SIGINT handler sets the flag");
+
+extern "C" void onInterrupt(int) { gCancel.store(true); }
+
+// Restores the previous SIGINT handler when the run is over.
+class InterruptCancels {
+public:
+    InterruptCancels() { previous_ = std::signal(SIGINT, onInterrupt); }
+    ~InterruptCancels() { std::signal(SIGINT, previous_); }
+    InterruptCancels(const InterruptCancels&) = delete;
+    InterruptCancels& operator=(const InterruptCancels&) = delete;
+
+private:
+    void (*previous_)(int) = SIG_DFL;
+};
+
+uint32_t parseSeed(const std::string& text)
+{
+    try {
+        size_t used = 0;
+        const unsigned long long v = std::stoull(text, &used);
+        if (used == text.size() && v <= 0xFFFFFFFFull && !text.starts_with("-"))
+            return static_cast<uint32_t>(v);
+    } catch (const std::exception&) {
+    }
+    usageError("--seed takes a whole number 0..4294967295");
+}
+
+std::vector<int32_t> parseClasses(const std::string& text, const engine::TimetableModel& m, store::Database& db)
+{
+    std::vector<int32_t> ids;
+    std::stringstream in(text);
+    std::string part;
+    while (std::getline(in, part, ',')) {
+        int32_t id = 0;
+        try {
+            size_t used = 0;
+            id = static_cast<int32_t>(std::stol(part, &used));
+            if (used != part.size())
+                id = 0;
+        } catch (const std::exception&) {
+            id = 0;
+        }
+        if (id < 1 || !m.validClass(id) || !db.hasRow("select 1 from banbd where banid=?", id))
+            usageError("--classes: no class with id " + part);
+        ids.push_back(id);
+    }
+    if (ids.empty())
+        usageError("--classes takes class ids separated by commas");
+    return ids;
+}
+
+int runSchedule(const std::vector<std::string>& raw)
+{
+    Args args(raw);
+    args.allowOnly({"--effort", "--seed", "--classes"});
+    if (args.positional().size() != 1)
+        usageError("schedule takes one file");
+    int effortButton = 0;
+    if (args.has("--effort")) {
+        const std::string e = args.value("--effort");
+        effortButton = e == "1" ? 1 : e == "5" ? 2 : e == "10" ? 3 : 0;
+        if (effortButton == 0)
+            usageError("--effort takes 1, 5 or 10");
+    }
+    std::optional<uint32_t> seed;
+    if (args.has("--seed"))
+        seed = parseSeed(args.value("--seed"));
+
+    // From here on Ctrl-C only asks the run to stop, so the file is always closed properly.
+    gCancel.store(false);
+    InterruptCancels interrupts;
+    store::DataFile file;
+    openDataFileOrThrow(file, args.positional()[0]);
+    auto& db = file.db();
+    engine::TimetableModel m;
+    engine::loadBaseData(db, m);
+
+    engine::RunRequest request;
+    request.options = engine::loadPaiOpt(db);
+    if (effortButton != 0)
+        request.options.ItmVar[1] = effortButton;
+    if (args.has("--classes"))
+        request.classes = parseClasses(args.value("--classes"), m, db);
+    request.seed = seed;
+    request.cancel = &gCancel;
+    request.progress = [](int percent) { std::fprintf(stderr, "\r%3d%%", percent); };
+
+    const engine::RunResult result = engine::runScheduling(db, m, request);
+    std::fprintf(stderr, "\rseed %u\n", result.seed);
+    for (const auto& line : result.lines)
+        std::cout << line << "\n";
+    file.close();
+    return result.cancelled ? 130 : 0;
+}
+
+int runVerify(const std::vector<std::string>& raw)
+{
+    Args args(raw);
+    args.allowOnly({});
+    if (args.positional().size() != 1)
+        usageError("verify takes one file");
+    store::DataFile file;
+    openDataFileOrThrow(file, args.positional()[0]);
+    const engine::VerifyReport report = engine::verifyTimetable(file.db());
+    file.close();
+    for (const auto& f : report.findings)
+        std::cout << f.text << "\n";
+    std::cout << "lessons: " << report.lessons << ", violations: " << report.violations
+              << ", warnings: " << report.warnings << "\n";
+    return report.violations > 0 ? 1 : 0;
+}
+
+const RegisterCommand scheduleCommand(
+    {"schedule", "FILE [--effort 1|5|10] [--seed N] [--classes ID,...]",
+     "automatic run with the stored options (the effort given replaces the stored one); the classes not "
+     "listed keep their timetable; Ctrl-C cancels and leaves the file as it was (exit 130)",
+     runSchedule});
+const RegisterCommand verifyCommand(
+    {"verify", "FILE",
+     "checks the stored timetable against the hard rules: one line per violation or warning, then the counts; "
+     "exit 1 on any violation",
+     runVerify});
+
+}  // namespace
+
+}  // namespace qv::cli

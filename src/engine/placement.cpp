@@ -1,0 +1,344 @@
+#include "engine/placement.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace qv::engine {
+
+namespace {
+
+size_t z(int v) { return static_cast<size_t>(v); }
+
+template <bool Descending>
+void quickSort(int32_t* a, int lo, int hi, int32_t* s)
+{
+    int i = lo;
+    int j = hi;
+    const int32_t pivot = a[(lo + hi) / 2];
+    do {
+        if constexpr (Descending) {
+            while (a[i] > pivot)
+                ++i;
+            while (a[j] < pivot)
+                --j;
+        } else {
+            while (a[i] < pivot)
+                ++i;
+            while (a[j] > pivot)
+                --j;
+        }
+        if (i <= j) {
+            std::swap(a[i], a[j]);
+            std::swap(s[i], s[j]);
+            ++i;
+            --j;
+        }
+    } while (i <= j);
+    if (lo < j)
+        quickSort<Descending>(a, lo, j, s);
+    if (i < hi)
+        quickSort<Descending>(a, i, hi, s);
+}
+
+}  // namespace
+
+void AQuickSort(int32_t* scores, int lo, int hi, int32_t* slots)
+{
+    if (lo < hi)
+        quickSort<true>(scores, lo, hi, slots);
+}
+
+void QuickSort(int32_t* values, int lo, int hi, int32_t* companion)
+{
+    if (lo < hi)
+        quickSort<false>(values, lo, hi, companion);
+}
+
+Placement::Placement(TimetableModel& m, const SlotRanker& ranker, uint32_t seed, const std::atomic<bool>* cancel)
+    : m_(m), ranker_(ranker), rng_(seed), cancel_(cancel)
+{
+}
+
+void Placement::pin(int32_t R, bool v)
+{
+    m_.Pinned[z(R)] = v;
+    if (m_.merged(R))
+        for (int32_t d : m_.groupDemands(m_.RenkeHeban[z(R)]))
+            m_.Pinned[z(d)] = v;
+}
+
+bool Placement::HaveSpacePai(int32_t R, int J, bool asMember, int mode, bool isHalf) const
+{
+    const auto& m = m_;
+    const int c = m.RenkeBan[z(R)];
+    const int t = m.RenkeTea[z(R)];
+    const int32_t B = m.Renke_B(c, J), B2 = m.Renke_B2(c, J);
+    const int32_t T = m.Renke_T(t, J), T2 = m.Renke_T2(t, J);
+    auto free = [isHalf](int32_t main, int32_t half) {
+        return isHalf ? TimetableModel::freeForHalf(main, half) : TimetableModel::freeForWhole(main, half);
+    };
+    bool ok = false;
+    if (mode == 1 || (asMember && mode >= 1))
+        ok = free(B, B2) && free(T, T2);
+    if (!ok && (mode == 2 || (asMember && mode >= 2)))
+        ok = free(B, B2) && (T < 0 || T2 < 0);
+    if (!ok && (mode == 3 || (asMember && mode >= 3)))
+        ok = free(T, T2) && (B < 0 || B2 < 0);
+    if (!ok && mode == 4 && !isHalf)
+        ok = B >= 0 && B == T && B2 == kEmptyCell;
+    if (!ok)
+        return false;
+    if (asMember || !m.merged(R))
+        return true;
+    for (int32_t other : m.groupDemands(m.RenkeHeban[z(R)]))
+        if (other != R && !HaveSpacePai(other, J, true, mode, false))
+            return false;
+    return true;
+}
+
+bool Placement::placeAt(int32_t R, int slot, bool isHalf, int32_t rank)
+{
+    if (isHalf) {
+        const int kind = m_.HalfSpace_1or2(R, slot);
+        if (kind == 0)
+            return false;  // no half shared free by class and teacher
+        m_.PaiHalf(R, slot, kind);
+    } else {
+        m_.placeWhole(R, slot);
+    }
+    m_.RankGrid(m_.RenkeBan[z(R)], slot) = rank;
+    return true;
+}
+
+int Placement::Pai(int32_t R, bool isHalf, int32_t floorRank)
+{
+    if (cancelled())
+        return -1;
+    const int N = m_.slotCount();
+    if (N < 1)
+        return -1;
+    const int32_t E = m_.EffortLevel;
+    const int c = m_.RenkeBan[z(R)];
+    const int t = m_.RenkeTea[z(R)];
+
+    // Every slot scored once, from a random start, so that equal scores are tried in a
+    // different order each time.
+    std::vector<int32_t> score(z(N)), slot(z(N));
+    int s = std::uniform_int_distribution<int>(1, N)(rng_);
+    for (int i = 0; i < N; ++i) {
+        score[z(i)] = ranker_.PaiRank(R, s, false, false, isHalf, false);
+        slot[z(i)] = s;
+        s = s == N ? 1 : s + 1;
+    }
+    AQuickSort(score.data(), 0, N - 1, slot.data());
+
+    // After a successful displacement the slot must still score; the moved lesson stays moved.
+    // It must also still be free: a nested repair may have put another lesson of the class there.
+    auto stillFits = [&](int J) {
+        return HaveSpacePai(R, J, false, 1, isHalf) && ranker_.PaiRank(R, J, false, false, isHalf, false) >= E;
+    };
+    auto stop = [&](int i, int pass) {
+        return score[z(i)] < 2.0 * E / pass || (pass == 1 && score[z(i)] < floorRank);
+    };
+
+    int placed = -1;
+    // Stage A: a free slot. The second sweep no longer asks for floorRank.
+    for (int sweep = 1; sweep <= 2 && placed < 0; ++sweep) {
+        for (int i = 0; i < N; ++i) {
+            if (score[z(i)] < 2 * E || (sweep == 1 && score[z(i)] < floorRank))
+                break;
+            if (HaveSpacePai(R, slot[z(i)], false, 1, isHalf) && placeAt(R, slot[z(i)], isHalf, score[z(i)])) {
+                placed = slot[z(i)];
+                break;
+            }
+        }
+    }
+    // Stage B: move the teacher's lesson away.
+    for (int pass = 1; pass <= 2 && placed < 0; ++pass) {
+        for (int i = 0; i < N; ++i) {
+            if (stop(i, pass))
+                break;
+            const int J = slot[z(i)];
+            if (!HaveSpacePai(R, J, false, 2, isHalf))
+                continue;
+            const int32_t a = m_.Renke_T(t, J), b = m_.Renke_T2(t, J);
+            int o = J;  // a row with no lesson needs no move
+            if (rowHoldsLesson(a, b)) {
+                pin(R, true);
+                o = ChangePai(a, b, J);
+                pin(R, false);
+            }
+            if (o >= 0 && stillFits(J) && placeAt(R, J, isHalf, score[z(i)])) {
+                placed = J;
+                break;
+            }
+        }
+    }
+    // Stage C: move the class's lesson away (mode 3), or the one lesson blocking both rows (mode 4).
+    static constexpr std::pair<int, int> kStageC[] = {{1, 3}, {1, 4}, {2, 3}, {2, 4}};
+    for (const auto& [pass, mode] : kStageC) {
+        if (placed >= 0)
+            break;
+        for (int i = 0; i < N; ++i) {
+            if (stop(i, pass))
+                break;
+            const int J = slot[z(i)];
+            if (!HaveSpacePai(R, J, false, mode, isHalf))
+                continue;
+            pin(R, true);
+            int o = J;
+            if (rowHoldsLesson(m_.Renke_B(c, J), m_.Renke_B2(c, J)))
+                o = ChangePai(m_.Renke_B(c, J), m_.Renke_B2(c, J), J);
+            if (o >= 0 && m_.merged(R)) {
+                for (int32_t d : m_.groupDemands(m_.RenkeHeban[z(R)])) {
+                    const int cd = m_.RenkeBan[z(d)];
+                    if (m_.Renke_B(cd, J) == kEmptyCell)
+                        continue;
+                    o = ChangePai(m_.Renke_B(cd, J), m_.Renke_B2(cd, J), J);
+                    if (o < 0)
+                        break;
+                }
+            }
+            pin(R, false);
+            if (o >= 0 && stillFits(J) && placeAt(R, J, isHalf, score[z(i)])) {
+                placed = J;
+                break;
+            }
+        }
+    }
+    if (placed >= 0)
+        HeBanPai(R, placed);
+    return placed;
+}
+
+int Placement::ChangePai(int32_t a, int32_t b, int J)
+{
+    auto& m = m_;
+    if (cancelled())
+        return -1;
+    int32_t x;
+    int kind;
+    if (b == kVacantHalf) {
+        x = a;
+        kind = kHalfFirst;
+    } else if (a == kVacantHalf) {
+        x = b;
+        kind = kHalfSecond;
+    } else {
+        x = a;
+        kind = kWholeLesson;
+    }
+    if (x < 0)
+        return -1;  // nothing to move
+    const bool group = kind == kWholeLesson && m.merged(x);
+    const int cx = m.RenkeBan[z(x)];
+    const int tx = m.RenkeTea[z(x)];
+    const auto& members = m.groupDemands(group ? m.RenkeHeban[z(x)] : 0);
+
+    // Lessons of kept classes and lessons on must slots never move.
+    int32_t oldRank = 0;
+    if (group) {
+        bool first = true;
+        for (int32_t y : members) {
+            const int cy = m.RenkeBan[z(y)];
+            const int32_t held = m.Renke_B(cy, J);
+            if (held < 0 || m.RenkeHeban[z(held)] != m.RenkeHeban[z(x)])
+                continue;
+            if (m.classExcluded(cy))
+                return -1;
+            oldRank = first ? m.RankGrid(cy, J) : std::max(oldRank, m.RankGrid(cy, J));
+            first = false;
+        }
+    } else {
+        if (m.classExcluded(cx))
+            return -1;
+        oldRank = m.RankGrid(cx, J);
+    }
+    if (oldRank > kImmovableRank)
+        return -1;
+
+    if (++m.RepairDepth > repairLimit()) {
+        --m.RepairDepth;
+        return -1;
+    }
+
+    // Take the lesson out. Members of a group leave with it, but only where they stand with it:
+    // a cell holding another lesson is not the group's to clear.
+    if (kind != kWholeLesson) {
+        m.CancelPai(m.grids(), x, J, kind);
+    } else {
+        m.Renke_B(cx, J) = kEmptyCell;
+        m.Renke_T(tx, J) = kEmptyCell;
+        m.Paied[z(x)] -= kWholeUnits;
+        if (group) {
+            for (int32_t y : members) {
+                const int cy = m.RenkeBan[z(y)];
+                if (y == x || m.Renke_B(cy, J) != y)
+                    continue;
+                m.Renke_B(cy, J) = kEmptyCell;
+                m.Paied[z(y)] -= kWholeUnits;
+                m.UnitsDone -= kWholeUnits;
+                m.RankGrid(cy, J) = 0;
+            }
+        }
+    }
+    m.RankGrid(cx, J) = 0;
+
+    // Bar the slot for the lesson's rows while it looks for another; the bars go back to what
+    // they were, so an outer move keeps its own.
+    std::vector<std::pair<int, uint8_t>> classBars{{cx, m.ClassBlocked(cx, J)}};
+    const uint8_t teacherBar = m.TeacherBlocked(tx, J);
+    m.ClassBlocked(cx, J) = 1;
+    m.TeacherBlocked(tx, J) = 1;
+    if (group) {
+        for (int32_t y : members) {
+            const int cy = m.RenkeBan[z(y)];
+            if (y == x)
+                continue;
+            classBars.emplace_back(cy, m.ClassBlocked(cy, J));
+            m.ClassBlocked(cy, J) = 1;
+        }
+    }
+
+    const int f = Pai(x, kind != kWholeLesson, oldRank);
+
+    m.TeacherBlocked(tx, J) = teacherBar;
+    for (auto it = classBars.rbegin(); it != classBars.rend(); ++it)
+        m.ClassBlocked(it->first, J) = it->second;
+
+    if (f == -1) {
+        // No other slot: the lesson goes back where it was.
+        if (kind != kWholeLesson) {
+            m.PaiHalf(x, J, kind);
+        } else {
+            m.placeWhole(x, J);
+        }
+        m.RankGrid(cx, J) = oldRank;
+        if (group)
+            HeBanPai(x, J);
+    }
+    --m.RepairDepth;
+    return f;
+}
+
+void Placement::HeBanPai(int32_t R, int J)
+{
+    auto& m = m_;
+    if (!m.merged(R))
+        return;
+    for (int32_t d : m.groupDemands(m.RenkeHeban[z(R)])) {
+        const int cd = m.RenkeBan[z(d)];
+        if (d == R || m.classExcluded(cd))
+            continue;
+        // Never over another lesson: the callers freed these cells, a cell still taken stays so.
+        if (m.Renke_B(cd, J) != kEmptyCell || m.Renke_B2(cd, J) != kEmptyCell)
+            continue;
+        const int32_t r = ranker_.PaiRank(d, J, false, false, false, true);
+        m.RankGrid(cd, J) = r;
+        m.Paied[z(d)] += kWholeUnits;
+        m.Renke_B(cd, J) = d;
+        m.UnitsDone += kWholeUnits;
+    }
+}
+
+}  // namespace qv::engine

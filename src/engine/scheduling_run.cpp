@@ -1,0 +1,190 @@
+#include "engine/scheduling_run.h"
+
+#include "engine/constraints.h"
+#include "engine/inputs.h"
+#include "engine/placement.h"
+#include "engine/preplacement.h"
+#include "engine/run_progress.h"
+#include "engine/slot_rank.h"
+#include "store/database.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace qv::engine {
+
+namespace {
+
+size_t z(int v) { return static_cast<size_t>(v); }
+
+struct SavedUnits {
+    std::vector<int32_t> placed;  // per demand, from the class grids
+    int32_t sum = 0;              // placed units of the selected classes
+    int32_t total = 0;            // units to place in the selected classes
+};
+
+// The rows of kechenbd and the lock reset, without a transaction of its own.
+SavedUnits writeTimetableRows(store::Database& db, const TimetableModel& m)
+{
+    SavedUnits u;
+    u.placed.assign(z(m.RenKeNum), 0);
+    db.exec("delete from kechenbd");
+    auto insert = db.prepare(
+        "insert into kechenbd(kechenid, theday, thejie, theban, thetea, theke, teshu, ishalf) values(?, ?, ?, ?, ?, ?, ?, ?)");
+    int32_t kechenid = 0;
+    auto append = [&](int c, int s, int32_t d, int ishalf) {
+        insert.reset();
+        insert.bindAll(++kechenid, m.weekdayOfSlot(s), m.SlotPeriod[z(s)], c, m.RenkeTea[z(d)], m.RenkeKe[z(d)],
+                       m.RankGrid(c, s), ishalf);
+        insert.step();
+        const int32_t units = ishalf == 0 ? kWholeUnits : kHalfUnits;
+        u.placed[z(d)] += units;
+        if (!m.classExcluded(c))
+            u.sum += units;
+    };
+    const int N = m.slotCount();
+    for (int c = 1; c <= m.MaxBanID; ++c) {
+        for (int s = 1; s <= N; ++s) {
+            const int32_t d = m.Renke_B(c, s);
+            const int32_t e = m.Renke_B2(c, s);
+            if (d >= 0)
+                append(c, s, d, e == kEmptyCell ? 0 : kHalfFirst);
+            if (e >= 0)
+                append(c, s, e, kHalfSecond);
+        }
+    }
+    db.exec("update teabd set islock=0");
+    db.exec("update banbd set islock=0");
+    for (int32_t d = 0; d < m.RenKeNum; ++d)
+        if (!m.classExcluded(m.RenkeBan[z(d)]))
+            u.total += m.RenkeJieshu[z(d)];
+    return u;
+}
+
+std::vector<std::string> summaryLines(const TimetableModel& m, const SavedUnits& u)
+{
+    std::vector<std::string> lines;
+    if (u.sum == u.total) {
+        lines.push_back("进行排课总节数：" + unitsText(u.total) + "，全部排完。");
+    } else {
+        lines.push_back("进行排课总节数：" + unitsText(u.total) + "节；已排总节数：" + unitsText(u.sum) + "节。");
+        lines.emplace_back();
+        lines.emplace_back("一些课节软件不知如何取舍，强制排进可能会影响排课质量。");
+        lines.emplace_back("暂放于暂放区。请打开课程表人工定夺后再手工拖上去。");
+        lines.emplace_back();
+    }
+    for (int32_t d = 0; d < m.RenKeNum; ++d) {
+        const int c = m.RenkeBan[z(d)];
+        if (m.classExcluded(c))
+            continue;
+        const int32_t diff = m.RenkeJieshu[z(d)] - u.placed[z(d)];
+        if (diff == 0)
+            continue;
+        lines.push_back(m.BanName[z(c)] + m.KemuName[z(m.RenkeKe[z(d)])] + "(" + m.TeaName[z(m.RenkeTea[z(d)])] + ")有" +
+                        unitsText(diff) + (diff > 0 ? "节未排。" : "节排出。"));
+    }
+    return lines;
+}
+
+// Step 7: classes not selected keep their timetable; none selected means all.
+void selectClasses(store::Database& db, TimetableModel& m, const std::vector<int32_t>& selected)
+{
+    std::vector<int32_t> listed;
+    {
+        auto st = db.prepare("select banid from banbd order by jiid, banid");
+        while (st.step())
+            listed.push_back(static_cast<int32_t>(st.getInt(0)));
+    }
+    auto isSelected = [&](int32_t c) { return std::find(selected.begin(), selected.end(), c) != selected.end(); };
+    if (std::none_of(listed.begin(), listed.end(), isSelected))
+        return;
+    for (int32_t c : listed)
+        if (m.validClass(c) && !isSelected(c))
+            m.ClassExcluded[z(c)] = 1;
+}
+
+struct RunArraysGuard {
+    TimetableModel& m;
+    ~RunArraysGuard() { m.releaseRunArrays(); }
+};
+
+}  // namespace
+
+uint32_t clockSeed()
+{
+    const auto now = std::chrono::high_resolution_clock::now().time_since_epoch().count();
+    return static_cast<uint32_t>(static_cast<uint64_t>(now) ^ (static_cast<uint64_t>(now) >> 32));
+}
+
+std::vector<std::string> SavePai(store::Database& db, const TimetableModel& m)
+{
+    store::Transaction tx(db);
+    const SavedUnits u = writeTimetableRows(db, m);
+    tx.commit();
+    return summaryLines(m, u);
+}
+
+RunResult runScheduling(store::Database& db, TimetableModel& m, const RunRequest& request)
+{
+    RunResult result;
+    result.seed = request.seed ? *request.seed : clockSeed();
+    RunProgress progress(request.progress);
+    auto cancelled = [&] { return request.cancel && request.cancel->load(std::memory_order_relaxed); };
+
+    // Steps 5 to 11: fresh grids, kept classes, conditions and options.
+    m.allocateRunArrays();
+    RunArraysGuard guard{m};
+    progress.show(20);
+    selectClasses(db, m, request.classes);
+    loadKeptLessons(db, m);
+    LoadMyPaiOpt(db, m);
+    progress.show(40);
+    m.applyRunOptions(request.options);
+    m.TotalUnits = 0;
+    for (int32_t d = 0; d < m.RenKeNum; ++d)
+        if (!m.classExcluded(m.RenkeBan[z(d)]))
+            m.TotalUnits += m.RenkeJieshu[z(d)];
+    progress.show(0);
+    m.UnitsDone = 0;
+
+    const SlotRanker ranker(m);
+    Placement placement(m, ranker, result.seed, request.cancel);
+
+    // Step 12.
+    PaiTeshu(placement, progress);
+    m.PrePlacementMode = false;
+
+    // Step 13: two identical passes; the second retries what the first left.
+    for (int pass = 0; pass < 2 && !cancelled(); ++pass) {
+        for (int32_t r : m.demandsInRunOrder()) {
+            if (cancelled())
+                break;
+            if (m.classExcluded(m.RenkeBan[z(r)]))
+                continue;
+            while (m.remainingUnits(r) > 0 && !cancelled()) {
+                const bool isHalf = m.remainingUnits(r) % 2 != 0;
+                if (placement.Pai(r, isHalf, m.EffortLevel) == -1)
+                    break;
+                m.UnitsDone += isHalf ? kHalfUnits : kWholeUnits;
+                progress.update(m);
+            }
+        }
+    }
+
+    // Step 15.
+    if (cancelled()) {
+        result.cancelled = true;
+        result.lines = {kRunCancelledText};
+        return result;
+    }
+    store::Transaction tx(db);
+    writePaiOptRows(db, request.options);
+    const SavedUnits u = writeTimetableRows(db, m);
+    tx.commit();
+    result.totalUnits = u.total;
+    result.placedUnits = u.sum;
+    result.lines = summaryLines(m, u);
+    return result;
+}
+
+}  // namespace qv::engine

@@ -1,0 +1,51 @@
+#pragma once
+// One automatic run: the grids rebuilt, the lessons of the classes not selected kept, the preset
+// lessons placed first, every other lesson placed demand by demand (twice over), and the result
+// written to kechenbd with the run's summary.
+
+#include "engine/timetable_model.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qv::store {
+class Database;
+}
+
+namespace qv::engine {
+
+struct RunRequest {
+    PaiOptions options;                    // the run options the run reads and stores
+    std::vector<int32_t> classes;          // the classes selected; none selected = every class
+    std::optional<uint32_t> seed;          // a fixed seed repeats a run exactly; else the clock
+    std::function<void(int)> progress;     // whole percent, called when it changes
+    const std::atomic<bool>* cancel = nullptr;  // set from anywhere to stop the run
+};
+
+struct RunResult {
+    bool cancelled = false;
+    uint32_t seed = 0;
+    int32_t totalUnits = 0;   // units to place in the selected classes
+    int32_t placedUnits = 0;  // units placed in them
+    std::vector<std::string> lines;  // the summary shown to the user
+};
+
+inline constexpr const char* kRunCancelledText = "中途取消排课";
+
+// The base data must be loaded into m (loadBaseData). A cancelled run changes nothing in the
+// file; a finished one stores the options, the timetable and clears every lock in one
+// transaction. The run arrays are released when it returns.
+RunResult runScheduling(store::Database& db, TimetableModel& m, const RunRequest& request);
+
+// Writes the run's timetable from the class grids into kechenbd and clears every lock, in one
+// transaction; returns the summary lines.
+std::vector<std::string> SavePai(store::Database& db, const TimetableModel& m);
+
+// A seed from the clock, for runs that are not asked to repeat.
+uint32_t clockSeed();
+
+}  // namespace qv::engine

@@ -1,0 +1,709 @@
+#include "engine/slot_rank.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace qv::engine {
+
+namespace {
+
+size_t z(int v) { return static_cast<size_t>(v); }
+
+}  // namespace
+
+// Everything one call works with: the demand, the slot, its rows and the running score.
+struct SlotRanker::Call {
+    int32_t R = 0;
+    int J = 0;
+    bool runProbe = false, pairProbe = false, isHalf = false, partnerProbe = false;
+    int c = 0, t = 0, k = 0;
+    int N = 0, P = 0, D = 0;
+    int day = 0, per = 0, part = 0, wd = 0;
+    const int32_t *B = nullptr, *B2 = nullptr, *T = nullptr, *T2 = nullptr;  // rows of the four grids
+    const Conditions* cond = nullptr;
+    int lessonCount = 0;
+    int lessons[kMaxPeriods * 7 + 2];  // the slots where c has R, ascending; filled from step 8 on
+
+    int32_t score = 1;
+    bool bonus = false;
+    bool joinsDouble = false;
+    bool sameDayOtherPart = false;
+    int todayR = 0;
+    double perDay = 0;
+    bool runOk = true;
+    bool G = true;
+    bool spaced = false;
+
+    bool has(int j) const { return B[j] == R || B2[j] == R; }  // c has R at j
+    bool teaches(int j) const { return T[j] >= 0 || T2[j] >= 0; }
+};
+
+// The counts of step 10, reused by the reservation of step 11; 0 where not computed.
+struct SlotRanker::Counts {
+    int Pk = 0, Uk = 0, Vt = 0, Wt = 0, Xk = 0, Yt = 0;
+    Req classPeriod, classPart, teacherPeriod, teacherPart, classDay, teacherDay;  // at J's own indexes
+};
+
+SlotRanker::SlotRanker(const TimetableModel& m) : m_(m)
+{
+    const size_t subjects = z(m.KemuOldNum + 1);
+    excludedWith_.assign(subjects, {});
+    notBefore_.assign(subjects, {});
+    notAfter_.assign(subjects, {});
+    auto valid = [&](int32_t k) { return k >= 1 && k <= m.KemuOldNum; };
+    for (size_t i = 0; i + 1 < m.ExclusivePairs.size(); i += 2) {
+        const int32_t a = m.ExclusivePairs[i], b = m.ExclusivePairs[i + 1];
+        if (!valid(a) || !valid(b))
+            continue;
+        excludedWith_[z(a)].push_back(b);
+        excludedWith_[z(b)].push_back(a);
+    }
+    for (size_t i = 0; i + 1 < m.AdjacencyPairs.size(); i += 2) {
+        const int32_t a = m.AdjacencyPairs[i], b = m.AdjacencyPairs[i + 1];
+        if (!valid(a) || !valid(b))
+            continue;
+        notBefore_[z(a)].push_back(b);
+        notAfter_[z(b)].push_back(a);
+    }
+    conditions_.assign(z(m.RenKeNum), {});
+    const ClassCondScope* classScopes[3] = {&m.CondClassPeriod, &m.CondClassPart, &m.CondClassDay};
+    const TeacherCondScope* teacherScopes[3] = {&m.CondTeacherPeriod, &m.CondTeacherPart, &m.CondTeacherDay};
+    for (int32_t r = 0; r < m.RenKeNum; ++r) {
+        Conditions& cd = conditions_[z(r)];
+        const int c = m.RenkeBan[z(r)], t = m.RenkeTea[z(r)], k = m.RenkeKe[z(r)];
+        for (int scope = 0; scope < 3; ++scope) {
+            const ClassCondTable* ct[3] = {&classScopes[scope]->AtLeast, &classScopes[scope]->AtMost, &classScopes[scope]->Exact};
+            const Grid<int32_t>* tt[3] = {&teacherScopes[scope]->AtLeast, &teacherScopes[scope]->AtMost,
+                                          &teacherScopes[scope]->Exact};
+            for (int kind = 0; kind < 3; ++kind) {
+                cd.cls[scope][kind] = ct[kind]->row(c, k);
+                cd.tea[scope][kind] = tt[kind]->row(t);
+                for (int i = 0; i < ct[kind]->width(); ++i)
+                    cd.any = cd.any || cd.cls[scope][kind][i] != 0;
+                for (int i = 0; i < tt[kind]->cols(); ++i)
+                    cd.any = cd.any || cd.tea[scope][kind][i] != 0;
+            }
+        }
+    }
+    progressMates_.assign(z(m.RenKeNum), {});
+    for (int32_t r = 0; r < m.RenKeNum; ++r) {
+        const int c = m.RenkeBan[z(r)];
+        const int k = m.RenkeKe[z(r)];
+        if (!m.SubjectJdyz[z(k)])
+            continue;
+        for (int i : m.classesOfGrade(m.BanInJi[z(c)])) {
+            if (i == c)
+                continue;
+            for (int32_t d : m.classDemands(i))
+                if (m.RenkeKe[z(d)] == k && m.RenkeJieshu[z(d)] == m.RenkeJieshu[z(r)])
+                    progressMates_[z(r)].push_back(d);
+        }
+    }
+}
+
+int SlotRanker::partOfPeriod(int period) const
+{
+    return period <= m_.mor ? 1 : period > m_.mor + m_.aft ? 3 : 2;
+}
+
+int32_t SlotRanker::PaiRank(int32_t R, int J, bool runProbe, bool pairProbe, bool isHalf, bool partnerProbe) const
+{
+    const auto& m = m_;
+    Call x;
+    x.R = R;
+    x.J = J;
+    x.runProbe = runProbe;
+    x.pairProbe = pairProbe;
+    x.isHalf = isHalf;
+    x.partnerProbe = partnerProbe;
+    x.c = m.RenkeBan[z(R)];
+    x.t = m.RenkeTea[z(R)];
+    x.k = m.RenkeKe[z(R)];
+    x.N = m.slotCount();
+    x.P = m.periodsPerDay();
+    x.D = m.theDay;
+    x.day = m.SlotDay[z(J)];
+    x.per = m.SlotPeriod[z(J)];
+    x.part = m.SlotPart[z(J)];
+    x.wd = m.DayToWeek[z(x.day)];
+    x.B = m.Renke_B.row(x.c);
+    x.B2 = m.Renke_B2.row(x.c);
+    x.T = m.Renke_T.row(x.t);
+    x.T2 = m.Renke_T2.row(x.t);
+    x.score = 1;
+    x.cond = &conditions_[z(R)];
+
+    // The order of the vetoes is the order of the steps: the first one ends the call.
+    if (blocked(x) || !presetMarks(x) || !parallelCapacity(x) || !teacherCell(x) || !noonBreak(x) ||
+        !adjacencyAndExclusion(x))
+        return 0;
+    for (int j = 1; j <= x.N; ++j)
+        if (x.has(j))
+            x.lessons[x.lessonCount++] = j;
+    if (!consecutive(x) || !customNever(x))
+        return 0;
+    Counts n;
+    if (!countLimits(x, n) || !reservation(x, n) || !partnerAndGroup(x) || !bonuses(x) || !gate(x))
+        return 0;
+    return x.score;
+}
+
+// Step 1.
+bool SlotRanker::blocked(const Call& x) const
+{
+    const auto& m = m_;
+    if (m.Pinned[z(x.R)] || m.TeacherBlocked(x.t, x.J) || m.ClassBlocked(x.c, x.J) || m.fixedActivity(x.c, x.J))
+        return true;
+    // A probe never counts on moving a lesson that sits on a must slot.
+    return (x.pairProbe || x.partnerProbe) && x.B[x.J] >= 0 && m.RankGrid(x.c, x.J) > kImmovableRank;
+}
+
+// Step 2: must lifts the score; never vetoes even where the other table says must.
+bool SlotRanker::presetMarks(Call& x) const
+{
+    const uint8_t ke = m_.teshuKe(x.k, x.c, x.J);
+    const uint8_t tea = m_.teshuTea(x.t, x.J);
+    if (ke == kMarkMust || tea == kMarkMust)
+        x.score = kMustRank;
+    return ke != kMarkNever && tea != kMarkNever;
+}
+
+// Step 3: other classes already using the subject's room kind, or the subject, in this slot.
+bool SlotRanker::parallelCapacity(const Call& x) const
+{
+    const auto& m = m_;
+    int limit = 0;
+    int room = 0;
+    if (m.RoomsOn) {
+        room = m.roomid[z(x.k)];
+        if (room <= 0 || z(room) >= m.Rooms.size() || m.Rooms[z(room)].roomid != room)
+            return true;  // no room needed, or the room kind no longer exists
+        limit = m.Rooms[z(room)].capacity();
+    } else {
+        limit = m.maxjie[z(x.k)];
+        if (limit <= 0)
+            return true;
+    }
+    auto matches = [&](int32_t d) {
+        if (d < 0)
+            return false;
+        const int k = m.RenkeKe[z(d)];
+        return room > 0 ? m.roomid[z(k)] == room : k == x.k;
+    };
+    int count = 0;
+    for (int i = 1; i <= m.MaxBanID; ++i) {
+        if (i == x.c)
+            continue;
+        const int32_t main = m.Renke_B(i, x.J);
+        if (main != kEmptyCell && (matches(main) || matches(m.Renke_B2(i, x.J))))
+            ++count;
+    }
+    return count < limit;
+}
+
+// Step 4: a busy teacher is only vetoed where the lesson could never share the slot.
+bool SlotRanker::teacherCell(const Call& x) const
+{
+    const auto& m = m_;
+    const int32_t T = x.T[x.J], T2 = x.T2[x.J];
+    if (T < 0 && T2 < 0)
+        return true;
+    if (m.merged(x.R) && !x.isHalf && T2 == kEmptyCell)
+        return T != x.R && m.RenkeHeban[z(T)] == m.RenkeHeban[z(x.R)];
+    if (x.isHalf && (T == kVacantHalf || T2 == kVacantHalf) && m.HalfSpace_1or2(x.R, x.J) == 0)
+        return false;
+    return true;
+}
+
+// Step 5.
+bool SlotRanker::noonBreak(const Call& x) const
+{
+    const auto& m = m_;
+    if (m.NoonBreakRule != 2 || x.score >= 1000)
+        return true;
+    if (x.per == m.mor && m.aft > 0)
+        return !x.teaches(x.J + 1);
+    // Without morning periods there is no noon break before the first afternoon period.
+    if (x.per == m.mor + 1 && m.mor > 0 && x.J > 1)
+        return !x.teaches(x.J - 1);
+    return true;
+}
+
+// Steps 6 and 7, both waived on must slots.
+bool SlotRanker::adjacencyAndExclusion(const Call& x) const
+{
+    const auto& m = m_;
+    if (x.score >= 1000)
+        return true;
+    for (int32_t b : notBefore_[z(x.k)])
+        if (m.adjacent(x.J, x.J + 1) && m.classHasSubject(x.c, b, x.J + 1))
+            return false;
+    for (int32_t a : notAfter_[z(x.k)])
+        if (m.adjacent(x.J, x.J - 1) && m.classHasSubject(x.c, a, x.J - 1))
+            return false;
+    const auto& others = excludedWith_[z(x.k)];
+    if (others.empty())
+        return true;
+    const int first = (x.day - 1) * x.P + 1;
+    for (int32_t other : others)
+        for (int j = first; j < first + x.P; ++j) {
+            const int32_t d = x.B[j];  // only the class main grid is examined
+            if (d >= 0 && m.RenkeKe[z(d)] == other)
+                return false;
+        }
+    return true;
+}
+
+// Step 8: double periods for subjects that want them, else the consecutive-lessons rule.
+bool SlotRanker::consecutive(Call& x) const
+{
+    const auto& m = m_;
+    const int L = m.lianpai[z(x.k)];
+    const int J = x.J;
+    const bool leftNeighbour = m.adjacent(J, J - 1);
+    const bool rightNeighbour = m.adjacent(J, J + 1);
+    if (L > 0) {
+        auto pairedAt = [&](int j) {
+            return (m.adjacent(j, j - 1) && x.has(j - 1)) || (m.adjacent(j, j + 1) && x.has(j + 1));
+        };
+        int pairCount = 0;
+        bool hasUnpaired = false;
+        for (int i = 0; i < x.lessonCount; ++i) {
+            const int j = x.lessons[i];
+            const int before = m.adjacent(j, j - 1) && x.has(j - 1);
+            const int after = m.adjacent(j, j + 1) && x.has(j + 1);
+            pairCount += before + after;
+            if (!before && !after)
+                hasUnpaired = true;
+        }
+        const int pairs = pairCount / 2;
+        if (pairs < L && hasUnpaired) {
+            const bool joinLeft = leftNeighbour && x.has(J - 1) && !pairedAt(J - 1) && !x.has(J + 1);
+            const bool joinRight = rightNeighbour && x.has(J + 1) && !pairedAt(J + 1) && !x.has(J - 1);
+            if (joinLeft || joinRight) {
+                x.score += m.EffortLevel;
+                x.bonus = true;
+                x.joinsDouble = true;
+            } else if (m.PrePlacementMode) {
+                return false;
+            }
+        } else if (pairs >= L || x.pairProbe) {
+            // No surplus double, and a probe's partner slot may not grow a double into three.
+            if ((leftNeighbour && x.has(J - 1)) || (rightNeighbour && x.B[J + 1] == x.R) || x.B2[J + 1] == x.R)
+                return false;
+        } else {
+            // Every lesson so far is paired: this one starts a new double and needs a partner slot.
+            const bool after = x.per < x.P && m.SlotPart[z(J + 1)] == x.part &&
+                               PaiRank(x.R, J + 1, false, true, false, x.partnerProbe) >= m.EffortLevel;
+            const bool before = !after && x.per > 1 && m.SlotPart[z(J - 1)] == x.part &&
+                                PaiRank(x.R, J - 1, false, true, false, x.partnerProbe) >= m.EffortLevel;
+            if (!after && !before)
+                return false;
+        }
+        return true;
+    }
+    if (m.ConsecutiveRule < 3) {
+        const bool sameSubjectNext = (leftNeighbour && m.classHasSubject(x.c, x.k, J - 1)) ||
+                                     (rightNeighbour && m.classHasSubject(x.c, x.k, J + 1));
+        if (sameSubjectNext) {
+            if (m.ConsecutiveRule == 2 && x.score < 1000)
+                return false;
+        } else {
+            x.score += 10;
+        }
+    }
+    return true;
+}
+
+// Step 9.
+bool SlotRanker::customNever(const Call& x) const
+{
+    const Conditions& cd = *x.cond;
+    if (!cd.any)
+        return true;
+    return cd.cls[kPeriod][2][x.per] != -1 && cd.cls[kPart][2][x.part] != -1 && cd.tea[kPeriod][2][x.per] != -1 &&
+           cd.tea[kPart][2][x.part] != -1 && cd.cls[kDay][2][x.wd] != -1 && cd.tea[kDay][2][x.wd] != -1;
+}
+
+// Step 10: each count only where its scope holds a condition at J's index.
+bool SlotRanker::countLimits(const Call& x, Counts& n) const
+{
+    const auto& m = m_;
+    const int J = x.J;
+    const Conditions& cd = *x.cond;
+    if (!cd.any)
+        return true;
+    n.classPeriod = cd.classReq(kPeriod, x.per);
+    n.classPart = cd.classReq(kPart, x.part);
+    n.teacherPeriod = cd.teacherReq(kPeriod, x.per);
+    n.teacherPart = cd.teacherReq(kPart, x.part);
+    n.classDay = cd.classReq(kDay, x.wd);
+    n.teacherDay = cd.teacherReq(kDay, x.wd);
+
+    if (n.classPeriod.any()) {
+        for (int S = 1; S <= x.D; ++S)
+            n.Pk += m.classHasSubject(x.c, x.k, (S - 1) * x.P + x.per);
+        if (n.classPeriod.limitReached(n.Pk))
+            return false;
+    }
+    if (n.classPart.any()) {
+        for (int j = 1; j <= x.N; ++j)
+            n.Uk += j != J && m.SlotPart[z(j)] == x.part && m.classHasSubject(x.c, x.k, j);
+        if (n.classPart.limitReached(n.Uk))
+            return false;
+    }
+    if (n.teacherPeriod.any()) {
+        for (int S = 1; S <= x.D; ++S) {
+            const int j = (S - 1) * x.P + x.per;
+            n.Vt += j != J && x.teaches(j);
+        }
+        if (n.teacherPeriod.limitReached(n.Vt))
+            return false;
+    }
+    if (n.teacherPart.any()) {
+        for (int j = 1; j <= x.N; ++j)
+            n.Wt += j != J && m.SlotPart[z(j)] == x.part && x.teaches(j);
+        if (n.teacherPart.limitReached(n.Wt))
+            return false;
+    }
+    const int first = (x.day - 1) * x.P + 1;
+    if (n.classDay.any()) {
+        for (int j = first; j < first + x.P; ++j)
+            n.Xk += m.classHasSubject(x.c, x.k, j);
+        if (n.classDay.limitReached(n.Xk))
+            return false;
+    }
+    if (n.teacherDay.any()) {
+        for (int j = first; j < first + x.P; ++j)
+            n.Yt += j != J && x.teaches(j);
+        if (n.teacherDay.limitReached(n.Yt))
+            return false;
+    }
+    return true;
+}
+
+// Step 11: while an at-least or exactly requirement elsewhere is unmet, keep the lesson for it
+// unless this slot serves another unmet requirement.
+bool SlotRanker::reservation(const Call& x, const Counts& n) const
+{
+    const auto& m = m_;
+    const Conditions& cd = *x.cond;
+    if (x.joinsDouble || x.score >= kImmovableRank || !cd.any)
+        return true;
+    const int J = x.J;
+    const bool classPartShort = n.classPart.unmet(n.Uk);
+    const bool teacherPartShort = n.teacherPart.unmet(n.Wt);
+    const bool classPeriodShort = n.classPeriod.unmet(n.Pk);
+    const bool teacherPeriodShort = n.teacherPeriod.unmet(n.Vt);
+    const bool dayShort = n.classDay.unmet(n.Xk) || n.teacherDay.unmet(n.Yt);
+
+    // Class period scope.
+    if (!n.classPeriod.unmet(n.Pk)) {
+        for (int p = 1; p <= x.P; ++p) {
+            if (p == x.per || !cd.classReq(kPeriod, p).wanted())
+                continue;
+            int count = 0;
+            for (int S = 1; S <= x.D; ++S)
+                count += m.classHasSubject(x.c, x.k, (S - 1) * x.P + p);
+            if (!cd.classReq(kPeriod, p).unmet(count))
+                continue;
+            const bool serves = (x.part != partOfPeriod(p) && (classPartShort || teacherPartShort)) || teacherPeriodShort;
+            if (!serves)
+                return false;
+        }
+    }
+    // Class part scope.
+    if (!n.classPart.unmet(n.Uk)) {
+        for (int q = 1; q <= 3; ++q) {
+            if (q == x.part || !cd.classReq(kPart, q).wanted())
+                continue;
+            int count = 0;
+            for (int j = 1; j <= x.N; ++j)
+                count += j != J && m.SlotPart[z(j)] == q && m.classHasSubject(x.c, x.k, j);
+            if (!cd.classReq(kPart, q).unmet(count))
+                continue;
+            if (!(classPeriodShort || teacherPeriodShort || teacherPartShort))
+                return false;
+        }
+    }
+    // Teacher period scope.
+    if (!n.teacherPeriod.unmet(n.Vt)) {
+        for (int p = 1; p <= x.P; ++p) {
+            if (p == x.per || !cd.teacherReq(kPeriod, p).wanted())
+                continue;
+            int count = 0;
+            for (int S = 1; S <= x.D; ++S) {
+                const int j = (S - 1) * x.P + p;
+                count += j != J && x.teaches(j);
+            }
+            if (!cd.teacherReq(kPeriod, p).unmet(count))
+                continue;
+            const bool serves = (x.part != partOfPeriod(p) && (classPartShort || teacherPartShort)) || classPeriodShort;
+            if (!serves)
+                return false;
+        }
+    }
+    // Teacher part scope.
+    if (!n.teacherPart.unmet(n.Wt)) {
+        for (int q = 1; q <= 3; ++q) {
+            if (q == x.part || !cd.teacherReq(kPart, q).wanted())
+                continue;
+            int count = 0;
+            for (int j = 1; j <= x.N; ++j)
+                count += j != J && m.SlotPart[z(j)] == q && x.teaches(j);
+            if (!cd.teacherReq(kPart, q).unmet(count))
+                continue;
+            if (!(classPeriodShort || teacherPeriodShort || classPartShort))
+                return false;
+        }
+    }
+    // Class day scope: days by ordinal, conditions by weekday; only the class main grid counts.
+    if (!n.classDay.unmet(n.Xk)) {
+        for (int d = 1; d <= x.D; ++d) {
+            const int w = m.DayToWeek[z(d)];
+            if (d == x.day || !cd.classReq(kDay, w).wanted())
+                continue;
+            int count = 0;
+            for (int j = (d - 1) * x.P + 1; j <= d * x.P; ++j) {
+                const int32_t a = x.B[j];
+                count += a >= 0 && m.RenkeKe[z(a)] == x.k;
+            }
+            if (cd.classReq(kDay, w).unmet(count) && !dayShort)
+                return false;
+        }
+    }
+    // Teacher day scope.
+    if (!n.teacherDay.unmet(n.Yt)) {
+        for (int d = 1; d <= x.D; ++d) {
+            const int w = m.DayToWeek[z(d)];
+            if (d == x.day || !cd.teacherReq(kDay, w).wanted())
+                continue;
+            int count = 0;
+            for (int j = (d - 1) * x.P + 1; j <= d * x.P; ++j)
+                count += j != J && x.teaches(j);
+            if (cd.teacherReq(kDay, w).unmet(count) && !dayShort)
+                return false;
+        }
+    }
+    return true;
+}
+
+// Steps 12 and 13.
+bool SlotRanker::partnerAndGroup(const Call& x) const
+{
+    const auto& m = m_;
+    const int32_t partner = m.teacherPartner(x.t);
+    if (partner >= 1 && TimetableModel::teacherTeaches(m, partner, x.J))
+        return false;
+    if (m.merged(x.R) && !x.partnerProbe) {
+        for (int32_t other : m.groupDemands(m.RenkeHeban[z(x.R)]))
+            if (other != x.R && PaiRank(other, x.J, false, false, false, true) == 0)
+                return false;
+    }
+    return true;
+}
+
+// Steps 14 to 25: the bonuses. Only step 19 with the strict progress option can veto.
+bool SlotRanker::bonuses(Call& x) const
+{
+    const auto& m = m_;
+    const int J = x.J;
+    const int first = (x.day - 1) * x.P + 1;
+    const int last = first + x.P - 1;
+    const double jieshu = m.RenkeJieshu[z(x.R)] / 10.0;
+
+    // Step 14: try marks.
+    if (m.teshuKe(x.k, x.c, J) == kMarkTry)
+        x.score += 30;
+    if (m.teshuTea(x.t, J) == kMarkTry)
+        x.score += 30;
+
+    // Steps 15 and 16.
+    for (int i = 0; i < x.lessonCount; ++i) {
+        const int j = x.lessons[i];
+        if (m.SlotDay[z(j)] != x.day)
+            continue;
+        if (m.SlotPart[z(j)] != x.part)
+            x.sameDayOtherPart = true;
+        if (j != J)
+            ++x.todayR;
+    }
+    x.perDay = jieshu / x.D;
+
+    // Step 17: with lessons of one day run together, the day needs room for the whole run.
+    if (m.ConsecutiveRule == 3 && x.todayR == 0 && x.perDay > 1 && !x.runProbe) {
+        auto runFits = [&](int j) {
+            return m.SlotDay[z(j)] == x.day && m.SlotPart[z(j)] == x.part && x.B[j] == kEmptyCell &&
+                   x.T[j] == kEmptyCell && PaiRank(x.R, j, true, x.pairProbe, x.isHalf, x.partnerProbe) >= m.EffortLevel;
+        };
+        int count = 0;
+        for (int j = J - 1; j >= 1 && runFits(j); --j)
+            ++count;
+        for (int j = J + 1; j <= x.N && runFits(j); ++j)
+            ++count;
+        x.runOk = count + 1 >= x.perDay;
+    }
+    x.G = (!x.sameDayOtherPart || m.ConsecutiveRule != 3) && x.runOk;
+
+    // Step 18.
+    if (x.todayR == 0 && x.runOk) {
+        x.score += 61;
+        x.bonus = true;
+    }
+
+    // Step 19: progress, and same-grade progress consistency.
+    if (m.Paied[z(x.R)] < 1) {
+        x.score += 50;
+        x.bonus = true;
+    } else if (m.SubjectJdyz[z(x.k)]) {
+        bool consistent = true;
+        int a = 0;
+        int next = 0;  // the first slot after J where c has R
+        for (int i = 0; i < x.lessonCount; ++i) {
+            if (x.lessons[i] <= J)
+                ++a;
+            else if (next == 0)
+                next = x.lessons[i];
+        }
+        for (int32_t d : progressMates_[z(x.R)]) {
+            if (m.Paied[z(d)] != m.RenkeJieshu[z(d)])
+                continue;
+            const int ci = m.RenkeBan[z(d)];
+            int b = 0;
+            for (int j = 1; j <= J; ++j)
+                b += TimetableModel::classHas(m, ci, d, j);
+            if (b != a && b != a + 1) {
+                consistent = false;
+                break;
+            }
+            if (next > 0) {
+                int b2 = b;
+                for (int j = J + 1; j <= next; ++j)
+                    b2 += TimetableModel::classHas(m, ci, d, j);
+                consistent = b2 == a + 1 || b2 == a + 2;
+                if (!consistent)
+                    break;
+            }
+        }
+        if (consistent && x.G) {
+            x.score += 80;
+            x.bonus = true;
+        } else if (m.JdyzStrength == 2) {
+            return false;
+        }
+    }
+
+    // Step 20: spacing over the week.
+    int placedK = 0;
+    for (int32_t d : m.classDemands(x.c))
+        if (m.RenkeKe[z(d)] == x.k)
+            placedK += m.Paied[z(d)];
+    if (placedK < 1) {
+        x.score += 20;
+        x.bonus = true;
+        x.spaced = true;
+    } else {
+        const double daysPer = x.D / jieshu;
+        int nearDays = 0;
+        int todayAll = 0;
+        const double dayWindow = std::ceil(daysPer);
+        for (int i = 0; i < x.lessonCount; ++i) {
+            const int j = x.lessons[i];
+            if (daysPer > 1 && std::abs(m.SlotDay[z(j)] - x.day) + 1 <= dayWindow)
+                ++nearDays;
+            if (m.SlotDay[z(j)] == x.day)
+                ++todayAll;
+        }
+        if (nearDays == 0 && todayAll < x.perDay && x.G) {
+            x.score += 20;
+            x.bonus = true;
+            x.spaced = true;
+            const double slotsPer = x.N / jieshu;
+            const double slotWindow = std::ceil(slotsPer);
+            bool near = false;
+            for (int i = 0; i < x.lessonCount && !near; ++i)
+                near = x.lessons[i] != J && std::abs(x.lessons[i] - J) + 1 <= slotWindow;
+            if (!near) {
+                x.score += 20;
+                x.bonus = true;
+            }
+        }
+    }
+
+    // Step 21: lessons of one day run together.
+    if (m.ConsecutiveRule == 3 && m.lianpai[z(x.k)] == 0 && x.spaced && !x.sameDayOtherPart &&
+        ((m.adjacent(J, J - 1) && x.has(J - 1)) || (m.adjacent(J, J + 1) && x.has(J + 1)))) {
+        x.score += 30;
+        x.bonus = true;
+    }
+
+    // Step 22: grade-mates with the subject at J, or right beside it (day and part not looked at).
+    if (x.G) {
+        for (int i : m.classesOfGrade(m.BanInJi[z(x.c)])) {
+            if (i == x.c)
+                continue;
+            if (m.classHasSubject(i, x.k, J)) {
+                x.score += 2;
+                x.bonus = true;
+            }
+            if (J < x.N && m.classHasSubject(i, x.k, J + 1))
+                x.score += 1;
+            if (J > 1 && m.classHasSubject(i, x.k, J - 1))
+                x.score += 1;
+        }
+    }
+
+    // Steps 23 and 24: period variety of the subject and of the teacher.
+    bool subjectAtPeriod = false;
+    bool teacherAtPeriod = false;
+    for (int S = 1; S <= x.D; ++S) {
+        if (S == x.day)
+            continue;
+        const int j = (S - 1) * x.P + x.per;
+        subjectAtPeriod = subjectAtPeriod || m.classHasSubject(x.c, x.k, j);
+        teacherAtPeriod = teacherAtPeriod || x.teaches(j);
+    }
+    if (!subjectAtPeriod)
+        x.score += 5;
+    if (x.G && !teacherAtPeriod)
+        x.score += 5;
+
+    // Step 25: the teacher's day in one half, or spread over both.
+    if (x.G && m.TeacherDaySpread < 3) {
+        bool sameHalf = false;
+        bool otherHalf = false;
+        for (int j = first; j <= last; ++j) {
+            if (!x.teaches(j))
+                continue;
+            if (m.SlotPart[z(j)] == x.part)
+                sameHalf = true;
+            else
+                otherHalf = true;
+        }
+        if ((sameHalf && !otherHalf && m.TeacherDaySpread == 1) || (otherHalf && !sameHalf && m.TeacherDaySpread == 2)) {
+            x.score += 10;
+            x.bonus = true;
+        }
+    }
+    return true;
+}
+
+// Step 26: at normal and high effort a slot without a real bonus is no candidate.
+bool SlotRanker::gate(Call& x) const
+{
+    const auto& m = m_;
+    if (!x.bonus && m.EffortLevel >= 5 && x.score < 900 && !m.PrePlacementMode)
+        return false;
+    if (x.G) {
+        const int loadPerDay = static_cast<int>(std::ceil(m.teacherUnits(x.t) / static_cast<double>(x.D) / 10.0));
+        const int first = (x.day - 1) * x.P + 1;
+        int todayT = 0;
+        for (int j = first; j < first + x.P; ++j)
+            todayT += x.teaches(j);
+        if (todayT + 1 <= loadPerDay)
+            x.score += 5;
+    }
+    return true;
+}
+
+}  // namespace qv::engine

@@ -1,0 +1,74 @@
+#pragma once
+// PaiRank: the score of one candidate slot for the next lesson of one demand. 0 is a veto, any
+// positive number the slot's desirability; 1001 starts a must slot. The scorer only reads the
+// model; it never changes a grid.
+
+#include "engine/timetable_model.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace qv::engine {
+
+class SlotRanker {
+public:
+    // Builds the lookups the scorer needs from the loaded model (demands, grades, pairs, custom
+    // conditions). Build it again after any of them changes; grids and options are read live.
+    explicit SlotRanker(const TimetableModel& m);
+
+    // runProbe: J is tested as part of a same-day run (step 17's own probes); pairProbe: J is
+    // tested as the partner slot of a new double period (step 8's own probes); partnerProbe: J is
+    // tested for another member of R's merged group. Ordinary callers pass false for all three.
+    int32_t PaiRank(int32_t R, int J, bool runProbe, bool pairProbe, bool isHalf, bool partnerProbe) const;
+    int32_t PaiRank(int32_t R, int J, bool isHalf = false) const { return PaiRank(R, J, false, false, isHalf, false); }
+
+    const TimetableModel& model() const { return m_; }
+
+private:
+    struct Call;
+    struct Counts;
+
+    // The three kinds of one custom-condition scope at one index.
+    struct Req {
+        int32_t atLeast = 0, atMost = 0, exact = 0;
+        bool any() const { return atLeast > 0 || atMost > 0 || exact > 0; }
+        bool wanted() const { return atLeast > 0 || exact > 0; }
+        bool limitReached(int count) const { return (atMost > 0 && count >= atMost) || (exact > 0 && count >= exact); }
+        bool unmet(int count) const { return count < atLeast || count < exact; }
+    };
+    enum Scope { kPeriod, kPart, kDay };
+    // The condition rows of one demand, found once: those of its class and subject, and its
+    // teacher's. The tables do not change during a run.
+    struct Conditions {
+        const int32_t* cls[3][3] = {};  // [scope][at least, at most, exactly], by index
+        const int32_t* tea[3][3] = {};
+        bool any = false;  // some condition names this class and subject, or this teacher
+        Req classReq(int scope, int i) const { return {cls[scope][0][i], cls[scope][1][i], cls[scope][2][i]}; }
+        Req teacherReq(int scope, int i) const { return {tea[scope][0][i], tea[scope][1][i], tea[scope][2][i]}; }
+    };
+
+    bool blocked(const Call& x) const;                  // step 1
+    bool presetMarks(Call& x) const;                    // step 2
+    bool parallelCapacity(const Call& x) const;         // step 3
+    bool teacherCell(const Call& x) const;              // step 4
+    bool noonBreak(const Call& x) const;                // step 5
+    bool adjacencyAndExclusion(const Call& x) const;    // steps 6 and 7
+    bool consecutive(Call& x) const;                    // step 8
+    bool customNever(const Call& x) const;              // step 9
+    bool countLimits(const Call& x, Counts& n) const;   // step 10
+    bool reservation(const Call& x, const Counts& n) const;  // step 11
+    bool partnerAndGroup(const Call& x) const;          // steps 12 and 13
+    bool bonuses(Call& x) const;                        // steps 14 to 25
+    bool gate(Call& x) const;                           // step 26
+
+    int partOfPeriod(int period) const;
+
+    const TimetableModel& m_;
+    std::vector<std::vector<int32_t>> excludedWith_;  // by subject: subjects not on the same day
+    std::vector<std::vector<int32_t>> notBefore_;     // by subject A: subjects B that may not follow A
+    std::vector<std::vector<int32_t>> notAfter_;      // by subject B: subjects A that may not precede B
+    std::vector<std::vector<int32_t>> progressMates_; // by demand: same subject and units, other class, same grade
+    std::vector<Conditions> conditions_;              // by demand
+};
+
+}  // namespace qv::engine

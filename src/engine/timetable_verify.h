@@ -1,0 +1,35 @@
+#pragma once
+// An independent look at a stored timetable against the hard rules, written apart from the
+// scorer: it reads the kechenbd rows as they are and asks each rule of the whole week.
+//
+// A violation is something no run may produce. A warning is something the scheduler allows on
+// purpose: members of a merged group brought into a slot together with it beyond a parallel
+// limit or a room's capacity, rules it waives on must slots, the same-day exclusion it examines
+// in the first half of a slot only, and a merged group standing apart where the partner's
+// lessons are all placed elsewhere (a run that kept the partner class).
+
+#include <string>
+#include <vector>
+
+namespace qv::store {
+class Database;
+}
+
+namespace qv::engine {
+
+struct VerifyFinding {
+    bool violation = false;
+    std::string text;
+};
+
+struct VerifyReport {
+    std::vector<VerifyFinding> findings;
+    int violations = 0;
+    int warnings = 0;
+    int lessons = 0;  // rows looked at
+};
+
+// Loads the base data, the marks and conditions and the stored lessons, and checks them.
+VerifyReport verifyTimetable(store::Database& db);
+
+}  // namespace qv::engine

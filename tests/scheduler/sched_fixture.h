@@ -1,0 +1,51 @@
+#pragma once
+// A school loaded the way a run loads it, with the scorer and the placement ready, for tests
+// that set up one situation cell by cell.
+
+#include "engine/demo_school.h"
+#include "engine/placement.h"
+#include "engine/slot_rank.h"
+#include "engine/timetable_model.h"
+#include "school_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace qv::test {
+
+struct Sched {
+    SchoolFile f;
+    engine::TimetableModel m;
+    std::unique_ptr<engine::SlotRanker> ranker;
+    std::unique_ptr<engine::Placement> place;
+
+    Sched(std::vector<int> weekdays, int mor, int aft, int nig) : f(std::move(weekdays), mor, aft, nig) {}
+
+    // Base data, empty run grids, conditions and the given effort (other options at their
+    // defaults); the scorer and the placement follow.
+    void load(int effort = 1, uint32_t seed = 1);
+
+    int32_t demand(int cls, int teacher, int subject) const { return m.BTKtoRenkeid(cls, teacher, subject); }
+    int slot(int weekday, int period) const { return m.slotOf(weekday, period); }
+    // A whole lesson of d at s, placed with the given rank.
+    void put(int32_t d, int s, int32_t rank = 0);
+    int32_t rank(int32_t d, int s, bool isHalf = false) const { return ranker->PaiRank(d, s, isHalf); }
+
+    // The model's grids obey the cell protocol and Paied matches the class grid.
+    ::testing::AssertionResult consistent() const;
+};
+
+// A sample school in a data file of its own, open.
+struct DemoFile {
+    TempDir dir;
+    std::string path;
+    store::DataFile file;
+    DemoFile(engine::DemoSize size, uint32_t seed);
+    store::Database& db() { return file.db(); }
+};
+
+// Every row of every table as text, for "the file did not change".
+std::string tablesText(store::Database& db);
+
+}  // namespace qv::test

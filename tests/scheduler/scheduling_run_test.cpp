@@ -1,0 +1,169 @@
+#include "engine/constraints.h"
+#include "engine/inputs.h"
+#include "engine/scheduling_run.h"
+#include "engine/timetable_verify.h"
+#include "sched_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace qv::engine {
+namespace {
+
+using test::DemoFile;
+using test::tablesText;
+
+RunRequest request(int effortButton, uint32_t seed)
+{
+    RunRequest r;
+    r.options.ItmVar[1] = effortButton;
+    r.seed = seed;
+    return r;
+}
+
+RunResult schedule(store::Database& db, RunRequest r)
+{
+    TimetableModel m;
+    loadBaseData(db, m);
+    return runScheduling(db, m, r);
+}
+
+std::string lessonRows(store::Database& db, const std::string& where = "1=1")
+{
+    std::string out;
+    auto st = db.prepare("select theban, theday, thejie, thetea, theke, teshu, ishalf from kechenbd where " + where +
+                         " order by theban, theday, thejie, ishalf");
+    while (st.step()) {
+        for (int i = 0; i < 7; ++i)
+            out += std::to_string(st.getInt(i)) + ",";
+        out += "\n";
+    }
+    return out;
+}
+
+TEST(SchedulingRun, CancelLeavesTheFileAsItWas)
+{
+    DemoFile demo(DemoSize::Small, 3);
+    ASSERT_FALSE(schedule(demo.db(), request(2, 1)).cancelled);
+    demo.db().exec("update banbd set islock=1 where banid=2");
+    demo.db().exec("update teabd set islock=1 where teaid=3");
+    const std::string before = tablesText(demo.db());
+
+    enum When { BeforeStart, PrePlacement, MainLoop };
+    for (When when : {BeforeStart, PrePlacement, MainLoop}) {
+        SCOPED_TRACE(when);
+        std::atomic<bool> cancel{when == BeforeStart};
+        TimetableModel m;
+        loadBaseData(demo.db(), m);
+        RunRequest r = request(3, 5);
+        r.cancel = &cancel;
+        bool sawPrePlacement = false;
+        r.progress = [&](int percent) {
+            sawPrePlacement = sawPrePlacement || m.PrePlacementMode;
+            if ((when == PrePlacement && m.PrePlacementMode) || (when == MainLoop && !m.PrePlacementMode && percent >= 50))
+                cancel = true;
+        };
+        const RunResult result = runScheduling(demo.db(), m, r);
+        EXPECT_TRUE(result.cancelled);
+        EXPECT_EQ(result.lines, std::vector<std::string>{"中途取消排课"});
+        EXPECT_EQ(tablesText(demo.db()), before);
+        EXPECT_TRUE(m.Renke_B.empty()) << "run arrays released";
+        if (when == PrePlacement) {
+            EXPECT_TRUE(sawPrePlacement);
+        }
+    }
+}
+
+TEST(SchedulingRun, KeptClassesStayToTheRank)
+{
+    DemoFile demo(DemoSize::Small, 4);
+    auto& db = demo.db();
+    ASSERT_FALSE(schedule(db, request(2, 11)).cancelled);
+    db.exec("update banbd set islock=1");
+    db.exec("update teabd set islock=1");
+    db.exec("update kechenbd set teshu=teshu+7 where theban<>3");  // ranks a run would not give
+    const std::string kept = lessonRows(db, "theban<>3");
+
+    RunRequest r = request(1, 12);
+    r.classes = {3};
+    const RunResult result = schedule(db, r);
+    EXPECT_EQ(lessonRows(db, "theban<>3"), kept);
+    EXPECT_EQ(result.placedUnits, result.totalUnits) << result.lines[0];
+    EXPECT_EQ(result.totalUnits, db.queryInt("select sum(jieshu) from renkebd where banid=3"));
+    EXPECT_EQ(verifyTimetable(db).violations, 0) << "teachers of kept classes were not doubled";
+    EXPECT_EQ(db.queryInt("select count(*) from banbd where islock<>0"), 0);
+    EXPECT_EQ(db.queryInt("select count(*) from teabd where islock<>0"), 0);
+    EXPECT_EQ(loadPaiOpt(db), r.options);
+
+    // No class selected, or none that exists: every class is scheduled.
+    r.classes = {999};
+    EXPECT_EQ(schedule(db, r).totalUnits, db.queryInt("select sum(jieshu) from renkebd"));
+}
+
+TEST(SchedulingRun, SummaryLines)
+{
+    // One day of three periods, all three must slots for class 1's 3.5 lessons: the half lesson
+    // finds no room. Class 3 is taught with class 2 but wants one lesson less.
+    test::SchoolFile f({1}, 3, 0, 0);
+    f.addSchool(3, 2, 2);
+    f.addAssignment(1, 1, 1, 35);
+    f.addAssignment(2, 2, 2, 20, 1);
+    f.addAssignment(2, 3, 2, 10, 1);
+    for (int p = 1; p <= 3; ++p)
+        f.db().exec("insert into teshuke(kemuid, banid, theday, thejie, teshu) values(1, null, 1, ?, 2)", p);
+    const RunResult result = schedule(f.db(), request(2, 1));
+    const std::vector<std::string> expected = {
+        "进行排课总节数：6.5节；已排总节数：7节。", "", "一些课节软件不知如何取舍，强制排进可能会影响排课质量。",
+        "暂放于暂放区。请打开课程表人工定夺后再手工拖上去。", "", "班1科1(师1)有0.5节未排。", "班3科2(师2)有-1节排出。"};
+    EXPECT_EQ(result.lines, expected);
+    EXPECT_EQ(f.db().queryInt("select count(*) from kechenbd where theban=1 and teshu>900"), 3);
+}
+
+TEST(SchedulingRun, SameSeedSameTimetable)
+{
+    DemoFile demo(DemoSize::Medium, 5);
+    schedule(demo.db(), request(3, 77));
+    const std::string first = lessonRows(demo.db());
+    schedule(demo.db(), request(3, 77));
+    EXPECT_EQ(lessonRows(demo.db()), first);
+    EXPECT_FALSE(first.empty());
+}
+
+// The sample schools scheduled at every effort with several seeds keep every hard rule; the
+// medium school is placed completely at efforts 5 and 10.
+TEST(SchedulingRun, DemoSchoolsScheduleAndVerify)
+{
+    struct Case {
+        DemoSize size;
+        std::vector<uint32_t> seeds;
+    };
+    for (const Case& c : {Case{DemoSize::Medium, {1, 2, 3}}, Case{DemoSize::Large, {1, 2}}}) {
+        DemoFile demo(c.size, 9);
+        for (int button : {1, 2, 3})
+            for (uint32_t seed : c.seeds) {
+                SCOPED_TRACE("size " + std::to_string(static_cast<int>(c.size)) + " effort button " +
+                             std::to_string(button) + " seed " + std::to_string(seed));
+                RunRequest r = request(button, seed);
+                int last = -1;
+                r.progress = [&](int percent) {
+                    EXPECT_GE(percent, 0);
+                    EXPECT_LE(percent, 100);
+                    last = percent;
+                };
+                const RunResult result = schedule(demo.db(), r);
+                ASSERT_FALSE(result.cancelled);
+                if (c.size == DemoSize::Medium && button >= 2) {
+                    EXPECT_EQ(result.placedUnits, result.totalUnits);
+                    EXPECT_EQ(result.lines.size(), 1u);
+                    EXPECT_EQ(last, 100);
+                }
+                const VerifyReport report = verifyTimetable(demo.db());
+                EXPECT_EQ(report.violations, 0);
+                for (const auto& finding : report.findings)
+                    if (finding.violation)
+                        ADD_FAILURE() << finding.text;
+            }
+    }
+}
+
+}  // namespace
+}  // namespace qv::engine

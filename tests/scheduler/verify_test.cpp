@@ -1,0 +1,180 @@
+#include "engine/timetable_verify.h"
+#include "school_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace qv::engine {
+namespace {
+
+using test::SchoolFile;
+
+// Five days of 4 + 3 periods; classes 1..4 in grade 1, subjects 1..4 (subject 1 at most two
+// classes at once), teachers 1..4. Teacher t teaches subject t to every class, 5 lessons.
+struct School {
+    SchoolFile f{{1, 2, 3, 4, 5}, 4, 3, 0};
+    School()
+    {
+        f.addGrade(1, "一年级");
+        for (int c = 1; c <= 4; ++c)
+            f.addClass(c, 1);
+        f.addSubject(1, "", 2);
+        for (int k = 2; k <= 4; ++k)
+            f.addSubject(k);
+        for (int t = 1; t <= 4; ++t)
+            f.addTeacher(t);
+        f.db().exec("delete from setting where setName=?", "场室");  // maxjie rules, not rooms
+    }
+    void assign(int heban12 = 0)
+    {
+        for (int t = 1; t <= 4; ++t)
+            for (int c = 1; c <= 4; ++c)
+                f.addAssignment(t, c, t, 50, t == 2 && c <= 2 ? heban12 : 0);
+    }
+    auto& db() { return f.db(); }
+};
+
+struct Case {
+    const char* name;
+    std::function<void(School&)> plant;
+    const char* finding;  // a part of the one finding expected, "" for none
+    bool violation;
+};
+
+TEST(Verify, FindingsOneByOne)
+{
+    const Case cases[] = {
+        {"clean", [](School& s) { s.assign(); s.f.addLesson(1, 2, 1, 1, 1); s.f.addLesson(1, 2, 2, 2, 2); }, "", false},
+        {"class holds two lessons",
+         [](School& s) { s.assign(); s.f.addLesson(1, 2, 1, 1, 1); s.f.addLesson(1, 2, 1, 2, 2); },
+         "class 班1, 星期一第2节: lessons at once", true},
+        {"alternate weeks share a slot",
+         [](School& s) { s.assign(); s.f.addLesson(1, 2, 1, 1, 1, 1); s.f.addLesson(1, 2, 1, 2, 2, 2); }, "", false},
+        {"two first halves",
+         [](School& s) { s.assign(); s.f.addLesson(1, 2, 1, 1, 1, 1); s.f.addLesson(1, 2, 1, 2, 2, 1); },
+         "lessons at once", true},
+        {"teacher in two classes",
+         [](School& s) { s.assign(); s.f.addLesson(2, 3, 1, 3, 3); s.f.addLesson(2, 3, 2, 3, 3); },
+         "teacher 师3, 星期二第3节: lessons at once", true},
+        {"a merged group is one lesson for its teacher",
+         [](School& s) { s.assign(5); s.f.addLesson(2, 3, 1, 2, 2); s.f.addLesson(2, 3, 2, 2, 2); }, "", false},
+        {"merged group apart",
+         [](School& s) { s.assign(5); s.f.addLesson(2, 3, 1, 2, 2); }, "merged group of 科2, 星期二第3节: 班1 without 班2",
+         true},
+        {"merged group apart, partner complete elsewhere",
+         [](School& s) {
+             s.assign(5);
+             s.db().exec("update renkebd set jieshu=20 where keid=2 and banid=1");
+             s.db().exec("update renkebd set jieshu=10 where keid=2 and banid=2");
+             s.f.addLesson(2, 3, 1, 2, 2);
+             s.f.addLesson(4, 1, 1, 2, 2);
+             s.f.addLesson(4, 1, 2, 2, 2);
+         },
+         "(whose lessons are all placed elsewhere)", false},
+        {"never mark",
+         [](School& s) {
+             s.assign();
+             s.db().exec("insert into teshutea(teaid, theday, thejie, teshu) values(1, 3, 1, 3)");
+             s.f.addLesson(3, 1, 1, 1, 1);
+         },
+         "星期三第1节: 科1 (师1) on a never mark", true},
+        {"fixed activity",
+         [](School& s) { s.assign(); s.f.addFixed(1, 1, 1, "升旗"); s.f.addLesson(1, 1, 1, 1, 1); }, "fixed activity 升旗",
+         true},
+        {"custom never",
+         [](School& s) {
+             s.assign();
+             s.db().exec("insert into PaiOptJie(OptId, KeId, BanId, TeaId, theJie, theNum) values(1, 3, 2, null, 7, 1000)");
+             s.f.addLesson(5, 7, 2, 3, 3);
+         },
+         "custom condition says never", true},
+        {"parallel limit",
+         [](School& s) {
+             s.assign();
+             s.db().exec("update renkebd set teaid=teaid+banid-1 where keid=1");
+             for (int c = 1; c <= 3; ++c)
+                 s.f.addLesson(1, 4, c, c, 1);
+         },
+         "科1, 星期一第4节: 3 classes, limit 2", true},
+        {"parallel limit passed by a merged group",
+         [](School& s) {
+             s.assign();
+             s.db().exec("update renkebd set heban=9 where keid=1 and banid<=2");
+             s.db().exec("update renkebd set teaid=4 where keid=1 and banid=3");
+             s.f.addLesson(1, 4, 1, 1, 1);
+             s.f.addLesson(1, 4, 2, 1, 1);
+             s.f.addLesson(1, 4, 3, 4, 1);
+         },
+         "(a merged group came in together)", false},
+        {"teacher partners together",
+         [](School& s) {
+             s.assign();
+             s.db().exec("insert into teaman(wmid, man) values(1, 3)");
+             s.db().exec("insert into teawife(wmid, wife) values(1, 4)");
+             s.f.addLesson(2, 6, 1, 3, 3);
+             s.f.addLesson(2, 6, 2, 4, 4);
+         },
+         "teacher 师3 and teacher 师4, 星期二第6节: teaching at once", true},
+        {"same-day exclusion",
+         [](School& s) {
+             s.assign();
+             s.db().exec("insert into KemuXorBd(KemuId, XorId) values(3, 1)");
+             s.db().exec("insert into KemuXorBd(KemuId, XorId) values(4, 2)");
+             s.f.addLesson(4, 1, 3, 3, 3);
+             s.f.addLesson(4, 6, 3, 4, 4);
+         },
+         "class 班3, 星期四: 科3 and 科4 on one day", true},
+        {"same-day exclusion on a must slot",
+         [](School& s) {
+             s.assign();
+             s.db().exec("insert into KemuXorBd(KemuId, XorId) values(3, 1)");
+             s.db().exec("insert into KemuXorBd(KemuId, XorId) values(4, 2)");
+             s.db().exec("insert into teshutea(teaid, theday, thejie, teshu) values(4, 4, 6, 2)");
+             s.f.addLesson(4, 1, 3, 3, 3);
+             s.f.addLesson(4, 6, 3, 4, 4);
+         },
+         "(a must slot)", false},
+        {"same-day exclusion in a second half",
+         [](School& s) {
+             s.assign();
+             s.db().exec("insert into KemuXorBd(KemuId, XorId) values(3, 1)");
+             s.db().exec("insert into KemuXorBd(KemuId, XorId) values(4, 2)");
+             s.f.addLesson(4, 1, 3, 3, 3);
+             s.f.addLesson(4, 6, 3, 4, 4, 2);
+         },
+         "(in the second half of a slot)", false},
+        {"forbidden adjacency",
+         [](School& s) {
+             s.assign();
+             s.db().exec("insert into KemuNearBd(KemuId, NearId) values(2, 1)");
+             s.db().exec("insert into KemuNearBd(KemuId, NearId) values(3, 2)");
+             s.f.addLesson(5, 2, 4, 2, 2);
+             s.f.addLesson(5, 3, 4, 3, 3);
+             s.f.addLesson(5, 4, 4, 3, 3);  // 3 before 2 is allowed
+             s.f.addLesson(5, 5, 4, 2, 2);  // after the noon break: not adjacent
+         },
+         "class 班4, 星期五第2节: 科2 directly before 科3", true},
+        {"lesson outside the week", [](School& s) { s.assign(); s.f.addLesson(6, 1, 1, 1, 1); }, "lies outside the week",
+         true},
+        {"no teaching assignment", [](School& s) { s.f.addLesson(1, 1, 1, 1, 1); }, "is no teaching assignment", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        School s;
+        s.f.withoutLinks([&] { c.plant(s); });
+        const VerifyReport r = verifyTimetable(s.db());
+        if (*c.finding == '\0') {
+            EXPECT_TRUE(r.findings.empty()) << r.findings[0].text;
+            continue;
+        }
+        ASSERT_EQ(r.findings.size(), 1u) << (r.findings.empty() ? "" : r.findings[1].text);
+        EXPECT_NE(r.findings[0].text.find(c.finding), std::string::npos) << r.findings[0].text;
+        EXPECT_EQ(r.findings[0].violation, c.violation);
+        EXPECT_EQ(r.violations, c.violation ? 1 : 0);
+        EXPECT_EQ(r.warnings, c.violation ? 0 : 1);
+    }
+}
+
+}  // namespace
+}  // namespace qv::engine
