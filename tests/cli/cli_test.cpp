@@ -1,4 +1,5 @@
 #include "store/datafile.h"
+#include "support/cli_run.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -11,36 +12,9 @@
 
 namespace {
 
-struct Run {
-    int exitCode;
-    std::string out;
-};
+using qv::test::shellQuote;
 
-std::string shellQuote(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s) {
-        if (c == '\'')
-            q += "'\\''";
-        else
-            q += c;
-    }
-    return q + "'";
-}
-
-// Runs quorvex-cli with stdout and stderr together.
-Run cli(const std::string& args)
-{
-    std::string cmd = shellQuote(QUORVEX_CLI_PATH) + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-        out.append(buf.data(), n);
-    int status = pclose(p);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
+qv::test::CliRun cli(const std::string& args) { return qv::test::runCli(args); }
 
 TEST(Cli, InitThenInfo)
 {

@@ -4,6 +4,7 @@
 #include "engine/timetable_text.h"
 #include "store/database.h"
 #include "store/datafile.h"
+#include "support/cli_run.h"
 #include "support/temp_dir.h"
 #include "trial_placer.h"
 
@@ -19,23 +20,9 @@
 namespace qv::engine {
 namespace {
 
-struct CliRun {
-    int exitCode;
-    std::string out;
-};
+using qv::test::CliRun;
 
-CliRun cli(const std::string& args)
-{
-    std::string cmd = std::string("'") + QUORVEX_CLI_PATH + "' " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-        out.append(buf.data(), n);
-    const int status = pclose(p);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
+CliRun cli(const std::string& args) { return qv::test::runCli(args); }
 
 bool contains(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
 

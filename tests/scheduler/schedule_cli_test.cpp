@@ -1,5 +1,6 @@
 #include "sched_fixture.h"
 #include "store/datafile.h"
+#include "support/cli_run.h"
 
 #include <gtest/gtest.h>
 
@@ -14,31 +15,12 @@ namespace {
 
 using qv::engine::DemoSize;
 
-struct CliRun {
-    int exitCode;
-    std::string out;  // stdout
-};
+using qv::test::CliRun;
 
-std::string quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+std::string quote(const std::string& s) { return qv::test::shellQuote(s); }
 
-CliRun cli(const std::string& args)
-{
-    const std::string cmd = quote(QUORVEX_CLI_PATH) + " " + args + " 2>/dev/null";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-        out.append(buf.data(), n);
-    const int status = pclose(p);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
+// stdout only: the progress on stderr would get in the way of the summary lines.
+CliRun cli(const std::string& args) { return qv::test::runCli(args, false); }
 
 // A sample school written to a closed data file.
 struct ClosedDemo {
