@@ -9,8 +9,8 @@ namespace {
 
 using test::Sched;
 
-const char* kSubjectMark = "insert into teshuke(kemuid, banid, theday, thejie, teshu) values(?, ?, ?, ?, ?)";
-const char* kTeacherMark = "insert into teshutea(teaid, theday, thejie, teshu) values(?, ?, ?, ?)";
+using test::kSubjectMark;
+using test::kTeacherMark;
 
 struct Week : Sched {
     Week() : Sched({1, 2, 3, 4, 5}, 4, 3, 0) { f.addGrade(1, "一年级"); }

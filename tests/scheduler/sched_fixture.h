@@ -14,6 +14,10 @@
 
 namespace qv::test {
 
+inline constexpr const char* kSubjectMark =
+    "insert into teshuke(kemuid, banid, theday, thejie, teshu) values(?, ?, ?, ?, ?)";
+inline constexpr const char* kTeacherMark = "insert into teshutea(teaid, theday, thejie, teshu) values(?, ?, ?, ?)";
+
 struct Sched {
     SchoolFile f;
     engine::TimetableModel m;

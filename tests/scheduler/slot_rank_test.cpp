@@ -9,8 +9,8 @@ namespace {
 
 using test::Sched;
 
-const char* kSubjectMark = "insert into teshuke(kemuid, banid, theday, thejie, teshu) values(?, ?, ?, ?, ?)";
-const char* kTeacherMark = "insert into teshutea(teaid, theday, thejie, teshu) values(?, ?, ?, ?)";
+using test::kSubjectMark;
+using test::kTeacherMark;
 
 // Five days of 4 + 3 periods; classes 1..4 in grade 1, subjects 1..3, teachers 1..4.
 struct Week : Sched {
