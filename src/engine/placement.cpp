@@ -124,12 +124,8 @@ int Placement::Pai(int32_t R, bool isHalf, int32_t floorRank)
     // Every slot scored once, from a random start, so that equal scores are tried in a
     // different order each time.
     std::vector<int32_t> score(z(N)), slot(z(N));
-    int s = std::uniform_int_distribution<int>(1, N)(rng_);
-    for (int i = 0; i < N; ++i) {
-        score[z(i)] = ranker_.PaiRank(R, s, false, false, isHalf, false);
-        slot[z(i)] = s;
-        s = s == N ? 1 : s + 1;
-    }
+    const int first = std::uniform_int_distribution<int>(1, N)(rng_);
+    ranker_.rankAll(R, isHalf, first, score.data(), slot.data());
     AQuickSort(score.data(), 0, N - 1, slot.data());
 
     // After a successful displacement the slot must still score; the moved lesson stays moved.

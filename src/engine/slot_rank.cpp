@@ -1,5 +1,6 @@
 #include "engine/slot_rank.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -21,8 +22,7 @@ struct SlotRanker::Call {
     int day = 0, per = 0, part = 0, wd = 0;
     const int32_t *B = nullptr, *B2 = nullptr, *T = nullptr, *T2 = nullptr;  // rows of the four grids
     const Conditions* cond = nullptr;
-    int lessonCount = 0;
-    int lessons[kMaxPeriods * 7 + 2];  // the slots where c has R, ascending; filled from step 8 on
+    const DemandState* st = nullptr;  // from step 8 on
 
     int32_t score = 1;
     bool bonus = false;
@@ -85,6 +85,13 @@ SlotRanker::SlotRanker(const TimetableModel& m) : m_(m)
             }
         }
     }
+    sameSubject_.assign(z(m.RenKeNum), {});
+    for (int32_t r = 0; r < m.RenKeNum; ++r)
+        for (int32_t d : m.classDemands(m.RenkeBan[z(r)]))
+            if (m.RenkeKe[z(d)] == m.RenkeKe[z(r)])
+                sameSubject_[z(r)].push_back(d);
+    states_.resize(z(m.RenKeNum));
+    stamps_.assign(z(m.RenKeNum), 0);
     progressMates_.assign(z(m.RenKeNum), {});
     for (int32_t r = 0; r < m.RenKeNum; ++r) {
         const int c = m.RenkeBan[z(r)];
@@ -106,9 +113,84 @@ int SlotRanker::partOfPeriod(int period) const
     return period <= m_.mor ? 1 : period > m_.mor + m_.aft ? 3 : 2;
 }
 
+const SlotRanker::DemandState& SlotRanker::demandState(int32_t R) const
+{
+    DemandState& st = states_[z(R)];
+    if (stamps_[z(R)] == epoch_)
+        return st;
+    stamps_[z(R)] = epoch_;
+    const auto& m = m_;
+    const int c = m.RenkeBan[z(R)], t = m.RenkeTea[z(R)], k = m.RenkeKe[z(R)];
+    const int N = m.slotCount(), P = m.periodsPerDay(), D = m.theDay;
+    const int32_t *B = m.Renke_B.row(c), *B2 = m.Renke_B2.row(c), *T = m.Renke_T.row(t), *T2 = m.Renke_T2.row(t);
+    std::fill_n(st.subjectPeriod, P + 1, 0);
+    std::fill_n(st.teacherPeriod, P + 1, 0);
+    std::fill_n(st.subjectPart, 4, 0);
+    std::fill_n(st.teacherPart, 4, 0);
+    std::fill_n(st.subjectDay, D + 1, 0);
+    std::fill_n(st.mainSubjectDay, D + 1, 0);
+    std::fill_n(st.teacherDay, D + 1, 0);
+    std::fill_n(&st.teacherDayPart[0][0], 4 * (D + 1), 0);
+    st.lessonCount = 0;
+    for (int j = 1; j <= N; ++j) {
+        const int32_t a = B[j], b = B2[j];
+        if (a == R || b == R)
+            st.lessons[st.lessonCount++] = j;
+        const bool mainSubject = a >= 0 && m.RenkeKe[z(a)] == k;
+        const bool subject = mainSubject || (b >= 0 && m.RenkeKe[z(b)] == k);
+        const bool teaches = T[j] >= 0 || T2[j] >= 0;
+        const int day = m.SlotDay[z(j)], per = m.SlotPeriod[z(j)], part = m.SlotPart[z(j)];
+        st.subjectPeriod[per] += subject;
+        st.subjectPart[part] += subject;
+        st.subjectDay[day] += subject;
+        st.mainSubjectDay[day] += mainSubject;
+        st.teacherPeriod[per] += teaches;
+        st.teacherPart[part] += teaches;
+        st.teacherDay[day] += teaches;
+        st.teacherDayPart[day][part] += teaches;
+    }
+    auto has = [&](int j) { return B[j] == R || B2[j] == R; };
+    st.pairCount = 0;
+    st.hasUnpaired = false;
+    for (int i = 0; i < st.lessonCount; ++i) {
+        const int j = st.lessons[i];
+        const int before = m.adjacent(j, j - 1) && has(j - 1);
+        const int after = m.adjacent(j, j + 1) && has(j + 1);
+        st.pairCount += before + after;
+        if (!before && !after)
+            st.hasUnpaired = true;
+    }
+    st.placedK = 0;
+    for (int32_t d : sameSubject_[z(R)])
+        st.placedK += m.Paied[z(d)];
+    st.loadPerDay = static_cast<int>(std::ceil(m.teacherUnits(t) / static_cast<double>(D) / 10.0));
+    return st;
+}
+
+void SlotRanker::rankAll(int32_t R, bool isHalf, int first, int32_t* score, int32_t* slot) const
+{
+    const int N = m_.slotCount();
+    ++epoch_;
+    batch_ = true;
+    int s = first;
+    for (int i = 0; i < N; ++i) {
+        score[i] = PaiRank(R, s, false, false, isHalf, false);
+        slot[i] = s;
+        s = s == N ? 1 : s + 1;
+    }
+    batch_ = false;
+}
+
 int32_t SlotRanker::PaiRank(int32_t R, int J, bool runProbe, bool pairProbe, bool isHalf, bool partnerProbe) const
 {
     const auto& m = m_;
+    if (depth_ == 0 && !batch_)
+        ++epoch_;  // the grids may have changed since the last call
+    struct Depth {
+        int& d;
+        explicit Depth(int& v) : d(v) { ++d; }
+        ~Depth() { --d; }
+    } depth(depth_);
     Call x;
     x.R = R;
     x.J = J;
@@ -137,9 +219,7 @@ int32_t SlotRanker::PaiRank(int32_t R, int J, bool runProbe, bool pairProbe, boo
     if (blocked(x) || !presetMarks(x) || !parallelCapacity(x) || !teacherCell(x) || !noonBreak(x) ||
         !adjacencyAndExclusion(x))
         return 0;
-    for (int j = 1; j <= x.N; ++j)
-        if (x.has(j))
-            x.lessons[x.lessonCount++] = j;
+    x.st = &demandState(R);
     if (!consecutive(x) || !customNever(x))
         return 0;
     Counts n;
@@ -266,18 +346,8 @@ bool SlotRanker::consecutive(Call& x) const
         auto pairedAt = [&](int j) {
             return (m.adjacent(j, j - 1) && x.has(j - 1)) || (m.adjacent(j, j + 1) && x.has(j + 1));
         };
-        int pairCount = 0;
-        bool hasUnpaired = false;
-        for (int i = 0; i < x.lessonCount; ++i) {
-            const int j = x.lessons[i];
-            const int before = m.adjacent(j, j - 1) && x.has(j - 1);
-            const int after = m.adjacent(j, j + 1) && x.has(j + 1);
-            pairCount += before + after;
-            if (!before && !after)
-                hasUnpaired = true;
-        }
-        const int pairs = pairCount / 2;
-        if (pairs < L && hasUnpaired) {
+        const int pairs = x.st->pairCount / 2;
+        if (pairs < L && x.st->hasUnpaired) {
             const bool joinLeft = leftNeighbour && x.has(J - 1) && !pairedAt(J - 1) && !x.has(J + 1);
             const bool joinRight = rightNeighbour && x.has(J + 1) && !pairedAt(J + 1) && !x.has(J - 1);
             if (joinLeft || joinRight) {
@@ -340,42 +410,37 @@ bool SlotRanker::countLimits(const Call& x, Counts& n) const
     n.classDay = cd.classReq(kDay, x.wd);
     n.teacherDay = cd.teacherReq(kDay, x.wd);
 
+    // The counts leave J out where J could be among them; J's own cells are taken off.
+    const DemandState& st = *x.st;
+    const int subjectAtJ = m.classHasSubject(x.c, x.k, J);
+    const int teachesAtJ = x.teaches(J);
     if (n.classPeriod.any()) {
-        for (int S = 1; S <= x.D; ++S)
-            n.Pk += m.classHasSubject(x.c, x.k, (S - 1) * x.P + x.per);
+        n.Pk = st.subjectPeriod[x.per];
         if (n.classPeriod.limitReached(n.Pk))
             return false;
     }
     if (n.classPart.any()) {
-        for (int j = 1; j <= x.N; ++j)
-            n.Uk += j != J && m.SlotPart[z(j)] == x.part && m.classHasSubject(x.c, x.k, j);
+        n.Uk = st.subjectPart[x.part] - subjectAtJ;
         if (n.classPart.limitReached(n.Uk))
             return false;
     }
     if (n.teacherPeriod.any()) {
-        for (int S = 1; S <= x.D; ++S) {
-            const int j = (S - 1) * x.P + x.per;
-            n.Vt += j != J && x.teaches(j);
-        }
+        n.Vt = st.teacherPeriod[x.per] - teachesAtJ;
         if (n.teacherPeriod.limitReached(n.Vt))
             return false;
     }
     if (n.teacherPart.any()) {
-        for (int j = 1; j <= x.N; ++j)
-            n.Wt += j != J && m.SlotPart[z(j)] == x.part && x.teaches(j);
+        n.Wt = st.teacherPart[x.part] - teachesAtJ;
         if (n.teacherPart.limitReached(n.Wt))
             return false;
     }
-    const int first = (x.day - 1) * x.P + 1;
     if (n.classDay.any()) {
-        for (int j = first; j < first + x.P; ++j)
-            n.Xk += m.classHasSubject(x.c, x.k, j);
+        n.Xk = st.subjectDay[x.day];
         if (n.classDay.limitReached(n.Xk))
             return false;
     }
     if (n.teacherDay.any()) {
-        for (int j = first; j < first + x.P; ++j)
-            n.Yt += j != J && x.teaches(j);
+        n.Yt = st.teacherDay[x.day] - teachesAtJ;
         if (n.teacherDay.limitReached(n.Yt))
             return false;
     }
@@ -390,7 +455,8 @@ bool SlotRanker::reservation(const Call& x, const Counts& n) const
     const Conditions& cd = *x.cond;
     if (x.joinsDouble || x.score >= kImmovableRank || !cd.any)
         return true;
-    const int J = x.J;
+    // The counts of other periods, parts and days: J is never among them.
+    const DemandState& st = *x.st;
     const bool classPartShort = n.classPart.unmet(n.Uk);
     const bool teacherPartShort = n.teacherPart.unmet(n.Wt);
     const bool classPeriodShort = n.classPeriod.unmet(n.Pk);
@@ -402,10 +468,7 @@ bool SlotRanker::reservation(const Call& x, const Counts& n) const
         for (int p = 1; p <= x.P; ++p) {
             if (p == x.per || !cd.classReq(kPeriod, p).wanted())
                 continue;
-            int count = 0;
-            for (int S = 1; S <= x.D; ++S)
-                count += m.classHasSubject(x.c, x.k, (S - 1) * x.P + p);
-            if (!cd.classReq(kPeriod, p).unmet(count))
+            if (!cd.classReq(kPeriod, p).unmet(st.subjectPeriod[p]))
                 continue;
             const bool serves = (x.part != partOfPeriod(p) && (classPartShort || teacherPartShort)) || teacherPeriodShort;
             if (!serves)
@@ -417,10 +480,7 @@ bool SlotRanker::reservation(const Call& x, const Counts& n) const
         for (int q = 1; q <= 3; ++q) {
             if (q == x.part || !cd.classReq(kPart, q).wanted())
                 continue;
-            int count = 0;
-            for (int j = 1; j <= x.N; ++j)
-                count += j != J && m.SlotPart[z(j)] == q && m.classHasSubject(x.c, x.k, j);
-            if (!cd.classReq(kPart, q).unmet(count))
+            if (!cd.classReq(kPart, q).unmet(st.subjectPart[q]))
                 continue;
             if (!(classPeriodShort || teacherPeriodShort || teacherPartShort))
                 return false;
@@ -431,12 +491,7 @@ bool SlotRanker::reservation(const Call& x, const Counts& n) const
         for (int p = 1; p <= x.P; ++p) {
             if (p == x.per || !cd.teacherReq(kPeriod, p).wanted())
                 continue;
-            int count = 0;
-            for (int S = 1; S <= x.D; ++S) {
-                const int j = (S - 1) * x.P + p;
-                count += j != J && x.teaches(j);
-            }
-            if (!cd.teacherReq(kPeriod, p).unmet(count))
+            if (!cd.teacherReq(kPeriod, p).unmet(st.teacherPeriod[p]))
                 continue;
             const bool serves = (x.part != partOfPeriod(p) && (classPartShort || teacherPartShort)) || classPeriodShort;
             if (!serves)
@@ -448,10 +503,7 @@ bool SlotRanker::reservation(const Call& x, const Counts& n) const
         for (int q = 1; q <= 3; ++q) {
             if (q == x.part || !cd.teacherReq(kPart, q).wanted())
                 continue;
-            int count = 0;
-            for (int j = 1; j <= x.N; ++j)
-                count += j != J && m.SlotPart[z(j)] == q && x.teaches(j);
-            if (!cd.teacherReq(kPart, q).unmet(count))
+            if (!cd.teacherReq(kPart, q).unmet(st.teacherPart[q]))
                 continue;
             if (!(classPeriodShort || teacherPeriodShort || classPartShort))
                 return false;
@@ -463,12 +515,7 @@ bool SlotRanker::reservation(const Call& x, const Counts& n) const
             const int w = m.DayToWeek[z(d)];
             if (d == x.day || !cd.classReq(kDay, w).wanted())
                 continue;
-            int count = 0;
-            for (int j = (d - 1) * x.P + 1; j <= d * x.P; ++j) {
-                const int32_t a = x.B[j];
-                count += a >= 0 && m.RenkeKe[z(a)] == x.k;
-            }
-            if (cd.classReq(kDay, w).unmet(count) && !dayShort)
+            if (cd.classReq(kDay, w).unmet(st.mainSubjectDay[d]) && !dayShort)
                 return false;
         }
     }
@@ -478,10 +525,7 @@ bool SlotRanker::reservation(const Call& x, const Counts& n) const
             const int w = m.DayToWeek[z(d)];
             if (d == x.day || !cd.teacherReq(kDay, w).wanted())
                 continue;
-            int count = 0;
-            for (int j = (d - 1) * x.P + 1; j <= d * x.P; ++j)
-                count += j != J && x.teaches(j);
-            if (cd.teacherReq(kDay, w).unmet(count) && !dayShort)
+            if (cd.teacherReq(kDay, w).unmet(st.teacherDay[d]) && !dayShort)
                 return false;
         }
     }
@@ -508,8 +552,7 @@ bool SlotRanker::bonuses(Call& x) const
 {
     const auto& m = m_;
     const int J = x.J;
-    const int first = (x.day - 1) * x.P + 1;
-    const int last = first + x.P - 1;
+    const DemandState& st = *x.st;
     const double jieshu = m.RenkeJieshu[z(x.R)] / 10.0;
 
     // Step 14: try marks.
@@ -519,8 +562,8 @@ bool SlotRanker::bonuses(Call& x) const
         x.score += 30;
 
     // Steps 15 and 16.
-    for (int i = 0; i < x.lessonCount; ++i) {
-        const int j = x.lessons[i];
+    for (int i = 0; i < st.lessonCount; ++i) {
+        const int j = st.lessons[i];
         if (m.SlotDay[z(j)] != x.day)
             continue;
         if (m.SlotPart[z(j)] != x.part)
@@ -559,11 +602,11 @@ bool SlotRanker::bonuses(Call& x) const
         bool consistent = true;
         int a = 0;
         int next = 0;  // the first slot after J where c has R
-        for (int i = 0; i < x.lessonCount; ++i) {
-            if (x.lessons[i] <= J)
+        for (int i = 0; i < st.lessonCount; ++i) {
+            if (st.lessons[i] <= J)
                 ++a;
             else if (next == 0)
-                next = x.lessons[i];
+                next = st.lessons[i];
         }
         for (int32_t d : progressMates_[z(x.R)]) {
             if (m.Paied[z(d)] != m.RenkeJieshu[z(d)])
@@ -594,11 +637,7 @@ bool SlotRanker::bonuses(Call& x) const
     }
 
     // Step 20: spacing over the week.
-    int placedK = 0;
-    for (int32_t d : m.classDemands(x.c))
-        if (m.RenkeKe[z(d)] == x.k)
-            placedK += m.Paied[z(d)];
-    if (placedK < 1) {
+    if (st.placedK < 1) {
         x.score += 20;
         x.bonus = true;
         x.spaced = true;
@@ -607,8 +646,8 @@ bool SlotRanker::bonuses(Call& x) const
         int nearDays = 0;
         int todayAll = 0;
         const double dayWindow = std::ceil(daysPer);
-        for (int i = 0; i < x.lessonCount; ++i) {
-            const int j = x.lessons[i];
+        for (int i = 0; i < st.lessonCount; ++i) {
+            const int j = st.lessons[i];
             if (daysPer > 1 && std::abs(m.SlotDay[z(j)] - x.day) + 1 <= dayWindow)
                 ++nearDays;
             if (m.SlotDay[z(j)] == x.day)
@@ -621,8 +660,8 @@ bool SlotRanker::bonuses(Call& x) const
             const double slotsPer = x.N / jieshu;
             const double slotWindow = std::ceil(slotsPer);
             bool near = false;
-            for (int i = 0; i < x.lessonCount && !near; ++i)
-                near = x.lessons[i] != J && std::abs(x.lessons[i] - J) + 1 <= slotWindow;
+            for (int i = 0; i < st.lessonCount && !near; ++i)
+                near = st.lessons[i] != J && std::abs(st.lessons[i] - J) + 1 <= slotWindow;
             if (!near) {
                 x.score += 20;
                 x.bonus = true;
@@ -654,15 +693,9 @@ bool SlotRanker::bonuses(Call& x) const
     }
 
     // Steps 23 and 24: period variety of the subject and of the teacher.
-    bool subjectAtPeriod = false;
-    bool teacherAtPeriod = false;
-    for (int S = 1; S <= x.D; ++S) {
-        if (S == x.day)
-            continue;
-        const int j = (S - 1) * x.P + x.per;
-        subjectAtPeriod = subjectAtPeriod || m.classHasSubject(x.c, x.k, j);
-        teacherAtPeriod = teacherAtPeriod || x.teaches(j);
-    }
+    // The other days at J's period: the counts at the period without J itself.
+    const bool subjectAtPeriod = st.subjectPeriod[x.per] - m.classHasSubject(x.c, x.k, J) > 0;
+    const bool teacherAtPeriod = st.teacherPeriod[x.per] - x.teaches(J) > 0;
     if (!subjectAtPeriod)
         x.score += 5;
     if (x.G && !teacherAtPeriod)
@@ -670,16 +703,9 @@ bool SlotRanker::bonuses(Call& x) const
 
     // Step 25: the teacher's day in one half, or spread over both.
     if (x.G && m.TeacherDaySpread < 3) {
-        bool sameHalf = false;
-        bool otherHalf = false;
-        for (int j = first; j <= last; ++j) {
-            if (!x.teaches(j))
-                continue;
-            if (m.SlotPart[z(j)] == x.part)
-                sameHalf = true;
-            else
-                otherHalf = true;
-        }
+        const int samePart = st.teacherDayPart[x.day][x.part];
+        const bool sameHalf = samePart > 0;
+        const bool otherHalf = st.teacherDay[x.day] - samePart > 0;
         if ((sameHalf && !otherHalf && m.TeacherDaySpread == 1) || (otherHalf && !sameHalf && m.TeacherDaySpread == 2)) {
             x.score += 10;
             x.bonus = true;
@@ -695,12 +721,7 @@ bool SlotRanker::gate(Call& x) const
     if (!x.bonus && m.EffortLevel >= 5 && x.score < 900 && !m.PrePlacementMode)
         return false;
     if (x.G) {
-        const int loadPerDay = static_cast<int>(std::ceil(m.teacherUnits(x.t) / static_cast<double>(x.D) / 10.0));
-        const int first = (x.day - 1) * x.P + 1;
-        int todayT = 0;
-        for (int j = first; j < first + x.P; ++j)
-            todayT += x.teaches(j);
-        if (todayT + 1 <= loadPerDay)
+        if (x.st->teacherDay[x.day] + 1 <= x.st->loadPerDay)
             x.score += 5;
     }
     return true;

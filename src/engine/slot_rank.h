@@ -22,11 +22,31 @@ public:
     int32_t PaiRank(int32_t R, int J, bool runProbe, bool pairProbe, bool isHalf, bool partnerProbe) const;
     int32_t PaiRank(int32_t R, int J, bool isHalf = false) const { return PaiRank(R, J, false, false, isHalf, false); }
 
+    // Scores N slots for one lesson of R, from slot first onwards and wrapping after N, into
+    // score[0..N-1] and slot[0..N-1]: the same numbers as N calls of PaiRank, but what does not
+    // depend on the slot is found once for all of them.
+    void rankAll(int32_t R, bool isHalf, int first, int32_t* score, int32_t* slot) const;
+
     const TimetableModel& model() const { return m_; }
 
 private:
     struct Call;
     struct Counts;
+    // What the scorer asks about R that does not depend on the slot being scored.
+    struct DemandState {
+        int lessonCount = 0;
+        int lessons[kMaxPeriods * 7 + 2];  // the slots where R's class has R, ascending
+        int pairCount = 0;                  // lessons with a neighbour of R, counted from both ends
+        bool hasUnpaired = false;           // some lesson of R has no such neighbour
+        int placedK = 0;                    // units placed of the class's demands of R's subject
+        int loadPerDay = 0;                 // the teacher's lessons per day, rounded up
+        // Slots where the class has R's subject (main or half grid), and where the teacher
+        // teaches, by period, part and day ordinal; mainSubjectDay counts the class main grid only.
+        int subjectPeriod[kMaxPeriods + 1], teacherPeriod[kMaxPeriods + 1];
+        int subjectPart[4], teacherPart[4];
+        int subjectDay[8], mainSubjectDay[8], teacherDay[8];
+        int teacherDayPart[8][4];
+    };
 
     // The three kinds of one custom-condition scope at one index.
     struct Req {
@@ -62,6 +82,9 @@ private:
     bool gate(Call& x) const;                           // step 26
 
     int partOfPeriod(int period) const;
+    // The facts about R on the grids as they are now, found once per outermost PaiRank call, or
+    // once per rankAll: the grids never change while the scorer runs.
+    const DemandState& demandState(int32_t R) const;
 
     const TimetableModel& m_;
     std::vector<std::vector<int32_t>> excludedWith_;  // by subject: subjects not on the same day
@@ -69,6 +92,15 @@ private:
     std::vector<std::vector<int32_t>> notAfter_;      // by subject B: subjects A that may not precede B
     std::vector<std::vector<int32_t>> progressMates_; // by demand: same subject and units, other class, same grade
     std::vector<Conditions> conditions_;              // by demand
+    std::vector<std::vector<int32_t>> sameSubject_;   // by demand: demands of its class with its subject
+
+    // demandState's cache: a state is current while its stamp equals epoch_. A new epoch starts
+    // with each outermost PaiRank call outside rankAll, and with each rankAll.
+    mutable std::vector<DemandState> states_;
+    mutable std::vector<uint64_t> stamps_;
+    mutable uint64_t epoch_ = 0;
+    mutable int depth_ = 0;      // PaiRank calls in progress
+    mutable bool batch_ = false;  // inside rankAll
 };
 
 }  // namespace qv::engine
