@@ -6,12 +6,6 @@
 
 namespace qv::engine {
 
-namespace {
-
-size_t z(int v) { return static_cast<size_t>(v); }
-
-}  // namespace
-
 // Everything one call works with: the demand, the slot, its rows and the running score.
 struct SlotRanker::Call {
     int32_t R = 0;
@@ -92,6 +86,31 @@ SlotRanker::SlotRanker(const TimetableModel& m) : m_(m)
                 sameSubject_[z(r)].push_back(d);
     states_.resize(z(m.RenKeNum));
     stamps_.assign(z(m.RenKeNum), 0);
+    const int N = m.slotCount();
+    joinsPrevious_.assign(z(N + 2), 0);
+    joinsNext_.assign(z(N + 2), 0);
+    for (int j = 0; j <= N + 1; ++j) {
+        joinsPrevious_[z(j)] = m.adjacent(j, j - 1);
+        joinsNext_[z(j)] = m.adjacent(j, j + 1);
+    }
+    for (int32_t r = 0; r < m.RenKeNum; ++r) {
+        Conditions& cd = conditions_[z(r)];
+        if (!cd.any)
+            continue;
+        for (int p = 1; p <= m.periodsPerDay(); ++p) {
+            if (cd.classReq(kPeriod, p).wanted())
+                cd.wantedPeriods[0].push_back(static_cast<int8_t>(p));
+            if (cd.teacherReq(kPeriod, p).wanted())
+                cd.wantedPeriods[1].push_back(static_cast<int8_t>(p));
+        }
+        for (int d = 1; d <= m.theDay; ++d) {
+            const int w = m.DayToWeek[z(d)];
+            if (cd.classReq(kDay, w).wanted())
+                cd.wantedDays[0].push_back(static_cast<int8_t>(d));
+            if (cd.teacherReq(kDay, w).wanted())
+                cd.wantedDays[1].push_back(static_cast<int8_t>(d));
+        }
+    }
     progressMates_.assign(z(m.RenKeNum), {});
     for (int32_t r = 0; r < m.RenKeNum; ++r) {
         const int c = m.RenkeBan[z(r)];
@@ -154,8 +173,8 @@ const SlotRanker::DemandState& SlotRanker::demandState(int32_t R) const
     st.hasUnpaired = false;
     for (int i = 0; i < st.lessonCount; ++i) {
         const int j = st.lessons[i];
-        const int before = m.adjacent(j, j - 1) && has(j - 1);
-        const int after = m.adjacent(j, j + 1) && has(j + 1);
+        const int before = joinsPrevious(j) && has(j - 1);
+        const int after = joinsNext(j) && has(j + 1);
         st.pairCount += before + after;
         if (!before && !after)
             st.hasUnpaired = true;
@@ -316,10 +335,10 @@ bool SlotRanker::adjacencyAndExclusion(const Call& x) const
     if (x.score >= 1000)
         return true;
     for (int32_t b : notBefore_[z(x.k)])
-        if (m.adjacent(x.J, x.J + 1) && m.classHasSubject(x.c, b, x.J + 1))
+        if (joinsNext(x.J) && m.classHasSubject(x.c, b, x.J + 1))
             return false;
     for (int32_t a : notAfter_[z(x.k)])
-        if (m.adjacent(x.J, x.J - 1) && m.classHasSubject(x.c, a, x.J - 1))
+        if (joinsPrevious(x.J) && m.classHasSubject(x.c, a, x.J - 1))
             return false;
     const auto& others = excludedWith_[z(x.k)];
     if (others.empty())
@@ -340,11 +359,11 @@ bool SlotRanker::consecutive(Call& x) const
     const auto& m = m_;
     const int L = m.lianpai[z(x.k)];
     const int J = x.J;
-    const bool leftNeighbour = m.adjacent(J, J - 1);
-    const bool rightNeighbour = m.adjacent(J, J + 1);
+    const bool leftNeighbour = joinsPrevious(J);
+    const bool rightNeighbour = joinsNext(J);
     if (L > 0) {
         auto pairedAt = [&](int j) {
-            return (m.adjacent(j, j - 1) && x.has(j - 1)) || (m.adjacent(j, j + 1) && x.has(j + 1));
+            return (joinsPrevious(j) && x.has(j - 1)) || (joinsNext(j) && x.has(j + 1));
         };
         const int pairs = x.st->pairCount / 2;
         if (pairs < L && x.st->hasUnpaired) {
@@ -465,8 +484,8 @@ bool SlotRanker::reservation(const Call& x, const Counts& n) const
 
     // Class period scope.
     if (!n.classPeriod.unmet(n.Pk)) {
-        for (int p = 1; p <= x.P; ++p) {
-            if (p == x.per || !cd.classReq(kPeriod, p).wanted())
+        for (const int p : cd.wantedPeriods[0]) {
+            if (p == x.per)
                 continue;
             if (!cd.classReq(kPeriod, p).unmet(st.subjectPeriod[p]))
                 continue;
@@ -488,8 +507,8 @@ bool SlotRanker::reservation(const Call& x, const Counts& n) const
     }
     // Teacher period scope.
     if (!n.teacherPeriod.unmet(n.Vt)) {
-        for (int p = 1; p <= x.P; ++p) {
-            if (p == x.per || !cd.teacherReq(kPeriod, p).wanted())
+        for (const int p : cd.wantedPeriods[1]) {
+            if (p == x.per)
                 continue;
             if (!cd.teacherReq(kPeriod, p).unmet(st.teacherPeriod[p]))
                 continue;
@@ -511,9 +530,9 @@ bool SlotRanker::reservation(const Call& x, const Counts& n) const
     }
     // Class day scope: days by ordinal, conditions by weekday; only the class main grid counts.
     if (!n.classDay.unmet(n.Xk)) {
-        for (int d = 1; d <= x.D; ++d) {
+        for (const int d : cd.wantedDays[0]) {
             const int w = m.DayToWeek[z(d)];
-            if (d == x.day || !cd.classReq(kDay, w).wanted())
+            if (d == x.day)
                 continue;
             if (cd.classReq(kDay, w).unmet(st.mainSubjectDay[d]) && !dayShort)
                 return false;
@@ -521,9 +540,9 @@ bool SlotRanker::reservation(const Call& x, const Counts& n) const
     }
     // Teacher day scope.
     if (!n.teacherDay.unmet(n.Yt)) {
-        for (int d = 1; d <= x.D; ++d) {
+        for (const int d : cd.wantedDays[1]) {
             const int w = m.DayToWeek[z(d)];
-            if (d == x.day || !cd.teacherReq(kDay, w).wanted())
+            if (d == x.day)
                 continue;
             if (cd.teacherReq(kDay, w).unmet(st.teacherDay[d]) && !dayShort)
                 return false;
@@ -671,7 +690,7 @@ bool SlotRanker::bonuses(Call& x) const
 
     // Step 21: lessons of one day run together.
     if (m.ConsecutiveRule == 3 && m.lianpai[z(x.k)] == 0 && x.spaced && !x.sameDayOtherPart &&
-        ((m.adjacent(J, J - 1) && x.has(J - 1)) || (m.adjacent(J, J + 1) && x.has(J + 1)))) {
+        ((joinsPrevious(J) && x.has(J - 1)) || (joinsNext(J) && x.has(J + 1)))) {
         x.score += 30;
         x.bonus = true;
     }

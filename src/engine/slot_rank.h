@@ -63,6 +63,9 @@ private:
         const int32_t* cls[3][3] = {};  // [scope][at least, at most, exactly], by index
         const int32_t* tea[3][3] = {};
         bool any = false;  // some condition names this class and subject, or this teacher
+        // Periods 1..P and day ordinals 1..D where an at-least or exactly condition of the class
+        // ([0]) or of the teacher ([1]) stands, ascending: the only ones a reservation looks at.
+        std::vector<int8_t> wantedPeriods[2], wantedDays[2];
         Req classReq(int scope, int i) const { return {cls[scope][0][i], cls[scope][1][i], cls[scope][2][i]}; }
         Req teacherReq(int scope, int i) const { return {tea[scope][0][i], tea[scope][1][i], tea[scope][2][i]}; }
     };
@@ -82,6 +85,10 @@ private:
     bool gate(Call& x) const;                           // step 26
 
     int partOfPeriod(int period) const;
+    // Whether slot j runs on into j - 1 / into j + 1 (same day and part); j in 0..N + 1.
+    bool joinsPrevious(int j) const { return joinsPrevious_[z(j)]; }
+    bool joinsNext(int j) const { return joinsNext_[z(j)]; }
+    static size_t z(int v) { return static_cast<size_t>(v); }
     // The facts about R on the grids as they are now, found once per outermost PaiRank call, or
     // once per rankAll: the grids never change while the scorer runs.
     const DemandState& demandState(int32_t R) const;
@@ -93,6 +100,7 @@ private:
     std::vector<std::vector<int32_t>> progressMates_; // by demand: same subject and units, other class, same grade
     std::vector<Conditions> conditions_;              // by demand
     std::vector<std::vector<int32_t>> sameSubject_;   // by demand: demands of its class with its subject
+    std::vector<uint8_t> joinsPrevious_, joinsNext_;  // by slot, from the week's structure
 
     // demandState's cache: a state is current while its stamp equals epoch_. A new epoch starts
     // with each outermost PaiRank call outside rankAll, and with each rankAll.
