@@ -138,6 +138,7 @@ const SlotRanker::DemandState& SlotRanker::demandState(int32_t R) const
     if (stamps_[z(R)] == epoch_)
         return st;
     stamps_[z(R)] = epoch_;
+    st.gradeMatesCounted = false;
     const auto& m = m_;
     const int c = m.RenkeBan[z(R)], t = m.RenkeTea[z(R)], k = m.RenkeKe[z(R)];
     const int N = m.slotCount(), P = m.periodsPerDay(), D = m.theDay;
@@ -184,6 +185,25 @@ const SlotRanker::DemandState& SlotRanker::demandState(int32_t R) const
         st.placedK += m.Paied[z(d)];
     st.loadPerDay = static_cast<int>(std::ceil(m.teacherUnits(t) / static_cast<double>(D) / 10.0));
     return st;
+}
+
+const int* SlotRanker::gradeMateCounts(int32_t R) const
+{
+    DemandState& st = states_[z(R)];
+    if (st.gradeMatesCounted)
+        return st.gradeMates;
+    st.gradeMatesCounted = true;
+    const auto& m = m_;
+    const int c = m.RenkeBan[z(R)], k = m.RenkeKe[z(R)];
+    const int N = m.slotCount();
+    std::fill_n(st.gradeMates, N + 2, 0);
+    for (int i : m.classesOfGrade(m.BanInJi[z(c)])) {
+        if (i == c)
+            continue;
+        for (int j = 1; j <= N; ++j)
+            st.gradeMates[j] += m.classHasSubject(i, k, j);
+    }
+    return st.gradeMates;
 }
 
 void SlotRanker::rankAll(int32_t R, bool isHalf, int first, int32_t* score, int32_t* slot) const
@@ -696,7 +716,18 @@ bool SlotRanker::bonuses(Call& x) const
     }
 
     // Step 22: grade-mates with the subject at J, or right beside it (day and part not looked at).
-    if (x.G) {
+    if (x.G && batch_) {
+        // The same sums from per-slot counts made once for the whole sweep.
+        const int* mates = gradeMateCounts(x.R);
+        if (mates[J] > 0) {
+            x.score += 2 * mates[J];
+            x.bonus = true;
+        }
+        if (J < x.N)
+            x.score += mates[J + 1];
+        if (J > 1)
+            x.score += mates[J - 1];
+    } else if (x.G) {
         for (int i : m.classesOfGrade(m.BanInJi[z(x.c)])) {
             if (i == x.c)
                 continue;

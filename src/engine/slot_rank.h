@@ -46,6 +46,10 @@ private:
         int subjectPart[4], teacherPart[4];
         int subjectDay[8], mainSubjectDay[8], teacherDay[8];
         int teacherDayPart[8][4];
+        // Grade-mates of the class (itself left out) with R's subject, by slot 0..N + 1; counted on
+        // first use inside rankAll only, where it serves every slot.
+        bool gradeMatesCounted = false;
+        int gradeMates[kMaxPeriods * 7 + 2];
     };
 
     // The three kinds of one custom-condition scope at one index.
@@ -92,6 +96,7 @@ private:
     // The facts about R on the grids as they are now, found once per outermost PaiRank call, or
     // once per rankAll: the grids never change while the scorer runs.
     const DemandState& demandState(int32_t R) const;
+    const int* gradeMateCounts(int32_t R) const;
 
     const TimetableModel& m_;
     std::vector<std::vector<int32_t>> excludedWith_;  // by subject: subjects not on the same day
