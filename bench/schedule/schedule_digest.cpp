@@ -2,7 +2,7 @@
 // (every kechenbd row, ranks included) and the summary lines; with --dump DIR also writes them
 // out in full. A change that should only make the scheduler faster must leave every line as it was.
 //
-//   schedule_digest [--dump DIR] [--case NAME] [--slow]
+//   schedule_digest [--dump DIR] [--case NAME] [--effort 1|5|10] [--slow]
 
 #include "engine/constraints.h"
 #include "engine/demo_school.h"
@@ -51,12 +51,15 @@ int main(int argc, char** argv)
 {
     std::string dumpDir, only;
     bool slow = false;
+    int onlyEffort = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--dump" && i + 1 < argc)
             dumpDir = argv[++i];
         else if (a == "--case" && i + 1 < argc)
             only = argv[++i];
+        else if (a == "--effort" && i + 1 < argc)
+            onlyEffort = std::atoi(argv[++i]);
         else if (a == "--slow")
             slow = true;
     }
@@ -95,7 +98,7 @@ int main(int argc, char** argv)
         if (s.change)
             file.db().exec(s.change);
         for (int button : {1, 2, 3}) {
-            if (s.slow && button == 3)
+            if ((s.slow && button == 3) || (onlyEffort != 0 && onlyEffort != (button == 1 ? 1 : button == 2 ? 5 : 10)))
                 continue;
             for (uint32_t seed : {1000u, 1001u}) {
                 engine::RunRequest request;

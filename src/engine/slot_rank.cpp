@@ -169,6 +169,18 @@ const SlotRanker::DemandState& SlotRanker::demandState(int32_t R) const
         st.teacherDay[day] += teaches;
         st.teacherDayPart[day][part] += teaches;
     }
+    std::fill_n(st.lessonsDay, D + 1, 0);
+    std::fill_n(&st.lessonsDayPart[0][0], 4 * (D + 1), 0);
+    for (int i = 0; i < st.lessonCount; ++i) {
+        const int j = st.lessons[i];
+        ++st.lessonsDay[m.SlotDay[z(j)]];
+        ++st.lessonsDayPart[m.SlotDay[z(j)]][m.SlotPart[z(j)]];
+    }
+    st.jieshu = m.RenkeJieshu[z(R)] / 10.0;
+    st.perDay = st.jieshu / D;
+    st.daysPer = D / st.jieshu;
+    st.dayWindow = std::ceil(st.daysPer);
+    st.slotWindow = std::ceil(N / st.jieshu);
     auto has = [&](int j) { return B[j] == R || B2[j] == R; };
     st.pairCount = 0;
     st.hasUnpaired = false;
@@ -592,7 +604,6 @@ bool SlotRanker::bonuses(Call& x) const
     const auto& m = m_;
     const int J = x.J;
     const DemandState& st = *x.st;
-    const double jieshu = m.RenkeJieshu[z(x.R)] / 10.0;
 
     // Step 14: try marks.
     if (m.teshuKe(x.k, x.c, J) == kMarkTry)
@@ -601,16 +612,9 @@ bool SlotRanker::bonuses(Call& x) const
         x.score += 30;
 
     // Steps 15 and 16.
-    for (int i = 0; i < st.lessonCount; ++i) {
-        const int j = st.lessons[i];
-        if (m.SlotDay[z(j)] != x.day)
-            continue;
-        if (m.SlotPart[z(j)] != x.part)
-            x.sameDayOtherPart = true;
-        if (j != J)
-            ++x.todayR;
-    }
-    x.perDay = jieshu / x.D;
+    x.sameDayOtherPart = st.lessonsDay[x.day] - st.lessonsDayPart[x.day][x.part] > 0;
+    x.todayR = st.lessonsDay[x.day] - x.has(J);
+    x.perDay = st.perDay;
 
     // Step 17: with lessons of one day run together, the day needs room for the whole run.
     if (m.ConsecutiveRule == 3 && x.todayR == 0 && x.perDay > 1 && !x.runProbe) {
@@ -652,6 +656,23 @@ bool SlotRanker::bonuses(Call& x) const
                 continue;
             const int ci = m.RenkeBan[z(d)];
             int b = 0;
+            if (batch_) {
+                // The mate's lessons are listed once for the whole sweep.
+                const DemandState& mate = demandState(d);
+                const int* end = mate.lessons + mate.lessonCount;
+                b = static_cast<int>(std::upper_bound(mate.lessons, end, J) - mate.lessons);
+                if (b != a && b != a + 1) {
+                    consistent = false;
+                    break;
+                }
+                if (next > 0) {
+                    const int b2 = static_cast<int>(std::upper_bound(mate.lessons, end, next) - mate.lessons);
+                    consistent = b2 == a + 1 || b2 == a + 2;
+                    if (!consistent)
+                        break;
+                }
+                continue;
+            }
             for (int j = 1; j <= J; ++j)
                 b += TimetableModel::classHas(m, ci, d, j);
             if (b != a && b != a + 1) {
@@ -681,23 +702,17 @@ bool SlotRanker::bonuses(Call& x) const
         x.bonus = true;
         x.spaced = true;
     } else {
-        const double daysPer = x.D / jieshu;
         int nearDays = 0;
-        int todayAll = 0;
-        const double dayWindow = std::ceil(daysPer);
-        for (int i = 0; i < st.lessonCount; ++i) {
-            const int j = st.lessons[i];
-            if (daysPer > 1 && std::abs(m.SlotDay[z(j)] - x.day) + 1 <= dayWindow)
-                ++nearDays;
-            if (m.SlotDay[z(j)] == x.day)
-                ++todayAll;
-        }
+        if (st.daysPer > 1)
+            for (int d = 1; d <= x.D; ++d)
+                if (std::abs(d - x.day) + 1 <= st.dayWindow)
+                    nearDays += st.lessonsDay[d];
+        const int todayAll = st.lessonsDay[x.day];
         if (nearDays == 0 && todayAll < x.perDay && x.G) {
             x.score += 20;
             x.bonus = true;
             x.spaced = true;
-            const double slotsPer = x.N / jieshu;
-            const double slotWindow = std::ceil(slotsPer);
+            const double slotWindow = st.slotWindow;
             bool near = false;
             for (int i = 0; i < st.lessonCount && !near; ++i)
                 near = st.lessons[i] != J && std::abs(st.lessons[i] - J) + 1 <= slotWindow;

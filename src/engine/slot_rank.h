@@ -46,6 +46,9 @@ private:
         int subjectPart[4], teacherPart[4];
         int subjectDay[8], mainSubjectDay[8], teacherDay[8];
         int teacherDayPart[8][4];
+        int lessonsDay[8], lessonsDayPart[8][4];  // R's lessons by day ordinal (and part)
+        // R's weekly lessons, per day, days and slots between two lessons (the last two rounded up).
+        double jieshu = 0, perDay = 0, daysPer = 0, dayWindow = 0, slotWindow = 0;
         // Grade-mates of the class (itself left out) with R's subject, by slot 0..N + 1; counted on
         // first use inside rankAll only, where it serves every slot.
         bool gradeMatesCounted = false;
