@@ -88,9 +88,12 @@ bool Placement::HaveSpacePai(int32_t R, int J, bool asMember, int mode, bool isH
         ok = B >= 0 && B == T && B2 == kEmptyCell;
     if (!ok)
         return false;
-    if (asMember || !m.merged(R))
-        return true;
-    for (int32_t other : m.groupDemands(m.RenkeHeban[z(R)]))
+    return asMember || !m.merged(R) || groupHasSpace(R, J, mode);
+}
+
+bool Placement::groupHasSpace(int32_t R, int J, int mode) const
+{
+    for (int32_t other : m_.groupDemands(m_.RenkeHeban[z(R)]))
         if (other != R && !HaveSpacePai(other, J, true, mode, false))
             return false;
     return true;
@@ -133,8 +136,9 @@ int Placement::Pai(int32_t R, bool isHalf, int32_t floorRank)
     auto stillFits = [&](int J) {
         return HaveSpacePai(R, J, false, 1, isHalf) && ranker_.PaiRank(R, J, false, false, isHalf, false) >= E;
     };
+    const double bar[3] = {0, 2.0 * E / 1, 2.0 * E / 2};  // by pass
     auto stop = [&](int i, int pass) {
-        return score[z(i)] < 2.0 * E / pass || (pass == 1 && score[z(i)] < floorRank);
+        return score[z(i)] < bar[pass] || (pass == 1 && score[z(i)] < floorRank);
     };
 
     int placed = -1;

@@ -181,6 +181,13 @@ const SlotRanker::DemandState& SlotRanker::demandState(int32_t R) const
     st.daysPer = D / st.jieshu;
     st.dayWindow = std::ceil(st.daysPer);
     st.slotWindow = std::ceil(N / st.jieshu);
+    for (int day = 1; day <= D; ++day) {
+        st.nearDays[day] = 0;
+        if (st.daysPer > 1)
+            for (int d = 1; d <= D; ++d)
+                if (std::abs(d - day) + 1 <= st.dayWindow)
+                    st.nearDays[day] += st.lessonsDay[d];
+    }
     auto has = [&](int j) { return B[j] == R || B2[j] == R; };
     st.pairCount = 0;
     st.hasUnpaired = false;
@@ -209,11 +216,16 @@ const int* SlotRanker::gradeMateCounts(int32_t R) const
     const int c = m.RenkeBan[z(R)], k = m.RenkeKe[z(R)];
     const int N = m.slotCount();
     std::fill_n(st.gradeMates, N + 2, 0);
+    const int32_t* subjectOf = m.RenkeKe.data();
     for (int i : m.classesOfGrade(m.BanInJi[z(c)])) {
         if (i == c)
             continue;
-        for (int j = 1; j <= N; ++j)
-            st.gradeMates[j] += m.classHasSubject(i, k, j);
+        // classHasSubject on raw rows: the compiler cannot tell the counts from the grids apart.
+        const int32_t *B = m.Renke_B.row(i), *B2 = m.Renke_B2.row(i);
+        for (int j = 1; j <= N; ++j) {
+            const int32_t a = B[j], b = B2[j];
+            st.gradeMates[j] += (a >= 0 && subjectOf[a] == k) || (b >= 0 && subjectOf[b] == k);
+        }
     }
     return st.gradeMates;
 }
@@ -702,11 +714,7 @@ bool SlotRanker::bonuses(Call& x) const
         x.bonus = true;
         x.spaced = true;
     } else {
-        int nearDays = 0;
-        if (st.daysPer > 1)
-            for (int d = 1; d <= x.D; ++d)
-                if (std::abs(d - x.day) + 1 <= st.dayWindow)
-                    nearDays += st.lessonsDay[d];
+        const int nearDays = st.nearDays[x.day];
         const int todayAll = st.lessonsDay[x.day];
         if (nearDays == 0 && todayAll < x.perDay && x.G) {
             x.score += 20;

@@ -47,6 +47,7 @@ private:
         int subjectDay[8], mainSubjectDay[8], teacherDay[8];
         int teacherDayPart[8][4];
         int lessonsDay[8], lessonsDayPart[8][4];  // R's lessons by day ordinal (and part)
+        int nearDays[8];  // by day ordinal: R's lessons within dayWindow days of it (0 when daysPer <= 1)
         // R's weekly lessons, per day, days and slots between two lessons (the last two rounded up).
         double jieshu = 0, perDay = 0, daysPer = 0, dayWindow = 0, slotWindow = 0;
         // Grade-mates of the class (itself left out) with R's subject, by slot 0..N + 1; counted on
