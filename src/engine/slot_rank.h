@@ -1,7 +1,8 @@
 #pragma once
 // PaiRank: the score of one candidate slot for the next lesson of one demand. 0 is a veto, any
 // positive number the slot's desirability; 1001 starts a must slot. The scorer only reads the
-// model; it never changes a grid.
+// model; it never changes a grid. It keeps counts of its own between calls, so one object serves
+// one thread.
 
 #include "engine/timetable_model.h"
 
