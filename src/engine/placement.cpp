@@ -88,9 +88,12 @@ bool Placement::HaveSpacePai(int32_t R, int J, bool asMember, int mode, bool isH
         ok = B >= 0 && B == T && B2 == kEmptyCell;
     if (!ok)
         return false;
-    if (asMember || !m.merged(R))
-        return true;
-    for (int32_t other : m.groupDemands(m.RenkeHeban[z(R)]))
+    return asMember || !m.merged(R) || groupHasSpace(R, J, mode);
+}
+
+bool Placement::groupHasSpace(int32_t R, int J, int mode) const
+{
+    for (int32_t other : m_.groupDemands(m_.RenkeHeban[z(R)]))
         if (other != R && !HaveSpacePai(other, J, true, mode, false))
             return false;
     return true;
@@ -124,12 +127,8 @@ int Placement::Pai(int32_t R, bool isHalf, int32_t floorRank)
     // Every slot scored once, from a random start, so that equal scores are tried in a
     // different order each time.
     std::vector<int32_t> score(z(N)), slot(z(N));
-    int s = std::uniform_int_distribution<int>(1, N)(rng_);
-    for (int i = 0; i < N; ++i) {
-        score[z(i)] = ranker_.PaiRank(R, s, false, false, isHalf, false);
-        slot[z(i)] = s;
-        s = s == N ? 1 : s + 1;
-    }
+    const int first = std::uniform_int_distribution<int>(1, N)(rng_);
+    ranker_.rankAll(R, isHalf, first, score.data(), slot.data());
     AQuickSort(score.data(), 0, N - 1, slot.data());
 
     // After a successful displacement the slot must still score; the moved lesson stays moved.
@@ -137,8 +136,9 @@ int Placement::Pai(int32_t R, bool isHalf, int32_t floorRank)
     auto stillFits = [&](int J) {
         return HaveSpacePai(R, J, false, 1, isHalf) && ranker_.PaiRank(R, J, false, false, isHalf, false) >= E;
     };
+    const double bar[3] = {0, 2.0 * E / 1, 2.0 * E / 2};  // by pass
     auto stop = [&](int i, int pass) {
-        return score[z(i)] < 2.0 * E / pass || (pass == 1 && score[z(i)] < floorRank);
+        return score[z(i)] < bar[pass] || (pass == 1 && score[z(i)] < floorRank);
     };
 
     int placed = -1;

@@ -43,6 +43,8 @@ public:
 
 private:
     bool placeAt(int32_t R, int slot, bool isHalf, int32_t rank);
+    // HaveSpacePai for the other members of R's merged group; apart so that the cell checks inline.
+    bool groupHasSpace(int32_t R, int J, int mode) const;
     bool rowHoldsLesson(int32_t a, int32_t b) const { return a >= 0 || b >= 0; }
 
     TimetableModel& m_;

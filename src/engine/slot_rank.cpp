@@ -1,15 +1,10 @@
 #include "engine/slot_rank.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 namespace qv::engine {
-
-namespace {
-
-size_t z(int v) { return static_cast<size_t>(v); }
-
-}  // namespace
 
 // Everything one call works with: the demand, the slot, its rows and the running score.
 struct SlotRanker::Call {
@@ -21,8 +16,7 @@ struct SlotRanker::Call {
     int day = 0, per = 0, part = 0, wd = 0;
     const int32_t *B = nullptr, *B2 = nullptr, *T = nullptr, *T2 = nullptr;  // rows of the four grids
     const Conditions* cond = nullptr;
-    int lessonCount = 0;
-    int lessons[kMaxPeriods * 7 + 2];  // the slots where c has R, ascending; filled from step 8 on
+    const DemandState* st = nullptr;  // from step 8 on
 
     int32_t score = 1;
     bool bonus = false;
@@ -85,6 +79,38 @@ SlotRanker::SlotRanker(const TimetableModel& m) : m_(m)
             }
         }
     }
+    sameSubject_.assign(z(m.RenKeNum), {});
+    for (int32_t r = 0; r < m.RenKeNum; ++r)
+        for (int32_t d : m.classDemands(m.RenkeBan[z(r)]))
+            if (m.RenkeKe[z(d)] == m.RenkeKe[z(r)])
+                sameSubject_[z(r)].push_back(d);
+    states_.resize(z(m.RenKeNum));
+    stamps_.assign(z(m.RenKeNum), 0);
+    const int N = m.slotCount();
+    joinsPrevious_.assign(z(N + 2), 0);
+    joinsNext_.assign(z(N + 2), 0);
+    for (int j = 0; j <= N + 1; ++j) {
+        joinsPrevious_[z(j)] = m.adjacent(j, j - 1);
+        joinsNext_[z(j)] = m.adjacent(j, j + 1);
+    }
+    for (int32_t r = 0; r < m.RenKeNum; ++r) {
+        Conditions& cd = conditions_[z(r)];
+        if (!cd.any)
+            continue;
+        for (int p = 1; p <= m.periodsPerDay(); ++p) {
+            if (cd.classReq(kPeriod, p).wanted())
+                cd.wantedPeriods[0].push_back(static_cast<int8_t>(p));
+            if (cd.teacherReq(kPeriod, p).wanted())
+                cd.wantedPeriods[1].push_back(static_cast<int8_t>(p));
+        }
+        for (int d = 1; d <= m.theDay; ++d) {
+            const int w = m.DayToWeek[z(d)];
+            if (cd.classReq(kDay, w).wanted())
+                cd.wantedDays[0].push_back(static_cast<int8_t>(d));
+            if (cd.teacherReq(kDay, w).wanted())
+                cd.wantedDays[1].push_back(static_cast<int8_t>(d));
+        }
+    }
     progressMates_.assign(z(m.RenKeNum), {});
     for (int32_t r = 0; r < m.RenKeNum; ++r) {
         const int c = m.RenkeBan[z(r)];
@@ -106,9 +132,128 @@ int SlotRanker::partOfPeriod(int period) const
     return period <= m_.mor ? 1 : period > m_.mor + m_.aft ? 3 : 2;
 }
 
+const SlotRanker::DemandState& SlotRanker::demandState(int32_t R) const
+{
+    DemandState& st = states_[z(R)];
+    if (stamps_[z(R)] == epoch_)
+        return st;
+    stamps_[z(R)] = epoch_;
+    st.gradeMatesCounted = false;
+    const auto& m = m_;
+    const int c = m.RenkeBan[z(R)], t = m.RenkeTea[z(R)], k = m.RenkeKe[z(R)];
+    const int N = m.slotCount(), P = m.periodsPerDay(), D = m.theDay;
+    const int32_t *B = m.Renke_B.row(c), *B2 = m.Renke_B2.row(c), *T = m.Renke_T.row(t), *T2 = m.Renke_T2.row(t);
+    std::fill_n(st.subjectPeriod, P + 1, 0);
+    std::fill_n(st.teacherPeriod, P + 1, 0);
+    std::fill_n(st.subjectPart, 4, 0);
+    std::fill_n(st.teacherPart, 4, 0);
+    std::fill_n(st.subjectDay, D + 1, 0);
+    std::fill_n(st.mainSubjectDay, D + 1, 0);
+    std::fill_n(st.teacherDay, D + 1, 0);
+    std::fill_n(&st.teacherDayPart[0][0], 4 * (D + 1), 0);
+    st.lessonCount = 0;
+    for (int j = 1; j <= N; ++j) {
+        const int32_t a = B[j], b = B2[j];
+        if (a == R || b == R)
+            st.lessons[st.lessonCount++] = j;
+        const bool mainSubject = a >= 0 && m.RenkeKe[z(a)] == k;
+        const bool subject = mainSubject || (b >= 0 && m.RenkeKe[z(b)] == k);
+        const bool teaches = T[j] >= 0 || T2[j] >= 0;
+        const int day = m.SlotDay[z(j)], per = m.SlotPeriod[z(j)], part = m.SlotPart[z(j)];
+        st.subjectPeriod[per] += subject;
+        st.subjectPart[part] += subject;
+        st.subjectDay[day] += subject;
+        st.mainSubjectDay[day] += mainSubject;
+        st.teacherPeriod[per] += teaches;
+        st.teacherPart[part] += teaches;
+        st.teacherDay[day] += teaches;
+        st.teacherDayPart[day][part] += teaches;
+    }
+    std::fill_n(st.lessonsDay, D + 1, 0);
+    std::fill_n(&st.lessonsDayPart[0][0], 4 * (D + 1), 0);
+    for (int i = 0; i < st.lessonCount; ++i) {
+        const int j = st.lessons[i];
+        ++st.lessonsDay[m.SlotDay[z(j)]];
+        ++st.lessonsDayPart[m.SlotDay[z(j)]][m.SlotPart[z(j)]];
+    }
+    st.jieshu = m.RenkeJieshu[z(R)] / 10.0;
+    st.perDay = st.jieshu / D;
+    st.daysPer = D / st.jieshu;
+    st.dayWindow = std::ceil(st.daysPer);
+    st.slotWindow = std::ceil(N / st.jieshu);
+    for (int day = 1; day <= D; ++day) {
+        st.nearDays[day] = 0;
+        if (st.daysPer > 1)
+            for (int d = 1; d <= D; ++d)
+                if (std::abs(d - day) + 1 <= st.dayWindow)
+                    st.nearDays[day] += st.lessonsDay[d];
+    }
+    auto has = [&](int j) { return B[j] == R || B2[j] == R; };
+    st.pairCount = 0;
+    st.hasUnpaired = false;
+    for (int i = 0; i < st.lessonCount; ++i) {
+        const int j = st.lessons[i];
+        const int before = joinsPrevious(j) && has(j - 1);
+        const int after = joinsNext(j) && has(j + 1);
+        st.pairCount += before + after;
+        if (!before && !after)
+            st.hasUnpaired = true;
+    }
+    st.placedK = 0;
+    for (int32_t d : sameSubject_[z(R)])
+        st.placedK += m.Paied[z(d)];
+    st.loadPerDay = static_cast<int>(std::ceil(m.teacherUnits(t) / static_cast<double>(D) / 10.0));
+    return st;
+}
+
+const int* SlotRanker::gradeMateCounts(int32_t R) const
+{
+    DemandState& st = states_[z(R)];
+    if (st.gradeMatesCounted)
+        return st.gradeMates;
+    st.gradeMatesCounted = true;
+    const auto& m = m_;
+    const int c = m.RenkeBan[z(R)], k = m.RenkeKe[z(R)];
+    const int N = m.slotCount();
+    std::fill_n(st.gradeMates, N + 2, 0);
+    const int32_t* subjectOf = m.RenkeKe.data();
+    for (int i : m.classesOfGrade(m.BanInJi[z(c)])) {
+        if (i == c)
+            continue;
+        // classHasSubject on raw rows: the compiler cannot tell the counts from the grids apart.
+        const int32_t *B = m.Renke_B.row(i), *B2 = m.Renke_B2.row(i);
+        for (int j = 1; j <= N; ++j) {
+            const int32_t a = B[j], b = B2[j];
+            st.gradeMates[j] += (a >= 0 && subjectOf[a] == k) || (b >= 0 && subjectOf[b] == k);
+        }
+    }
+    return st.gradeMates;
+}
+
+void SlotRanker::rankAll(int32_t R, bool isHalf, int first, int32_t* score, int32_t* slot) const
+{
+    const int N = m_.slotCount();
+    ++epoch_;
+    batch_ = true;
+    int s = first;
+    for (int i = 0; i < N; ++i) {
+        score[i] = PaiRank(R, s, false, false, isHalf, false);
+        slot[i] = s;
+        s = s == N ? 1 : s + 1;
+    }
+    batch_ = false;
+}
+
 int32_t SlotRanker::PaiRank(int32_t R, int J, bool runProbe, bool pairProbe, bool isHalf, bool partnerProbe) const
 {
     const auto& m = m_;
+    if (depth_ == 0 && !batch_)
+        ++epoch_;  // the grids may have changed since the last call
+    struct Depth {
+        int& d;
+        explicit Depth(int& v) : d(v) { ++d; }
+        ~Depth() { --d; }
+    } depth(depth_);
     Call x;
     x.R = R;
     x.J = J;
@@ -137,9 +282,7 @@ int32_t SlotRanker::PaiRank(int32_t R, int J, bool runProbe, bool pairProbe, boo
     if (blocked(x) || !presetMarks(x) || !parallelCapacity(x) || !teacherCell(x) || !noonBreak(x) ||
         !adjacencyAndExclusion(x))
         return 0;
-    for (int j = 1; j <= x.N; ++j)
-        if (x.has(j))
-            x.lessons[x.lessonCount++] = j;
+    x.st = &demandState(R);
     if (!consecutive(x) || !customNever(x))
         return 0;
     Counts n;
@@ -236,10 +379,10 @@ bool SlotRanker::adjacencyAndExclusion(const Call& x) const
     if (x.score >= 1000)
         return true;
     for (int32_t b : notBefore_[z(x.k)])
-        if (m.adjacent(x.J, x.J + 1) && m.classHasSubject(x.c, b, x.J + 1))
+        if (joinsNext(x.J) && m.classHasSubject(x.c, b, x.J + 1))
             return false;
     for (int32_t a : notAfter_[z(x.k)])
-        if (m.adjacent(x.J, x.J - 1) && m.classHasSubject(x.c, a, x.J - 1))
+        if (joinsPrevious(x.J) && m.classHasSubject(x.c, a, x.J - 1))
             return false;
     const auto& others = excludedWith_[z(x.k)];
     if (others.empty())
@@ -260,24 +403,14 @@ bool SlotRanker::consecutive(Call& x) const
     const auto& m = m_;
     const int L = m.lianpai[z(x.k)];
     const int J = x.J;
-    const bool leftNeighbour = m.adjacent(J, J - 1);
-    const bool rightNeighbour = m.adjacent(J, J + 1);
+    const bool leftNeighbour = joinsPrevious(J);
+    const bool rightNeighbour = joinsNext(J);
     if (L > 0) {
         auto pairedAt = [&](int j) {
-            return (m.adjacent(j, j - 1) && x.has(j - 1)) || (m.adjacent(j, j + 1) && x.has(j + 1));
+            return (joinsPrevious(j) && x.has(j - 1)) || (joinsNext(j) && x.has(j + 1));
         };
-        int pairCount = 0;
-        bool hasUnpaired = false;
-        for (int i = 0; i < x.lessonCount; ++i) {
-            const int j = x.lessons[i];
-            const int before = m.adjacent(j, j - 1) && x.has(j - 1);
-            const int after = m.adjacent(j, j + 1) && x.has(j + 1);
-            pairCount += before + after;
-            if (!before && !after)
-                hasUnpaired = true;
-        }
-        const int pairs = pairCount / 2;
-        if (pairs < L && hasUnpaired) {
+        const int pairs = x.st->pairCount / 2;
+        if (pairs < L && x.st->hasUnpaired) {
             const bool joinLeft = leftNeighbour && x.has(J - 1) && !pairedAt(J - 1) && !x.has(J + 1);
             const bool joinRight = rightNeighbour && x.has(J + 1) && !pairedAt(J + 1) && !x.has(J - 1);
             if (joinLeft || joinRight) {
@@ -340,42 +473,37 @@ bool SlotRanker::countLimits(const Call& x, Counts& n) const
     n.classDay = cd.classReq(kDay, x.wd);
     n.teacherDay = cd.teacherReq(kDay, x.wd);
 
+    // The counts leave J out where J could be among them; J's own cells are taken off.
+    const DemandState& st = *x.st;
+    const int subjectAtJ = m.classHasSubject(x.c, x.k, J);
+    const int teachesAtJ = x.teaches(J);
     if (n.classPeriod.any()) {
-        for (int S = 1; S <= x.D; ++S)
-            n.Pk += m.classHasSubject(x.c, x.k, (S - 1) * x.P + x.per);
+        n.Pk = st.subjectPeriod[x.per];
         if (n.classPeriod.limitReached(n.Pk))
             return false;
     }
     if (n.classPart.any()) {
-        for (int j = 1; j <= x.N; ++j)
-            n.Uk += j != J && m.SlotPart[z(j)] == x.part && m.classHasSubject(x.c, x.k, j);
+        n.Uk = st.subjectPart[x.part] - subjectAtJ;
         if (n.classPart.limitReached(n.Uk))
             return false;
     }
     if (n.teacherPeriod.any()) {
-        for (int S = 1; S <= x.D; ++S) {
-            const int j = (S - 1) * x.P + x.per;
-            n.Vt += j != J && x.teaches(j);
-        }
+        n.Vt = st.teacherPeriod[x.per] - teachesAtJ;
         if (n.teacherPeriod.limitReached(n.Vt))
             return false;
     }
     if (n.teacherPart.any()) {
-        for (int j = 1; j <= x.N; ++j)
-            n.Wt += j != J && m.SlotPart[z(j)] == x.part && x.teaches(j);
+        n.Wt = st.teacherPart[x.part] - teachesAtJ;
         if (n.teacherPart.limitReached(n.Wt))
             return false;
     }
-    const int first = (x.day - 1) * x.P + 1;
     if (n.classDay.any()) {
-        for (int j = first; j < first + x.P; ++j)
-            n.Xk += m.classHasSubject(x.c, x.k, j);
+        n.Xk = st.subjectDay[x.day];
         if (n.classDay.limitReached(n.Xk))
             return false;
     }
     if (n.teacherDay.any()) {
-        for (int j = first; j < first + x.P; ++j)
-            n.Yt += j != J && x.teaches(j);
+        n.Yt = st.teacherDay[x.day] - teachesAtJ;
         if (n.teacherDay.limitReached(n.Yt))
             return false;
     }
@@ -390,7 +518,8 @@ bool SlotRanker::reservation(const Call& x, const Counts& n) const
     const Conditions& cd = *x.cond;
     if (x.joinsDouble || x.score >= kImmovableRank || !cd.any)
         return true;
-    const int J = x.J;
+    // The counts of other periods, parts and days: J is never among them.
+    const DemandState& st = *x.st;
     const bool classPartShort = n.classPart.unmet(n.Uk);
     const bool teacherPartShort = n.teacherPart.unmet(n.Wt);
     const bool classPeriodShort = n.classPeriod.unmet(n.Pk);
@@ -399,13 +528,10 @@ bool SlotRanker::reservation(const Call& x, const Counts& n) const
 
     // Class period scope.
     if (!n.classPeriod.unmet(n.Pk)) {
-        for (int p = 1; p <= x.P; ++p) {
-            if (p == x.per || !cd.classReq(kPeriod, p).wanted())
+        for (const int p : cd.wantedPeriods[0]) {
+            if (p == x.per)
                 continue;
-            int count = 0;
-            for (int S = 1; S <= x.D; ++S)
-                count += m.classHasSubject(x.c, x.k, (S - 1) * x.P + p);
-            if (!cd.classReq(kPeriod, p).unmet(count))
+            if (!cd.classReq(kPeriod, p).unmet(st.subjectPeriod[p]))
                 continue;
             const bool serves = (x.part != partOfPeriod(p) && (classPartShort || teacherPartShort)) || teacherPeriodShort;
             if (!serves)
@@ -417,10 +543,7 @@ bool SlotRanker::reservation(const Call& x, const Counts& n) const
         for (int q = 1; q <= 3; ++q) {
             if (q == x.part || !cd.classReq(kPart, q).wanted())
                 continue;
-            int count = 0;
-            for (int j = 1; j <= x.N; ++j)
-                count += j != J && m.SlotPart[z(j)] == q && m.classHasSubject(x.c, x.k, j);
-            if (!cd.classReq(kPart, q).unmet(count))
+            if (!cd.classReq(kPart, q).unmet(st.subjectPart[q]))
                 continue;
             if (!(classPeriodShort || teacherPeriodShort || teacherPartShort))
                 return false;
@@ -428,15 +551,10 @@ bool SlotRanker::reservation(const Call& x, const Counts& n) const
     }
     // Teacher period scope.
     if (!n.teacherPeriod.unmet(n.Vt)) {
-        for (int p = 1; p <= x.P; ++p) {
-            if (p == x.per || !cd.teacherReq(kPeriod, p).wanted())
+        for (const int p : cd.wantedPeriods[1]) {
+            if (p == x.per)
                 continue;
-            int count = 0;
-            for (int S = 1; S <= x.D; ++S) {
-                const int j = (S - 1) * x.P + p;
-                count += j != J && x.teaches(j);
-            }
-            if (!cd.teacherReq(kPeriod, p).unmet(count))
+            if (!cd.teacherReq(kPeriod, p).unmet(st.teacherPeriod[p]))
                 continue;
             const bool serves = (x.part != partOfPeriod(p) && (classPartShort || teacherPartShort)) || classPeriodShort;
             if (!serves)
@@ -448,10 +566,7 @@ bool SlotRanker::reservation(const Call& x, const Counts& n) const
         for (int q = 1; q <= 3; ++q) {
             if (q == x.part || !cd.teacherReq(kPart, q).wanted())
                 continue;
-            int count = 0;
-            for (int j = 1; j <= x.N; ++j)
-                count += j != J && m.SlotPart[z(j)] == q && x.teaches(j);
-            if (!cd.teacherReq(kPart, q).unmet(count))
+            if (!cd.teacherReq(kPart, q).unmet(st.teacherPart[q]))
                 continue;
             if (!(classPeriodShort || teacherPeriodShort || classPartShort))
                 return false;
@@ -459,29 +574,21 @@ bool SlotRanker::reservation(const Call& x, const Counts& n) const
     }
     // Class day scope: days by ordinal, conditions by weekday; only the class main grid counts.
     if (!n.classDay.unmet(n.Xk)) {
-        for (int d = 1; d <= x.D; ++d) {
+        for (const int d : cd.wantedDays[0]) {
             const int w = m.DayToWeek[z(d)];
-            if (d == x.day || !cd.classReq(kDay, w).wanted())
+            if (d == x.day)
                 continue;
-            int count = 0;
-            for (int j = (d - 1) * x.P + 1; j <= d * x.P; ++j) {
-                const int32_t a = x.B[j];
-                count += a >= 0 && m.RenkeKe[z(a)] == x.k;
-            }
-            if (cd.classReq(kDay, w).unmet(count) && !dayShort)
+            if (cd.classReq(kDay, w).unmet(st.mainSubjectDay[d]) && !dayShort)
                 return false;
         }
     }
     // Teacher day scope.
     if (!n.teacherDay.unmet(n.Yt)) {
-        for (int d = 1; d <= x.D; ++d) {
+        for (const int d : cd.wantedDays[1]) {
             const int w = m.DayToWeek[z(d)];
-            if (d == x.day || !cd.teacherReq(kDay, w).wanted())
+            if (d == x.day)
                 continue;
-            int count = 0;
-            for (int j = (d - 1) * x.P + 1; j <= d * x.P; ++j)
-                count += j != J && x.teaches(j);
-            if (cd.teacherReq(kDay, w).unmet(count) && !dayShort)
+            if (cd.teacherReq(kDay, w).unmet(st.teacherDay[d]) && !dayShort)
                 return false;
         }
     }
@@ -508,9 +615,7 @@ bool SlotRanker::bonuses(Call& x) const
 {
     const auto& m = m_;
     const int J = x.J;
-    const int first = (x.day - 1) * x.P + 1;
-    const int last = first + x.P - 1;
-    const double jieshu = m.RenkeJieshu[z(x.R)] / 10.0;
+    const DemandState& st = *x.st;
 
     // Step 14: try marks.
     if (m.teshuKe(x.k, x.c, J) == kMarkTry)
@@ -519,16 +624,9 @@ bool SlotRanker::bonuses(Call& x) const
         x.score += 30;
 
     // Steps 15 and 16.
-    for (int i = 0; i < x.lessonCount; ++i) {
-        const int j = x.lessons[i];
-        if (m.SlotDay[z(j)] != x.day)
-            continue;
-        if (m.SlotPart[z(j)] != x.part)
-            x.sameDayOtherPart = true;
-        if (j != J)
-            ++x.todayR;
-    }
-    x.perDay = jieshu / x.D;
+    x.sameDayOtherPart = st.lessonsDay[x.day] - st.lessonsDayPart[x.day][x.part] > 0;
+    x.todayR = st.lessonsDay[x.day] - x.has(J);
+    x.perDay = st.perDay;
 
     // Step 17: with lessons of one day run together, the day needs room for the whole run.
     if (m.ConsecutiveRule == 3 && x.todayR == 0 && x.perDay > 1 && !x.runProbe) {
@@ -559,17 +657,34 @@ bool SlotRanker::bonuses(Call& x) const
         bool consistent = true;
         int a = 0;
         int next = 0;  // the first slot after J where c has R
-        for (int i = 0; i < x.lessonCount; ++i) {
-            if (x.lessons[i] <= J)
+        for (int i = 0; i < st.lessonCount; ++i) {
+            if (st.lessons[i] <= J)
                 ++a;
             else if (next == 0)
-                next = x.lessons[i];
+                next = st.lessons[i];
         }
         for (int32_t d : progressMates_[z(x.R)]) {
             if (m.Paied[z(d)] != m.RenkeJieshu[z(d)])
                 continue;
             const int ci = m.RenkeBan[z(d)];
             int b = 0;
+            if (batch_) {
+                // The mate's lessons are listed once for the whole sweep.
+                const DemandState& mate = demandState(d);
+                const int* end = mate.lessons + mate.lessonCount;
+                b = static_cast<int>(std::upper_bound(mate.lessons, end, J) - mate.lessons);
+                if (b != a && b != a + 1) {
+                    consistent = false;
+                    break;
+                }
+                if (next > 0) {
+                    const int b2 = static_cast<int>(std::upper_bound(mate.lessons, end, next) - mate.lessons);
+                    consistent = b2 == a + 1 || b2 == a + 2;
+                    if (!consistent)
+                        break;
+                }
+                continue;
+            }
             for (int j = 1; j <= J; ++j)
                 b += TimetableModel::classHas(m, ci, d, j);
             if (b != a && b != a + 1) {
@@ -594,35 +709,21 @@ bool SlotRanker::bonuses(Call& x) const
     }
 
     // Step 20: spacing over the week.
-    int placedK = 0;
-    for (int32_t d : m.classDemands(x.c))
-        if (m.RenkeKe[z(d)] == x.k)
-            placedK += m.Paied[z(d)];
-    if (placedK < 1) {
+    if (st.placedK < 1) {
         x.score += 20;
         x.bonus = true;
         x.spaced = true;
     } else {
-        const double daysPer = x.D / jieshu;
-        int nearDays = 0;
-        int todayAll = 0;
-        const double dayWindow = std::ceil(daysPer);
-        for (int i = 0; i < x.lessonCount; ++i) {
-            const int j = x.lessons[i];
-            if (daysPer > 1 && std::abs(m.SlotDay[z(j)] - x.day) + 1 <= dayWindow)
-                ++nearDays;
-            if (m.SlotDay[z(j)] == x.day)
-                ++todayAll;
-        }
+        const int nearDays = st.nearDays[x.day];
+        const int todayAll = st.lessonsDay[x.day];
         if (nearDays == 0 && todayAll < x.perDay && x.G) {
             x.score += 20;
             x.bonus = true;
             x.spaced = true;
-            const double slotsPer = x.N / jieshu;
-            const double slotWindow = std::ceil(slotsPer);
+            const double slotWindow = st.slotWindow;
             bool near = false;
-            for (int i = 0; i < x.lessonCount && !near; ++i)
-                near = x.lessons[i] != J && std::abs(x.lessons[i] - J) + 1 <= slotWindow;
+            for (int i = 0; i < st.lessonCount && !near; ++i)
+                near = st.lessons[i] != J && std::abs(st.lessons[i] - J) + 1 <= slotWindow;
             if (!near) {
                 x.score += 20;
                 x.bonus = true;
@@ -632,13 +733,24 @@ bool SlotRanker::bonuses(Call& x) const
 
     // Step 21: lessons of one day run together.
     if (m.ConsecutiveRule == 3 && m.lianpai[z(x.k)] == 0 && x.spaced && !x.sameDayOtherPart &&
-        ((m.adjacent(J, J - 1) && x.has(J - 1)) || (m.adjacent(J, J + 1) && x.has(J + 1)))) {
+        ((joinsPrevious(J) && x.has(J - 1)) || (joinsNext(J) && x.has(J + 1)))) {
         x.score += 30;
         x.bonus = true;
     }
 
     // Step 22: grade-mates with the subject at J, or right beside it (day and part not looked at).
-    if (x.G) {
+    if (x.G && batch_) {
+        // The same sums from per-slot counts made once for the whole sweep.
+        const int* mates = gradeMateCounts(x.R);
+        if (mates[J] > 0) {
+            x.score += 2 * mates[J];
+            x.bonus = true;
+        }
+        if (J < x.N)
+            x.score += mates[J + 1];
+        if (J > 1)
+            x.score += mates[J - 1];
+    } else if (x.G) {
         for (int i : m.classesOfGrade(m.BanInJi[z(x.c)])) {
             if (i == x.c)
                 continue;
@@ -654,15 +766,9 @@ bool SlotRanker::bonuses(Call& x) const
     }
 
     // Steps 23 and 24: period variety of the subject and of the teacher.
-    bool subjectAtPeriod = false;
-    bool teacherAtPeriod = false;
-    for (int S = 1; S <= x.D; ++S) {
-        if (S == x.day)
-            continue;
-        const int j = (S - 1) * x.P + x.per;
-        subjectAtPeriod = subjectAtPeriod || m.classHasSubject(x.c, x.k, j);
-        teacherAtPeriod = teacherAtPeriod || x.teaches(j);
-    }
+    // The other days at J's period: the counts at the period without J itself.
+    const bool subjectAtPeriod = st.subjectPeriod[x.per] - m.classHasSubject(x.c, x.k, J) > 0;
+    const bool teacherAtPeriod = st.teacherPeriod[x.per] - x.teaches(J) > 0;
     if (!subjectAtPeriod)
         x.score += 5;
     if (x.G && !teacherAtPeriod)
@@ -670,16 +776,9 @@ bool SlotRanker::bonuses(Call& x) const
 
     // Step 25: the teacher's day in one half, or spread over both.
     if (x.G && m.TeacherDaySpread < 3) {
-        bool sameHalf = false;
-        bool otherHalf = false;
-        for (int j = first; j <= last; ++j) {
-            if (!x.teaches(j))
-                continue;
-            if (m.SlotPart[z(j)] == x.part)
-                sameHalf = true;
-            else
-                otherHalf = true;
-        }
+        const int samePart = st.teacherDayPart[x.day][x.part];
+        const bool sameHalf = samePart > 0;
+        const bool otherHalf = st.teacherDay[x.day] - samePart > 0;
         if ((sameHalf && !otherHalf && m.TeacherDaySpread == 1) || (otherHalf && !sameHalf && m.TeacherDaySpread == 2)) {
             x.score += 10;
             x.bonus = true;
@@ -695,12 +794,7 @@ bool SlotRanker::gate(Call& x) const
     if (!x.bonus && m.EffortLevel >= 5 && x.score < 900 && !m.PrePlacementMode)
         return false;
     if (x.G) {
-        const int loadPerDay = static_cast<int>(std::ceil(m.teacherUnits(x.t) / static_cast<double>(x.D) / 10.0));
-        const int first = (x.day - 1) * x.P + 1;
-        int todayT = 0;
-        for (int j = first; j < first + x.P; ++j)
-            todayT += x.teaches(j);
-        if (todayT + 1 <= loadPerDay)
+        if (x.st->teacherDay[x.day] + 1 <= x.st->loadPerDay)
             x.score += 5;
     }
     return true;

@@ -1,7 +1,8 @@
 #pragma once
 // PaiRank: the score of one candidate slot for the next lesson of one demand. 0 is a veto, any
 // positive number the slot's desirability; 1001 starts a must slot. The scorer only reads the
-// model; it never changes a grid.
+// model; it never changes a grid. It keeps counts of its own between calls, so one object serves
+// one thread.
 
 #include "engine/timetable_model.h"
 
@@ -22,11 +23,39 @@ public:
     int32_t PaiRank(int32_t R, int J, bool runProbe, bool pairProbe, bool isHalf, bool partnerProbe) const;
     int32_t PaiRank(int32_t R, int J, bool isHalf = false) const { return PaiRank(R, J, false, false, isHalf, false); }
 
+    // Scores N slots for one lesson of R, from slot first onwards and wrapping after N, into
+    // score[0..N-1] and slot[0..N-1]: the same numbers as N calls of PaiRank, but what does not
+    // depend on the slot is found once for all of them.
+    void rankAll(int32_t R, bool isHalf, int first, int32_t* score, int32_t* slot) const;
+
     const TimetableModel& model() const { return m_; }
 
 private:
     struct Call;
     struct Counts;
+    // What the scorer asks about R that does not depend on the slot being scored.
+    struct DemandState {
+        int lessonCount = 0;
+        int lessons[kMaxPeriods * 7 + 2];  // the slots where R's class has R, ascending
+        int pairCount = 0;                  // lessons with a neighbour of R, counted from both ends
+        bool hasUnpaired = false;           // some lesson of R has no such neighbour
+        int placedK = 0;                    // units placed of the class's demands of R's subject
+        int loadPerDay = 0;                 // the teacher's lessons per day, rounded up
+        // Slots where the class has R's subject (main or half grid), and where the teacher
+        // teaches, by period, part and day ordinal; mainSubjectDay counts the class main grid only.
+        int subjectPeriod[kMaxPeriods + 1], teacherPeriod[kMaxPeriods + 1];
+        int subjectPart[4], teacherPart[4];
+        int subjectDay[8], mainSubjectDay[8], teacherDay[8];
+        int teacherDayPart[8][4];
+        int lessonsDay[8], lessonsDayPart[8][4];  // R's lessons by day ordinal (and part)
+        int nearDays[8];  // by day ordinal: R's lessons within dayWindow days of it (0 when daysPer <= 1)
+        // R's weekly lessons, per day, days and slots between two lessons (the last two rounded up).
+        double jieshu = 0, perDay = 0, daysPer = 0, dayWindow = 0, slotWindow = 0;
+        // Grade-mates of the class (itself left out) with R's subject, by slot 0..N + 1; counted on
+        // first use inside rankAll only, where it serves every slot.
+        bool gradeMatesCounted = false;
+        int gradeMates[kMaxPeriods * 7 + 2];
+    };
 
     // The three kinds of one custom-condition scope at one index.
     struct Req {
@@ -43,6 +72,9 @@ private:
         const int32_t* cls[3][3] = {};  // [scope][at least, at most, exactly], by index
         const int32_t* tea[3][3] = {};
         bool any = false;  // some condition names this class and subject, or this teacher
+        // Periods 1..P and day ordinals 1..D where an at-least or exactly condition of the class
+        // ([0]) or of the teacher ([1]) stands, ascending: the only ones a reservation looks at.
+        std::vector<int8_t> wantedPeriods[2], wantedDays[2];
         Req classReq(int scope, int i) const { return {cls[scope][0][i], cls[scope][1][i], cls[scope][2][i]}; }
         Req teacherReq(int scope, int i) const { return {tea[scope][0][i], tea[scope][1][i], tea[scope][2][i]}; }
     };
@@ -62,6 +94,14 @@ private:
     bool gate(Call& x) const;                           // step 26
 
     int partOfPeriod(int period) const;
+    // Whether slot j runs on into j - 1 / into j + 1 (same day and part); j in 0..N + 1.
+    bool joinsPrevious(int j) const { return joinsPrevious_[z(j)]; }
+    bool joinsNext(int j) const { return joinsNext_[z(j)]; }
+    static size_t z(int v) { return static_cast<size_t>(v); }
+    // The facts about R on the grids as they are now, found once per outermost PaiRank call, or
+    // once per rankAll: the grids never change while the scorer runs.
+    const DemandState& demandState(int32_t R) const;
+    const int* gradeMateCounts(int32_t R) const;
 
     const TimetableModel& m_;
     std::vector<std::vector<int32_t>> excludedWith_;  // by subject: subjects not on the same day
@@ -69,6 +109,16 @@ private:
     std::vector<std::vector<int32_t>> notAfter_;      // by subject B: subjects A that may not precede B
     std::vector<std::vector<int32_t>> progressMates_; // by demand: same subject and units, other class, same grade
     std::vector<Conditions> conditions_;              // by demand
+    std::vector<std::vector<int32_t>> sameSubject_;   // by demand: demands of its class with its subject
+    std::vector<uint8_t> joinsPrevious_, joinsNext_;  // by slot, from the week's structure
+
+    // demandState's cache: a state is current while its stamp equals epoch_. A new epoch starts
+    // with each outermost PaiRank call outside rankAll, and with each rankAll.
+    mutable std::vector<DemandState> states_;
+    mutable std::vector<uint64_t> stamps_;
+    mutable uint64_t epoch_ = 0;
+    mutable int depth_ = 0;      // PaiRank calls in progress
+    mutable bool batch_ = false;  // inside rankAll
 };
 
 }  // namespace qv::engine

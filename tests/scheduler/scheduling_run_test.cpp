@@ -165,5 +165,52 @@ TEST(SchedulingRun, DemoSchoolsScheduleAndVerify)
     }
 }
 
+// Digests of whole runs recorded with the scheduler as it was before its speed-ups: for the same
+// data and seed a run must store the same rows, ranks included, and print the same summary.
+// Schools with lessons left over are the ones whose repair searches matter; "schedule_digest"
+// in bench/schedule prints these digests and more.
+TEST(SchedulingRun, FixedSeedsKeepTheirTimetables)
+{
+    struct Case {
+        DemoSize size;
+        const char* change;
+        int button;
+        uint32_t seed;
+        uint64_t digest;
+    };
+    const Case cases[] = {
+        {DemoSize::Small, nullptr, 2, 1000, 0xd3927e57ffee70c2ull},
+        {DemoSize::Small, "update jieshu set aft=aft-1", 1, 1000, 0xdecc7c187608a189ull},
+        {DemoSize::Small, "update jieshu set aft=aft-1", 2, 1001, 0x18d187a027b40ff2ull},
+        {DemoSize::Small, "update jieshu set aft=aft-1", 3, 1000, 0xdacc4de786bf6513ull},
+        {DemoSize::Medium, nullptr, 3, 1000, 0x86597dc2d74d8e78ull},
+        {DemoSize::Medium, "update jieshu set aft=aft-1", 2, 1000, 0x0bfdcacc3ddc1341ull},
+        {DemoSize::Large, "update jieshu set nig=nig-1", 1, 1000, 0x8c62ebafef21e066ull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("size " + std::to_string(static_cast<int>(c.size)) + (c.change ? " changed" : "") + " effort button " +
+                     std::to_string(c.button) + " seed " + std::to_string(c.seed));
+        DemoFile demo(c.size, 1);
+        if (c.change)
+            demo.db().exec(c.change);
+        RunRequest r = request(c.button, c.seed);
+        r.options = loadPaiOpt(demo.db());
+        r.options.ItmVar[1] = c.button;
+        const RunResult result = schedule(demo.db(), r);
+        std::string text;
+        auto st = demo.db().prepare(
+            "select kechenid, theday, thejie, theban, thetea, theke, teshu, ishalf from kechenbd order by kechenid");
+        while (st.step())
+            for (int i = 0; i < 8; ++i)
+                text += std::to_string(st.getInt(i)) + (i < 7 ? "," : "\n");
+        for (const auto& line : result.lines)
+            text += line + "\n";
+        uint64_t h = 1469598103934665603ull;  // FNV-1a
+        for (unsigned char ch : text)
+            h = (h ^ ch) * 1099511628211ull;
+        EXPECT_EQ(h, c.digest) << std::hex << h;
+    }
+}
+
 }  // namespace
 }  // namespace qv::engine

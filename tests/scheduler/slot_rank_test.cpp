@@ -1,7 +1,10 @@
+#include "engine/constraints.h"
+#include "engine/inputs.h"
 #include "sched_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <utility>
 
 namespace qv::engine {
@@ -275,6 +278,48 @@ TEST(PaiRank, MergedGroupAsksEveryMember)
     EXPECT_EQ(w.rank(R, w.slot(1, 3)), 0);
     EXPECT_GT(w.rank(R, w.slot(1, 2)), 0);
     EXPECT_GT(w.ranker->PaiRank(R, w.slot(1, 3), false, false, false, true), 0);  // as a partner probe
+}
+
+// rankAll finds what does not depend on the slot once for all slots: on a half-scheduled sample
+// school with every kind of condition, under several option sets, it must give what PaiRank
+// gives slot by slot, for every demand, whole and half, and follow the grids after each change.
+TEST(PaiRank, RankAllMatchesSlotBySlot)
+{
+    test::DemoFile demo(DemoSize::Medium, 2);
+    demo.db().exec("update jieshu set aft=aft-1");  // lessons are left over: repair moves lessons
+    const std::array<PaiOptions, 3> optionSets = {PaiOptions{{0, 1, 1, 1, 1, 1}}, PaiOptions{{0, 2, 2, 2, 2, 2}},
+                                                  PaiOptions{{0, 3, 1, 3, 3, 1}}};
+    for (const PaiOptions& o : optionSets) {
+        SCOPED_TRACE("effort " + std::to_string(o.EffortLevel()) + " consecutive " + std::to_string(o.ConsecutiveRule()));
+        TimetableModel m;
+        loadBaseData(demo.db(), m);
+        m.allocateRunArrays();
+        LoadMyPaiOpt(demo.db(), m);
+        m.applyRunOptions(o);
+        const SlotRanker ranker(m);
+        Placement place(m, ranker, 7);
+        const int N = m.slotCount();
+        std::vector<int32_t> score(static_cast<size_t>(N)), slot(static_cast<size_t>(N));
+        auto compareAll = [&] {
+            for (int32_t d = 0; d < m.RenKeNum; ++d)
+                for (bool isHalf : {false, true}) {
+                    const int first = 1 + d % N;
+                    ranker.rankAll(d, isHalf, first, score.data(), slot.data());
+                    for (int i = 0; i < N; ++i)
+                        ASSERT_EQ(score[static_cast<size_t>(i)], ranker.PaiRank(d, slot[static_cast<size_t>(i)], isHalf))
+                            << "demand " << d << " slot " << slot[static_cast<size_t>(i)];
+                }
+        };
+        const auto& order = m.demandsInRunOrder();
+        for (size_t i = 0; i < order.size(); ++i) {
+            const int32_t r = order[i];
+            while (m.remainingUnits(r) > 0 && place.Pai(r, m.remainingUnits(r) % 2 != 0, m.EffortLevel) >= 0)
+                ;
+            if (i % 40 == 39)
+                compareAll();
+        }
+        compareAll();
+    }
 }
 
 }  // namespace
