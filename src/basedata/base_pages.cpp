@@ -7,6 +7,8 @@
 #include "store/database.h"
 
 #include <QApplication>
+#include <QBoxLayout>
+#include <QPushButton>
 #include <QWidget>
 
 namespace qv::basedata {
@@ -20,6 +22,14 @@ bool runSave(app::TForm1& form, const std::function<void()>& save)
         form.hooks().inform(&form, QStringLiteral("保存失败，数据未作修改：") + QString::fromUtf8(e.what()));
         return false;
     }
+}
+
+QPushButton* addButton(QBoxLayout* into, QWidget* owner, const char* name, const char* text)
+{
+    auto* b = new QPushButton(QString::fromUtf8(text), owner);
+    b->setObjectName(QLatin1String(name));
+    into->addWidget(b);
+    return b;
 }
 
 void commitEditors(QWidget* page)

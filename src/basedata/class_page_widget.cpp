@@ -133,12 +133,7 @@ public:
         layout->addWidget(lblTitle_);
 
         auto* bar = new QHBoxLayout;
-        auto button = [&](const char* name, const char* text) {
-            auto* b = new QPushButton(QString::fromUtf8(text), this);
-            b->setObjectName(QLatin1String(name));
-            bar->addWidget(b);
-            return b;
-        };
+        auto button = [&](const char* name, const char* text) { return addButton(bar, this, name, text); };
         btnAddJi_ = button("btnAddJi", "增级");
         btnAddJis_ = button("btnAddJis", "..");
         btnAddJis_->setMaximumWidth(28);

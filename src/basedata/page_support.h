@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+class QBoxLayout;
+class QPushButton;
 class QWidget;
 
 namespace qv::app {
@@ -19,6 +21,8 @@ inline std::string s8(const QString& s) { return s.toStdString(); }
 
 // Runs a save; a store error is shown and reported as failure, the page keeping its edits.
 bool runSave(app::TForm1& form, const std::function<void()>& save);
+// A named push button of `owner`, added to the end of `into`.
+QPushButton* addButton(QBoxLayout* into, QWidget* owner, const char* name, const char* text);
 // Commits an in-place editor that still has the focus.
 void commitEditors(QWidget* page);
 

@@ -74,12 +74,7 @@ TfrmRoom::TfrmRoom(app::TForm1& form) : QDialog(&form), d(std::make_unique<Impl>
     d->grid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     layout->addWidget(d->grid, 1);
     auto* buttons = new QHBoxLayout;
-    auto button = [&](const char* name, const char* text) {
-        auto* b = new QPushButton(QString::fromUtf8(text), this);
-        b->setObjectName(QLatin1String(name));
-        buttons->addWidget(b);
-        return b;
-    };
+    auto button = [&](const char* name, const char* text) { return addButton(buttons, this, name, text); };
     QPushButton* add = button("btnAddRoom", "添加场室(&A)");
     d->btnDel = button("btnDelRoom", "删除场室(&D)");
     button("btnImportRoom", "从电子表格导入(&E)")->setEnabled(false);
@@ -263,12 +258,7 @@ bool editGroupNames(app::TForm1& form, QWidget* parent, GroupKind kind)
     };
     show();
     auto* buttons = new QHBoxLayout;
-    auto button = [&](const char* name, const char* text) {
-        auto* b = new QPushButton(QString::fromUtf8(text), &dialog);
-        b->setObjectName(QLatin1String(name));
-        buttons->addWidget(b);
-        return b;
-    };
+    auto button = [&](const char* name, const char* text) { return addButton(buttons, &dialog, name, text); };
     QPushButton* ok = button("btnOkZMC", "确定(&O)");
     QPushButton* add = button("btnAddZMC", "增加(&A)");
     QPushButton* del = button("btnDelZMC", "删除(&D)");
@@ -351,12 +341,7 @@ TFrmZ_Tea::TFrmZ_Tea(app::TForm1& form, GroupKind kind) : QDialog(&form), d(std:
     d->candidates = candidates;
     lists->addLayout(left, 1);
     auto* middle = new QVBoxLayout;
-    auto button = [&](const char* name, const char* text, QBoxLayout* into) {
-        auto* b = new QPushButton(QString::fromUtf8(text), this);
-        b->setObjectName(QLatin1String(name));
-        into->addWidget(b);
-        return b;
-    };
+    auto button = [&](const char* name, const char* text, QBoxLayout* into) { return addButton(into, this, name, text); };
     middle->addStretch();
     d->btnIn = button("btnIn", "<<   加入组", middle);
     d->btnAllIn = button("btnAllIn", "<<<全选入组", middle);

@@ -87,12 +87,7 @@ public:
         setObjectName(QStringLiteral("tsKemu"));
         auto* layout = new QVBoxLayout(this);
         auto* bar = new QHBoxLayout;
-        auto button = [&](const char* name, const char* text) {
-            auto* b = new QPushButton(QString::fromUtf8(text), this);
-            b->setObjectName(QLatin1String(name));
-            bar->addWidget(b);
-            return b;
-        };
+        auto button = [&](const char* name, const char* text) { return addButton(bar, this, name, text); };
         QPushButton* add = button("btnAddKe", "添加科目");
         btnDel_ = button("btnDelKe", "删除科目");
         btnTop_ = button("btnKeTop", "移至顶部");
