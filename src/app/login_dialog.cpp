@@ -49,6 +49,21 @@ QLineEdit* passwordField(QWidget* parent, const char* name)
     return e;
 }
 
+// The default button `okText` and "取消" (which rejects), right-aligned.
+QHBoxLayout* okCancelRow(QDialog* dialog, const QString& okText, QPushButton*& ok)
+{
+    ok = new QPushButton(okText, dialog);
+    ok->setObjectName(QStringLiteral("btnOk"));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("取消"), dialog);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    return buttons;
+}
+
 }  // namespace
 
 TfrmLogin::TfrmLogin(UiHooks& hooks, QWidget* parent)
@@ -157,20 +172,13 @@ TfrmChangePassword::TfrmChangePassword(UiHooks& hooks, store::Database& db, cons
     form->addRow(QStringLiteral("新密码："), edtNew_);
     form->addRow(QStringLiteral("再输一次新密码："), edtNew2_);
     auto* note = new QLabel(QStringLiteral("注：如果无密码，留空不填即可。"), this);
-    auto* ok = new QPushButton(QStringLiteral("修改密码"), this);
-    ok->setObjectName(QStringLiteral("btnOk"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    QPushButton* ok = nullptr;
+    QHBoxLayout* buttons = okCancelRow(this, QStringLiteral("修改密码"), ok);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(note);
     layout->addLayout(buttons);
     connect(ok, &QPushButton::clicked, this, &TfrmChangePassword::btnOkClick);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TfrmChangePassword::btnOkClick()
@@ -221,21 +229,14 @@ TfrmNewUser::TfrmNewUser(UiHooks& hooks, store::Database& db, store::LoginState&
     roles->addWidget(rbViewer_);
     roles->addStretch();
     auto* note = new QLabel(QStringLiteral("注：如果不想设置密码，\n　　密码留空即可。"), this);
-    auto* ok = new QPushButton(QStringLiteral("新建用户"), this);
-    ok->setObjectName(QStringLiteral("btnOk"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    QPushButton* ok = nullptr;
+    QHBoxLayout* buttons = okCancelRow(this, QStringLiteral("新建用户"), ok);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(roles);
     layout->addWidget(note);
     layout->addLayout(buttons);
     connect(ok, &QPushButton::clicked, this, &TfrmNewUser::btnOkClick);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TfrmNewUser::btnOkClick()
