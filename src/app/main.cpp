@@ -1,33 +1,13 @@
 #include "app/login_dialog.h"
 #include "app/main_window.h"
 #include "app/ui_hooks.h"
-#include "basedata/base_pages.h"
-#include "store/app_state.h"
+#include "app/page_registry.h"
+#include "shell/app_state.h"
+#include "shell/page_table.h"
 #include "store/datafile.h"
 
 #include <QApplication>
 #include <QTimer>
-
-#include <map>
-
-namespace {
-
-// QUORVEX_TEST_PAGE opens a page right after start (skipping the automatic login's pause) and
-// QUORVEX_GRAB saves a picture of the window, then ends the program: used by the screenshot script.
-const std::map<QString, qv::store::Page> kPageNames = {
-    {QStringLiteral("welcome"), qv::store::Page::Welcome},
-    {QStringLiteral("classes"), qv::store::Page::Classes},
-    {QStringLiteral("periods"), qv::store::Page::Periods},
-    {QStringLiteral("subjects"), qv::store::Page::Subjects},
-    {QStringLiteral("teachers"), qv::store::Page::TeacherList},
-    {QStringLiteral("assignments"), qv::store::Page::Assignments},
-    {QStringLiteral("scheduling"), qv::store::Page::Scheduling},
-    {QStringLiteral("timetable"), qv::store::Page::Timetable},
-    {QStringLiteral("kball"), qv::store::Page::WholeTimetable},
-    {QStringLiteral("rkall"), qv::store::Page::WholeAssignments},
-};
-
-}  // namespace
 
 int main(int argc, char* argv[])
 {
@@ -36,7 +16,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvex"));
 
     qv::app::TForm1 form;
-    qv::basedata::installBaseDataPages(form);
+    qv::app::installPages(form);
     if (!form.startUp())
         return 0;
 
@@ -58,8 +38,10 @@ int main(int argc, char* argv[])
     if (!form.login(!page.isEmpty()))
         return 0;
     form.showAsSettings();
-    if (auto it = kPageNames.find(page); it != kPageNames.end())
-        form.openPage(it->second);
+    // QUORVEX_TEST_PAGE opens a page right after start (skipping the automatic login's pause) and
+    // QUORVEX_GRAB saves a picture of the window, then ends the program: the screenshot script.
+    if (qv::shell::Page p{}; qv::shell::pageByName(page.toStdString(), p))
+        form.openPage(p);
     if (!grab.isEmpty()) {
         QTimer::singleShot(1200, &form, [&form, grab] {
             form.grab().save(grab);

@@ -1,34 +1,19 @@
 #pragma once
 // The main window: top bar, one page at a time, the status line, and the commands of the frame
-// (start, save/back, close, users, backup and restore, clear commands).
+// (start, save/back, close, users, backup and restore, clear commands). Pages plug in through
+// the PageHost it implements; the page registry decides which pages exist.
 
-#include "store/shell.h"
+#include "app/page_host.h"
 
 #include <QMainWindow>
 
-#include <functional>
 #include <memory>
-#include <string>
 
 class QMenu;
 
-namespace qv::store {
-struct AppState;
-class DataFile;
-struct Settings;
-}  // namespace qv::store
-
 namespace qv::app {
 
-class UiHooks;
-
-// What an editing page offers the frame; pages not built yet offer nothing.
-struct PageOps {
-    std::function<void()> load;
-    std::function<bool()> save;  // true when the save succeeded
-};
-
-class TForm1 : public QMainWindow {
+class TForm1 : public QMainWindow, public PageHost {
     Q_OBJECT
 public:
     // `hooks` answers the modal interactions; null for the real ones.
@@ -43,21 +28,25 @@ public:
     // the sole default user is logged in without showing the dialog at all.
     bool login(bool skipAutoDialog = false);
 
-    store::AppState& state();
-    store::DataFile& dataFile();
-    store::Settings& settings();
-    UiHooks& hooks();
+    // PageHost
+    store::DataFile& dataFile() override;
+    shell::AppState& state() override;
+    store::Settings& settings() override;
+    UiHooks& hooks() override;
+    QWidget* dialogParent() override;
+    void setPageContent(shell::Page page, QWidget* content) override;
+    void setPageOps(shell::Page page, PageOps ops) override;
+    void setMenuCommand(shell::Page page, shell::Command command, std::function<void()> run) override;
+    void setToolHandler(shell::Tool tool, std::function<void()> run) override;
+    void openPage(shell::Page page) override;
+    void save() override { btnSaveClick(); }
+    bool back() override { return btnCancelClick(); }
+    void setDataChanged(bool changed) override;
+    void setStatusText(const QString& text) override;
+    bool refuseViewer() override;
+    void reloadFlags() override { LoadMain(); }
 
-    // Navigation.
-    void openPage(store::Page page);
-    store::Page currentPage() const;
-    void setPageOps(store::Page page, PageOps ops);
-    void setPageContent(store::Page page, QWidget* content);
-    void setToolHandler(store::Tool tool, std::function<void()> handler);
-    // A page's own menu command; menu items without one stay disabled. "保存", "退回"/"返回" and
-    // "帮助" are the frame's.
-    void setMenuCommand(store::Page page, const QString& item, std::function<void()> command);
-    void setDataChanged(bool changed);
+    shell::Page currentPage() const;
     // The command menu of the page showing, as the top bar's menu picture opens it.
     void fillCommandMenu(QMenu& menu);
     QString statusText() const;
@@ -73,21 +62,25 @@ public:
     void btnReDataClick();
     void btnOpenDataFileClick();
     void clearStep(int step);
-    void runTool(store::Tool tool);
+    void runTool(shell::Tool tool);
     void switchUser();
     void changePassword();
     void newUser();
     void deleteUser();
     void help();
 
-    // Refuses a viewer with the message; true when refused.
-    bool refuseViewer();
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void buildTopBar();
+    void buildPages();
+    void connectWelcomePage();
+    void bindShortcuts();
+    void runPageCommand(shell::Command command);
+    void fillWelcomeMenu(QMenu& menu);
+    bool takeInstanceLock();
     bool loadDataFile(const std::string& path);
     void showOpenFile();
     void afterLogin();

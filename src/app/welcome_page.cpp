@@ -1,5 +1,8 @@
 #include "app/welcome_page.h"
 
+#include "app/qt_text.h"
+#include "shell/welcome.h"
+
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -13,8 +16,6 @@
 namespace qv::app {
 
 namespace {
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 QIcon stepIcon(int step)
 {
@@ -55,7 +56,7 @@ WelcomeWidgets buildWelcomePage(QWidget* parent)
     WelcomeWidgets w;
     w.page = new QWidget(parent);
     w.page->setObjectName(QStringLiteral("tsWelcome"));
-    w.page->setProperty("qvStatus", QString::fromUtf8(store::kIdleAreaText));
+    w.page->setProperty("qvStatus", QString::fromUtf8(shell::kIdleAreaText));
     auto* layout = new QVBoxLayout(w.page);
     layout->setContentsMargins(24, 16, 24, 12);
 
@@ -76,7 +77,7 @@ WelcomeWidgets buildWelcomePage(QWidget* parent)
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setMinimumSize(118, 104);
         b->setStyleSheet(QLatin1String(kStepStyle));
-        b->setProperty("qvStatus", q(store::stepStatusText(i)));
+        b->setProperty("qvStatus", q(shell::stepStatusText(i)));
         w.steps[static_cast<size_t>(i)] = b;
         steps->addWidget(b, 0, (i - 1) * 2, Qt::AlignCenter);
         if (i < 6) {
@@ -90,7 +91,7 @@ WelcomeWidgets buildWelcomePage(QWidget* parent)
         c->setObjectName(QStringLiteral("imgDel%1").arg(i));
         c->setText(QStringLiteral("✕ 清除"));
         c->setStyleSheet(QLatin1String(kClearStyle));
-        c->setProperty("qvStatus", QString::fromUtf8(store::kClearButtonText));
+        c->setProperty("qvStatus", QString::fromUtf8(shell::kClearButtonText));
         c->hide();
         w.clears[static_cast<size_t>(i)] = c;
         steps->addWidget(c, 1, (i - 1) * 2, Qt::AlignCenter);
@@ -105,8 +106,8 @@ WelcomeWidgets buildWelcomePage(QWidget* parent)
 
     auto* toolsBox = new QGroupBox(QStringLiteral("辅助工具"), w.page);
     auto* tools = new QGridLayout(toolsBox);
-    for (int i = 0; i < store::kToolCount; ++i) {
-        const auto info = store::toolInfo(static_cast<store::Tool>(i));
+    for (const shell::ToolInfo& info : shell::tools()) {
+        const int i = static_cast<int>(info.tool);
         auto* b = new QToolButton(toolsBox);
         b->setObjectName(QStringLiteral("btnTool%1").arg(i));
         b->setText(q(info.caption));

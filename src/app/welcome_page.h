@@ -1,7 +1,7 @@
 #pragma once
 // The widgets of the welcome page; the main window wires them to its commands.
 
-#include "store/shell.h"
+#include "shell/page_table.h"
 
 #include <array>
 
@@ -17,7 +17,7 @@ struct WelcomeWidgets {
     std::array<QToolButton*, 7> steps{};  // 1..6
     std::array<QToolButton*, 7> clears{};  // 1..4 and 6
     QLabel* lblNotScheduled = nullptr;
-    std::array<QToolButton*, store::kToolCount> tools{};
+    std::array<QToolButton*, shell::kToolCount> tools{};
     QLabel* lblDataFile = nullptr;
     QPushButton* btnReData = nullptr;
     QPushButton* btnBackData = nullptr;

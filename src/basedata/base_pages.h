@@ -3,11 +3,11 @@
 // built into the main window.
 
 namespace qv::app {
-class TForm1;
+class PageHost;
 }
 
 namespace qv::basedata {
 
-void installBaseDataPages(app::TForm1& form);
+void installBaseDataPages(app::PageHost& host);
 
 }  // namespace qv::basedata

@@ -1,11 +1,11 @@
 // The classes page "1.班级": a grouped list of grades and classes edited in place.
 
-#include "app/main_window.h"
+#include "app/page_host.h"
 #include "app/ui_hooks.h"
 #include "basedata/class_page.h"
 #include "basedata/heban_repair.h"
 #include "basedata/page_support.h"
-#include "store/app_state.h"
+#include "shell/app_state.h"
 #include "store/datafile.h"
 
 #include <QCursor>
@@ -97,9 +97,9 @@ protected:
 };
 
 // The count dialog: a number 1..99 with "确定" and "取消".
-int askCount(app::TForm1& form, const QString& caption, const QString& label)
+int askCount(app::PageHost& host, const QString& caption, const QString& label)
 {
-    QDialog dialog(&form);
+    QDialog dialog(host.dialogParent());
     dialog.setObjectName(QStringLiteral("TFrmAddBanJi"));
     dialog.setWindowTitle(caption);
     auto* layout = new QVBoxLayout(&dialog);
@@ -118,12 +118,12 @@ int askCount(app::TForm1& form, const QString& caption, const QString& label)
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);
     dialog.move(QCursor::pos() + QPoint(-20, -40));
-    return form.hooks().exec(&dialog) == QDialog::Accepted ? spin->value() : 0;
+    return host.hooks().exec(&dialog) == QDialog::Accepted ? spin->value() : 0;
 }
 
 class ClassPageWidget : public QWidget {
 public:
-    explicit ClassPageWidget(app::TForm1& form) : form_(form)
+    explicit ClassPageWidget(app::PageHost& host) : host_(host)
     {
         setObjectName(QStringLiteral("tsBanji"));
         auto* layout = new QVBoxLayout(this);
@@ -196,7 +196,7 @@ public:
         connect(tree_, &QTreeWidget::currentItemChanged, this, [this] { updateButtons(); });
         connect(btnAddJi_, &QPushButton::clicked, this, [this] { addGrades(1); });
         connect(btnAddJis_, &QPushButton::clicked, this, [this] {
-            if (int n = askCount(form_, QStringLiteral("增加年级"), QStringLiteral("增加级数：")))
+            if (int n = askCount(host_, QStringLiteral("增加年级"), QStringLiteral("增加级数：")))
                 addGrades(n);
         });
         connect(btnAddBan_, &QPushButton::clicked, this, [this] {
@@ -222,25 +222,25 @@ public:
             menu.addSeparator();
             menu.addAction(QStringLiteral("自动填充班级名称"), this, [this] { fillClasses(); });
             menu.addSeparator();
-            menu.addAction(QStringLiteral("保存"), &form_, &app::TForm1::btnSaveClick);
-            menu.addAction(QStringLiteral("返回"), &form_, [this] { form_.btnCancelClick(); });
+            menu.addAction(QStringLiteral("保存"), this, [this] { host_.save(); });
+            menu.addAction(QStringLiteral("返回"), this, [this] { host_.back(); });
             menu.exec(tree_->viewport()->mapToGlobal(at));
         });
 
-        form_.setPageOps(store::Page::Classes, {[this] { load(); }, [this] { return save(); }});
+        host_.setPageOps(shell::Page::Classes, {[this] { load(); }, [this] { return save(); }});
     }
 
 private:
     void load()
     {
-        page_ = loadClassPage(form_.dataFile().db());
+        page_ = loadClassPage(host_.dataFile().db());
         undo_.clear();
         rebuild();
         tree_->setCurrentItem(nullptr);
         updateButtons();
     }
 
-    void changed() { form_.setDataChanged(true); }
+    void changed() { host_.setDataChanged(true); }
 
     std::pair<int, int> selected() const
     {
@@ -349,7 +349,7 @@ private:
             const int gi = static_cast<int>(g);
             menu->addAction(QStringLiteral("至：") + q(page_.grades[g].name), this, [this, gi] {
                 const auto& grade = page_.grades[static_cast<size_t>(gi)];
-                const int n = askCount(form_, QStringLiteral("增加班级至→") + q(grade.name),
+                const int n = askCount(host_, QStringLiteral("增加班级至→") + q(grade.name),
                                        QStringLiteral("班数：%1+").arg(grade.classes.size()));
                 if (n > 0)
                     addClasses(gi, n);
@@ -376,7 +376,7 @@ private:
     void deleteGrade()
     {
         auto [g, c] = selected();
-        if (c < 0 || !form_.hooks().askOkCancel(this, QStringLiteral("删除级组"),
+        if (c < 0 || !host_.hooks().askOkCancel(this, QStringLiteral("删除级组"),
                                                  QStringLiteral("删除级组时，会将下属的班级一概删除，真的要删除吗？")))
             return;
         page_.grades.erase(page_.grades.begin() + g);
@@ -435,7 +435,7 @@ private:
         connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
         connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
         layout->addWidget(buttons);
-        if (form_.hooks().exec(&dialog) != QDialog::Accepted)
+        if (host_.hooks().exec(&dialog) != QDialog::Accepted)
             return;
         undo_.clear();
         for (const auto& g : page_.grades) {
@@ -461,7 +461,7 @@ private:
     {
         commitEditors(this);
         if (const auto problem = validateClassPage(page_)) {
-            form_.hooks().inform(&form_, q(problem->message));
+            host_.hooks().inform(host_.dialogParent(), q(problem->message));
             if (QTreeWidgetItem* item = itemOf(problem->grade, problem->cls)) {
                 tree_->setCurrentItem(item);
                 tree_->editItem(item);
@@ -469,17 +469,17 @@ private:
             return false;
         }
         bool repaired = false;
-        if (!runSave(form_, [&] { repaired = saveClassPage(form_.dataFile().db(), page_); }))
+        if (!runSave(host_, [&] { repaired = saveClassPage(host_.dataFile().db(), page_); }))
             return false;
         if (repaired)
-            form_.hooks().inform(&form_, QString::fromUtf8(kHebanBrokenMessage));
-        form_.setDataChanged(false);
-        form_.hooks().inform(&form_, QString::fromUtf8(kSaveDone));
+            host_.hooks().inform(host_.dialogParent(), QString::fromUtf8(kHebanBrokenMessage));
+        host_.setDataChanged(false);
+        host_.hooks().inform(host_.dialogParent(), QString::fromUtf8(kSaveDone));
         load();
         return true;
     }
 
-    app::TForm1& form_;
+    app::PageHost& host_;
     ClassPage page_;
     std::vector<std::vector<std::string>> undo_;
     bool building_ = false;
@@ -495,6 +495,6 @@ private:
 
 }  // namespace
 
-QWidget* buildClassPage(app::TForm1& form) { return new ClassPageWidget(form); }
+QWidget* buildClassPage(app::PageHost& host) { return new ClassPageWidget(host); }
 
 }  // namespace qv::basedata

@@ -1,11 +1,11 @@
 // The periods page "2.课节": weekdays, periods per part of the day, times, public time bands and
 // the fixed class activities, drawn as a preview of the week.
 
-#include "app/main_window.h"
+#include "app/page_host.h"
 #include "app/ui_hooks.h"
 #include "basedata/page_support.h"
 #include "basedata/period_page.h"
-#include "store/app_state.h"
+#include "shell/app_state.h"
 #include "store/datafile.h"
 
 #include <QCheckBox>
@@ -39,7 +39,7 @@ struct Line {
 
 class PeriodPageWidget : public QWidget {
 public:
-    explicit PeriodPageWidget(app::TForm1& form) : form_(form)
+    explicit PeriodPageWidget(app::PageHost& host) : host_(host)
     {
         setObjectName(QStringLiteral("tsKeJie"));
         auto* layout = new QHBoxLayout(this);
@@ -111,14 +111,14 @@ public:
         connect(grid_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { cellMenu(at); });
         layout->addWidget(grid_, 1);
 
-        form_.setPageOps(store::Page::Periods, {[this] { load(); }, [this] { return save(); }});
+        host_.setPageOps(shell::Page::Periods, {[this] { load(); }, [this] { return save(); }});
     }
 
 private:
     void load()
     {
         loading_ = true;
-        page_ = loadPeriodPage(form_.dataFile().db());
+        page_ = loadPeriodPage(host_.dataFile().db());
         if (page_.theDay() > 0) {
             for (int d = 1; d <= 7; ++d)
                 chkDay_[d]->setChecked(page_.DaySel[static_cast<size_t>(d)]);
@@ -158,7 +158,7 @@ private:
 
     void edited()
     {
-        form_.setDataChanged(true);
+        host_.setDataChanged(true);
         draw();
     }
 
@@ -237,7 +237,7 @@ private:
         grid_->setRowCount(page_.layout == 1 ? nLines + 1 : nDays + 1);
         grid_->setColumnCount(page_.layout == 1 ? nDays + 1 : nLines + 1);
         grid_->setItem(0, 0, heading(QStringLiteral("星期/节次\n切换")));
-        const auto& week = form_.state().WeekName;
+        const auto& week = host_.state().WeekName;
         for (int c = 0; c < nDays; ++c) {
             QTableWidgetItem* h = heading(q(week[static_cast<size_t>(ds[static_cast<size_t>(c)])]));
             if (page_.layout == 1)
@@ -312,7 +312,7 @@ private:
     {
         if (row == 0 && col == 0) {
             page_.layout = page_.layout == 1 ? 2 : 1;
-            form_.setDataChanged(true);
+            host_.setDataChanged(true);
             draw();
             return;
         }
@@ -335,7 +335,7 @@ private:
         const Scope sc = scope();
         if (sc.kind != Scope::Class && scopeCell(page_, sc, day, period).differs) {
             const QString shown = text.empty() ? QStringLiteral("有课") : q(text);
-            if (!form_.hooks().askOkCancel(&form_, QString(),
+            if (!host_.hooks().askOkCancel(host_.dialogParent(), QString(),
                                            QStringLiteral("各个班在这节课上的设置不完全一样，真的要全设置为") + shown))
                 return;
         }
@@ -422,7 +422,7 @@ private:
             edited();
         });
         connect(close, &QPushButton::clicked, &dialog, &QDialog::accept);
-        form_.hooks().exec(&dialog);
+        host_.hooks().exec(&dialog);
     }
 
     void timeDialog()
@@ -469,26 +469,26 @@ private:
             }
             PeriodPage copy = page_;
             if (const auto refusal = applyTimeRows(copy, taken)) {
-                form_.hooks().inform(&dialog, q(*refusal));
+                host_.hooks().inform(&dialog, q(*refusal));
                 return;
             }
             page_ = std::move(copy);
             dialog.accept();
         });
-        if (form_.hooks().exec(&dialog) == QDialog::Accepted)
+        if (host_.hooks().exec(&dialog) == QDialog::Accepted)
             edited();
     }
 
     bool save()
     {
-        if (!runSave(form_, [&] { savePeriodPage(form_.dataFile().db(), page_); }))
+        if (!runSave(host_, [&] { savePeriodPage(host_.dataFile().db(), page_); }))
             return false;
-        form_.setDataChanged(false);
-        form_.hooks().inform(&form_, QString::fromUtf8(kSaveDone));
+        host_.setDataChanged(false);
+        host_.hooks().inform(host_.dialogParent(), QString::fromUtf8(kSaveDone));
         return true;
     }
 
-    app::TForm1& form_;
+    app::PageHost& host_;
     PeriodPage page_;
     std::vector<Line> lines_;
     bool loading_ = false;
@@ -500,6 +500,6 @@ private:
 
 }  // namespace
 
-QWidget* buildPeriodPage(app::TForm1& form) { return new PeriodPageWidget(form); }
+QWidget* buildPeriodPage(app::PageHost& host) { return new PeriodPageWidget(host); }
 
 }  // namespace qv::basedata

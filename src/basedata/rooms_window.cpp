@@ -1,9 +1,9 @@
 #include "basedata/rooms_window.h"
 
-#include "app/main_window.h"
+#include "app/page_host.h"
 #include "app/ui_hooks.h"
 #include "basedata/page_support.h"
-#include "store/app_state.h"
+#include "shell/app_state.h"
 #include "store/datafile.h"
 #include "text/pinyin.h"
 
@@ -42,15 +42,15 @@ public:
 // ---- shared rooms ----
 
 struct TfrmRoom::Impl {
-    app::TForm1* form = nullptr;
+    app::PageHost* host = nullptr;
     QTableWidget* grid = nullptr;
     QPushButton* btnDel = nullptr;
     QWidget* subjectPage = nullptr;
 };
 
-TfrmRoom::TfrmRoom(app::TForm1& form) : QDialog(&form), d(std::make_unique<Impl>())
+TfrmRoom::TfrmRoom(app::PageHost& host) : QDialog(host.dialogParent()), d(std::make_unique<Impl>())
 {
-    d->form = &form;
+    d->host = &host;
     setObjectName(QStringLiteral("frmRoom"));
     setWindowTitle(QStringLiteral("公共场室"));
     resize(560, 420);
@@ -116,7 +116,7 @@ TfrmRoom::TfrmRoom(app::TForm1& form) : QDialog(&form), d(std::make_unique<Impl>
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(save, &QPushButton::clicked, this, [this] {
-        if (d->form->refuseViewer())
+        if (d->host->refuseViewer())
             return;
         commitEditors(this);
         std::vector<RoomRow> rows;
@@ -124,12 +124,12 @@ TfrmRoom::TfrmRoom(app::TForm1& form) : QDialog(&form), d(std::make_unique<Impl>
             rows.push_back({s8(d->grid->item(r, 1)->text()), s8(d->grid->item(r, 2)->text()),
                             s8(d->grid->item(r, 3)->text()), d->grid->item(r, 0)->data(Qt::UserRole).toInt()});
         if (const auto problem = validateRooms(rows)) {
-            d->form->hooks().inform(this, q(problem->message));
+            d->host->hooks().inform(this, q(problem->message));
             d->grid->selectRow(problem->row);
             return;
         }
         RoomSaveResult result;
-        if (!runSave(*d->form, [&] { result = saveRooms(d->form->dataFile().db(), rows); }))
+        if (!runSave(*d->host, [&] { result = saveRooms(d->host->dataFile().db(), rows); }))
             return;
         if (d->subjectPage) {
             for (const auto& [from, to] : result.renamed)
@@ -150,7 +150,7 @@ void TfrmRoom::showRooms()
 {
     d->grid->setRowCount(0);
     try {
-        for (const RoomRow& row : loadRooms(d->form->dataFile().db())) {
+        for (const RoomRow& row : loadRooms(d->host->dataFile().db())) {
             const int r = d->grid->rowCount();
             d->grid->insertRow(r);
             auto* number = new QTableWidgetItem(QString::number(r + 1));
@@ -165,13 +165,13 @@ void TfrmRoom::showRooms()
         return;
     }
     d->btnDel->setEnabled(false);
-    d->form->hooks().exec(this);
+    d->host->hooks().exec(this);
 }
 
 // ---- groups ----
 
 struct TFrmZ_Tea::Impl {
-    app::TForm1* form = nullptr;
+    app::PageHost* host = nullptr;
     GroupKind kind = GroupKind::Teacher;
     QComboBox* cbbZ = nullptr;
     QListWidget* members = nullptr;
@@ -179,7 +179,7 @@ struct TFrmZ_Tea::Impl {
     QCheckBox* chkNever = nullptr;
     QPushButton *btnIn = nullptr, *btnAllIn = nullptr, *btnOut = nullptr, *btnAllOut = nullptr;
 
-    store::Database& db() { return form->dataFile().db(); }
+    store::Database& db() { return host->dataFile().db(); }
     int zid() const { return cbbZ->currentIndex() + 1; }
     void fill(QListWidget* list, const std::vector<Named>& rows)
     {
@@ -230,9 +230,9 @@ struct TFrmZ_Tea::Impl {
 namespace {
 
 // The group names dialog "组名称".
-bool editGroupNames(app::TForm1& form, QWidget* parent, GroupKind kind)
+bool editGroupNames(app::PageHost& host, QWidget* parent, GroupKind kind)
 {
-    GroupNames names = loadGroupNames(form.dataFile().db(), kind);
+    GroupNames names = loadGroupNames(host.dataFile().db(), kind);
     QDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("FrmZMC"));
     dialog.setWindowTitle(QStringLiteral("组名称"));
@@ -281,21 +281,21 @@ bool editGroupNames(app::TForm1& form, QWidget* parent, GroupKind kind)
     });
     QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
     QObject::connect(ok, &QPushButton::clicked, &dialog, [&] {
-        if (form.refuseViewer())
+        if (host.refuseViewer())
             return;
         commitEditors(&dialog);
         take();
-        if (runSave(form, [&] { saveGroupNames(form.dataFile().db(), kind, names); }))
+        if (runSave(host, [&] { saveGroupNames(host.dataFile().db(), kind, names); }))
             dialog.accept();
     });
-    return form.hooks().exec(&dialog) == QDialog::Accepted;
+    return host.hooks().exec(&dialog) == QDialog::Accepted;
 }
 
 }  // namespace
 
-TFrmZ_Tea::TFrmZ_Tea(app::TForm1& form, GroupKind kind) : QDialog(&form), d(std::make_unique<Impl>())
+TFrmZ_Tea::TFrmZ_Tea(app::PageHost& host, GroupKind kind) : QDialog(host.dialogParent()), d(std::make_unique<Impl>())
 {
-    d->form = &form;
+    d->host = &host;
     d->kind = kind;
     const bool teachers = kind == GroupKind::Teacher;
     setObjectName(teachers ? QStringLiteral("FrmZ_Tea") : QStringLiteral("FrmZ_Kemu"));
@@ -370,22 +370,22 @@ TFrmZ_Tea::TFrmZ_Tea(app::TForm1& form, GroupKind kind) : QDialog(&form), d(std:
     connect(d->members, &QListWidget::itemSelectionChanged, this, [this] { d->updateButtons(); });
     connect(d->candidates, &QListWidget::itemSelectionChanged, this, [this] { d->updateButtons(); });
     connect(btnNames, &QPushButton::clicked, this, [this] {
-        if (editGroupNames(*d->form, this, d->kind))
+        if (editGroupNames(*d->host, this, d->kind))
             d->reloadGroups();
     });
 
     const auto join = [this](const QList<QListWidgetItem*>& chosen) {
-        if (d->form->refuseViewer() || chosen.isEmpty())
+        if (d->host->refuseViewer() || chosen.isEmpty())
             return;
         if (d->cbbZ->count() == 0) {
-            d->form->hooks().inform(this, QStringLiteral("先设置分组名称"));
-            if (editGroupNames(*d->form, this, d->kind))
+            d->host->hooks().inform(this, QStringLiteral("先设置分组名称"));
+            if (editGroupNames(*d->host, this, d->kind))
                 d->reloadGroups();
             return;
         }
         const int lastRow = d->candidates->row(chosen.back());
         const auto ids = Impl::ids(chosen);
-        if (!runSave(*d->form, [&] { addMembers(d->db(), d->kind, d->zid(), ids); }))
+        if (!runSave(*d->host, [&] { addMembers(d->db(), d->kind, d->zid(), ids); }))
             return;
         d->reload();
         for (int r = 0; r < d->members->count(); ++r)
@@ -397,11 +397,11 @@ TFrmZ_Tea::TFrmZ_Tea(app::TForm1& form, GroupKind kind) : QDialog(&form), d(std:
             d->candidates->setCurrentRow(std::min(lastRow, d->candidates->count() - 1));
     };
     const auto leave = [this](const QList<QListWidgetItem*>& chosen) {
-        if (d->form->refuseViewer() || chosen.isEmpty() || d->cbbZ->count() == 0)
+        if (d->host->refuseViewer() || chosen.isEmpty() || d->cbbZ->count() == 0)
             return;
         const int lastRow = d->members->row(chosen.back());
         const auto ids = Impl::ids(chosen);
-        if (!runSave(*d->form, [&] { removeMembers(d->db(), d->kind, d->zid(), ids); }))
+        if (!runSave(*d->host, [&] { removeMembers(d->db(), d->kind, d->zid(), ids); }))
             return;
         d->reload();
         for (int r = 0; r < d->candidates->count(); ++r)
@@ -421,9 +421,9 @@ TFrmZ_Tea::TFrmZ_Tea(app::TForm1& form, GroupKind kind) : QDialog(&form), d(std:
     connect(d->btnOut, &QPushButton::clicked, this, [this, leave] { leave(d->members->selectedItems()); });
     connect(d->members, &QListWidget::itemDoubleClicked, this, [leave](QListWidgetItem* item) { leave({item}); });
     connect(d->btnAllOut, &QPushButton::clicked, this, [this] {
-        if (d->form->refuseViewer() || d->cbbZ->count() == 0)
+        if (d->host->refuseViewer() || d->cbbZ->count() == 0)
             return;
-        if (runSave(*d->form, [&] { clearGroup(d->db(), d->kind, d->zid()); }))
+        if (runSave(*d->host, [&] { clearGroup(d->db(), d->kind, d->zid()); }))
             d->reload();
     });
 
@@ -453,7 +453,7 @@ void TFrmZ_Tea::showGroups()
     } catch (const std::exception&) {
         return;
     }
-    d->form->hooks().exec(this);
+    d->host->hooks().exec(this);
 }
 
 }  // namespace qv::basedata

@@ -8,14 +8,14 @@
 #include <memory>
 
 namespace qv::app {
-class TForm1;
+class PageHost;
 }
 
 namespace qv::basedata {
 
 class TfrmRoom : public QDialog {
 public:
-    explicit TfrmRoom(app::TForm1& form);
+    explicit TfrmRoom(app::PageHost& host);
     ~TfrmRoom() override;
     void showRooms();
     // The subjects page whose room column follows a save.
@@ -28,7 +28,7 @@ private:
 
 class TFrmZ_Tea : public QDialog {
 public:
-    TFrmZ_Tea(app::TForm1& form, GroupKind kind);
+    TFrmZ_Tea(app::PageHost& host, GroupKind kind);
     ~TFrmZ_Tea() override;
     void showGroups();
 

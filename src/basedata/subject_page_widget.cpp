@@ -1,7 +1,7 @@
 // The subjects page "3.科目": the subject grid with lesson counts per grade, limits, double
 // lessons, same pace and preset-mark summaries, with the totals of every grade below it.
 
-#include "app/main_window.h"
+#include "app/page_host.h"
 #include "app/ui_hooks.h"
 #include "basedata/heban_repair.h"
 #include "basedata/page_support.h"
@@ -82,7 +82,7 @@ private:
 
 class SubjectPageWidget : public QWidget {
 public:
-    SubjectPageWidget(app::TForm1& form, std::function<void()> openRooms) : form_(form), openRooms_(std::move(openRooms))
+    SubjectPageWidget(app::PageHost& host, std::function<void()> openRooms) : host_(host), openRooms_(std::move(openRooms))
     {
         setObjectName(QStringLiteral("tsKemu"));
         auto* layout = new QVBoxLayout(this);
@@ -160,12 +160,12 @@ public:
             menu.exec(grid_->horizontalHeader()->mapToGlobal(at));
         });
 
-        form_.setPageOps(store::Page::Subjects, {[this] { load(); }, [this] { return save(); }});
-        form_.setMenuCommand(store::Page::Subjects, QStringLiteral("添加科目"), [this] { addRow(); });
-        form_.setMenuCommand(store::Page::Subjects, QStringLiteral("删除科目"), [this] { deleteRow(); });
-        form_.setMenuCommand(store::Page::Subjects, QStringLiteral("填充简称(首字)"),
+        host_.setPageOps(shell::Page::Subjects, {[this] { load(); }, [this] { return save(); }});
+        host_.setMenuCommand(shell::Page::Subjects, shell::Command::AddSubject, [this] { addRow(); });
+        host_.setMenuCommand(shell::Page::Subjects, shell::Command::DeleteSubject, [this] { deleteRow(); });
+        host_.setMenuCommand(shell::Page::Subjects, shell::Command::FillShortNamesFirst,
                              [this] { fillShort(ShortNameFill::FirstChar); });
-        form_.setMenuCommand(store::Page::Subjects, QStringLiteral("填充简称(末字)"),
+        host_.setMenuCommand(shell::Page::Subjects, shell::Command::FillShortNamesLast,
                              [this] { fillShort(ShortNameFill::LastChar); });
     }
 
@@ -194,7 +194,7 @@ public:
         if (from.empty()) {
             // The list itself: the stored kinds as they are now.
             page_.rooms.clear();
-            for (const RoomRow& r : loadRooms(form_.dataFile().db()))
+            for (const RoomRow& r : loadRooms(host_.dataFile().db()))
                 page_.rooms.push_back({r.roomid, r.name});
         } else if (page_.roomsMode) {
             for (auto& row : page_.rows)
@@ -207,7 +207,7 @@ public:
 private:
     void load()
     {
-        page_ = loadSubjectPage(form_.dataFile().db());
+        page_ = loadSubjectPage(host_.dataFile().db());
         undo_.clear();
         copied_ = -1;
         loaded_ = true;
@@ -215,7 +215,7 @@ private:
         updateButtons();
     }
 
-    void changed() { form_.setDataChanged(true); }
+    void changed() { host_.setDataChanged(true); }
 
     QTableWidgetItem* cell(const QString& text, bool editable)
     {
@@ -530,7 +530,7 @@ private:
         auto* close = new QPushButton(QStringLiteral("关闭"), &dialog);
         connect(close, &QPushButton::clicked, &dialog, &QDialog::accept);
         layout->addWidget(close, 0, Qt::AlignRight);
-        form_.hooks().exec(&dialog);
+        host_.hooks().exec(&dialog);
     }
 
     bool save()
@@ -538,29 +538,29 @@ private:
         commitEditors(this);
         if (const auto problem = validateSubjectPage(page_)) {
             grid_->setCurrentCell(problem->row, 1);
-            form_.hooks().inform(&form_, q(problem->message));
+            host_.hooks().inform(host_.dialogParent(), q(problem->message));
             return false;
         }
         if (page_.overCapacity() &&
-            !form_.hooks().askOkCancel(&form_, QStringLiteral("退出"), QString::fromUtf8(kOverCapacityQuestion)))
+            !host_.hooks().askOkCancel(host_.dialogParent(), QStringLiteral("退出"), QString::fromUtf8(kOverCapacityQuestion)))
             return false;
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        form_.setEnabled(false);
+        host_.dialogParent()->setEnabled(false);
         bool repaired = false;
-        const bool ok = runSave(form_, [&] { repaired = saveSubjectPage(form_.dataFile().db(), page_); });
+        const bool ok = runSave(host_, [&] { repaired = saveSubjectPage(host_.dataFile().db(), page_); });
         if (ok)
             load();
         QApplication::restoreOverrideCursor();
-        form_.setEnabled(true);
+        host_.dialogParent()->setEnabled(true);
         if (!ok)
             return false;
         if (repaired)
-            form_.hooks().inform(&form_, QString::fromUtf8(kHebanBrokenMessage));
-        form_.hooks().inform(&form_, QString::fromUtf8(kSaveDone));
+            host_.hooks().inform(host_.dialogParent(), QString::fromUtf8(kHebanBrokenMessage));
+        host_.hooks().inform(host_.dialogParent(), QString::fromUtf8(kSaveDone));
         return true;
     }
 
-    app::TForm1& form_;
+    app::PageHost& host_;
     std::function<void()> openRooms_;
     SubjectPage page_;
     std::vector<std::string> undo_;
@@ -626,9 +626,9 @@ void CellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
 
 }  // namespace
 
-QWidget* buildSubjectPage(app::TForm1& form, const std::function<void()>& openRooms)
+QWidget* buildSubjectPage(app::PageHost& host, const std::function<void()>& openRooms)
 {
-    return new SubjectPageWidget(form, openRooms);
+    return new SubjectPageWidget(host, openRooms);
 }
 
 void subjectPageRoomsChanged(QWidget* subjectPage, const std::string& renamedFrom, const std::string& renamedTo)

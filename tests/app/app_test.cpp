@@ -1,7 +1,9 @@
 #include "app/login_dialog.h"
 #include "app/main_window.h"
+#include "app/page_host.h"
+#include "app/page_registry.h"
 #include "app/ui_hooks.h"
-#include "store/app_state.h"
+#include "shell/app_state.h"
 #include "store/backup.h"
 #include "store/datafile.h"
 #include "store/passwords.h"
@@ -18,12 +20,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <deque>
 #include <functional>
 
 using namespace qv;
-using store::Page;
+using shell::Page;
 
 namespace {
 
@@ -103,6 +106,29 @@ std::string headerOf(const QString& path)
         return {};
     return f.read(16).toStdString();
 }
+
+// A page that exists only in this test: it plugs into the frame through the registry, as a
+// subsystem's installer does, on the scheduling page's row of the page table.
+struct FixturePage {
+    static inline int loads = 0, saves = 0, started = 0, toolRuns = 0;
+    static inline bool saveSucceeds = true;
+    static void install(app::PageHost& host)
+    {
+        auto* content = new QWidget;
+        content->setObjectName(QStringLiteral("fixturePage"));
+        auto* button = new QPushButton(QStringLiteral("改动"), content);
+        button->setObjectName(QStringLiteral("fixtureEdit"));
+        (new QVBoxLayout(content))->addWidget(button);
+        QObject::connect(button, &QPushButton::clicked, [&host] { host.setDataChanged(true); });
+        host.setPageContent(shell::Page::Scheduling, content);
+        host.setPageOps(shell::Page::Scheduling, {[] { ++loads; }, [] {
+                                                      ++saves;
+                                                      return saveSucceeds;
+                                                  }});
+        host.setMenuCommand(shell::Page::Scheduling, shell::Command::StartScheduling, [] { ++started; });
+        host.setToolHandler(shell::Tool::Workload, [] { ++toolRuns; });
+    }
+};
 
 std::string marker() { return std::string(store::ClosedFileMarker.begin(), store::ClosedFileMarker.end()); }
 
@@ -683,7 +709,7 @@ private slots:
         QVERIFY(off.contains(QStringLiteral("保存")));
         QVERIFY(off.contains(QStringLiteral("填充简称(首字)")));
         int added = 0;
-        w.setMenuCommand(Page::Subjects, QStringLiteral("添加科目"), [&] { ++added; });
+        w.setMenuCommand(Page::Subjects, shell::Command::AddSubject, [&] { ++added; });
         QMenu menu;
         w.fillCommandMenu(menu);
         for (QAction* a : menu.actions())
@@ -708,15 +734,15 @@ private slots:
         QVERIFY(w.startUp());
         QVERIFY(w.login());
         int opened = 0;
-        w.setToolHandler(store::Tool::PrePlacement, [&] { ++opened; });
-        w.setToolHandler(store::Tool::TimetableImport, [&] { ++opened; });
-        auto* pre = w.findChild<QToolButton*>(QStringLiteral("btnTool%1").arg(int(store::Tool::PrePlacement)));
+        w.setToolHandler(shell::Tool::PrePlacement, [&] { ++opened; });
+        w.setToolHandler(shell::Tool::TimetableImport, [&] { ++opened; });
+        auto* pre = w.findChild<QToolButton*>(QStringLiteral("btnTool%1").arg(int(shell::Tool::PrePlacement)));
         QVERIFY(pre->isEnabled());
         pre->click();
         QCOMPARE(hooks.messages, QStringList{QStringLiteral("必须将班级、课时、科目设置好之后，才能进行预排")});
-        w.runTool(store::Tool::TimetableImport);
+        w.runTool(shell::Tool::TimetableImport);
         QCOMPARE(opened, 1);
-        QVERIFY(!w.findChild<QToolButton*>(QStringLiteral("btnTool%1").arg(int(store::Tool::Workload)))->isEnabled());
+        QVERIFY(!w.findChild<QToolButton*>(QStringLiteral("btnTool%1").arg(int(shell::Tool::Workload)))->isEnabled());
 
         w.help();
         w.show();
@@ -746,7 +772,7 @@ private slots:
         QVERIFY(user->styleSheet().contains(QStringLiteral("rgb(131,131,131)")));
 
         int undone = 0;
-        w.setMenuCommand(Page::Timetable, QStringLiteral("撤消"), [&] { ++undone; });
+        w.setMenuCommand(Page::Timetable, shell::Command::Undo, [&] { ++undone; });
         w.openPage(Page::Timetable);
         QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(undone, 1);
@@ -761,6 +787,53 @@ private slots:
         w.openPage(Page::TeacherList);
         w.help();
         QVERIFY(hooks.helpOpened.last().endsWith(QStringLiteral("/help/4.html")));
+    }
+
+    void aPagePlugsInThroughTheRegistryAlone()
+    {
+        makeData(kAllData);
+        ScriptedHooks hooks;
+        app::TForm1 w(&hooks);
+        const app::PageInstaller fixture[] = {{"fixture", &FixturePage::install}};
+        app::installPages(w, fixture);
+        QVERIFY(w.startUp());
+        QVERIFY(w.login());
+
+        auto* tool = w.findChild<QToolButton*>(QStringLiteral("btnTool%1").arg(int(shell::Tool::Workload)));
+        QVERIFY(tool->isEnabled());
+        tool->click();  // refused: nothing scheduled yet
+        QCOMPARE(FixturePage::toolRuns, 0);
+        QCOMPARE(hooks.messages.takeLast(), QStringLiteral("课程表未排，不能计算工作量。"));
+
+        w.findChild<QToolButton*>(QStringLiteral("imgStep5"))->click();
+        QCOMPARE(w.currentPage(), Page::Scheduling);
+        QCOMPARE(FixturePage::loads, 1);
+        QVERIFY(w.findChild<QWidget*>(QStringLiteral("fixturePage")));
+        QVERIFY(!w.findChild<QWidget*>(QStringLiteral("ts%1").arg(int(Page::Scheduling)))
+                     ->findChild<QLabel*>(QStringLiteral("lblEmptyPage")));
+        QCOMPARE(w.findChild<QLabel*>(QStringLiteral("lblTab"))->text(), QStringLiteral("5.自动排课"));
+
+        // Its menu item is bound by command id; the frame's own items keep working.
+        QMenu menu;
+        w.fillCommandMenu(menu);
+        QStringList enabled;
+        for (QAction* a : menu.actions())
+            if (!a->isSeparator() && a->isEnabled())
+                enabled << a->text();
+        QCOMPARE(enabled, (QStringList{QStringLiteral("开始排课"), QStringLiteral("退回"), QStringLiteral("帮助")}));
+        menu.actions().first()->trigger();
+        QCOMPARE(FixturePage::started, 1);
+
+        // Unsaved edits: Back asks, a failed save keeps the page, a good one leaves it.
+        w.findChild<QPushButton*>(QStringLiteral("fixtureEdit"))->click();
+        FixturePage::saveSucceeds = false;
+        hooks.saveAnswers = {app::SaveAnswer::Save, app::SaveAnswer::Save};
+        QVERIFY(!w.btnCancelClick());
+        QCOMPARE(w.currentPage(), Page::Scheduling);
+        FixturePage::saveSucceeds = true;
+        QVERIFY(w.btnCancelClick());
+        QCOMPARE(FixturePage::saves, 2);
+        QCOMPARE(w.currentPage(), Page::Welcome);
     }
 };
 

@@ -1,7 +1,7 @@
 #include "app/main_window.h"
 #include "app/ui_hooks.h"
 #include "basedata/base_pages.h"
-#include "store/app_state.h"
+#include "shell/app_state.h"
 #include "store/datafile.h"
 #include "store/users.h"
 
@@ -21,7 +21,7 @@
 #include <functional>
 
 using namespace qv;
-using store::Page;
+using shell::Page;
 
 namespace {
 
@@ -306,7 +306,7 @@ private slots:
             find<QPushButton>("btnSaveRoom", d)->click();
             return d->result();
         };
-        w->runTool(store::Tool::Rooms);
+        w->runTool(shell::Tool::Rooms);
         QCOMPARE(hooks.messages.last(), QString::fromUtf8(store::kViewerMayNotEdit));
         QCOMPARE(db().queryInt("select count(*) from roombd"), 0);
     }
@@ -328,7 +328,7 @@ private slots:
             find<QPushButton>("btnSaveRoom", d)->click();
             return d->result();
         };
-        w->runTool(store::Tool::Rooms);
+        w->runTool(shell::Tool::Rooms);
         QCOMPARE(db().queryInt("select count(*) from roombd"), 2);
         QCOMPARE(db().queryInt("select roomnum from roombd where roomname='操场' and roomid=2"), 2);
     }
@@ -351,7 +351,7 @@ private slots:
             find<QPushButton>("btnIn", d)->click();
             return QDialog::Accepted;
         };
-        w->runTool(store::Tool::TeacherGroups);
+        w->runTool(shell::Tool::TeacherGroups);
         QCOMPARE(db().queryInt("select count(*) from Z_Tea"), 1);
         QCOMPARE(db().queryInt("select TeaId from Z_TeaMD where ZId=1"), 2);
     }
@@ -370,8 +370,8 @@ private slots:
             d->grab().save(dir + QStringLiteral("/") + d->objectName() + QStringLiteral(".png"));
             return QDialog::Rejected;
         };
-        w->runTool(store::Tool::Rooms);
-        w->runTool(store::Tool::TeacherGroups);
+        w->runTool(shell::Tool::Rooms);
+        w->runTool(shell::Tool::TeacherGroups);
         w->resize(1100, 700);
         w->openPage(Page::Periods);
         auto* tree = find<QTreeWidget>("tvBanGudin");

@@ -1,8 +1,12 @@
-#include "store/shell.h"
+#include "shell/page_table.h"
+#include "shell/welcome.h"
+
+#include <set>
 
 #include <gtest/gtest.h>
 
-using namespace qv::store;
+using namespace qv::shell;
+using qv::store::PresenceFlags;
 
 namespace {
 
@@ -75,4 +79,44 @@ TEST(Pages, HelpTopics)
     EXPECT_EQ(helpTopic(Page::Timetable, false), "6");
     EXPECT_EQ(helpTopic(Page::WholeTimetable, true), "23");
     EXPECT_EQ(windowCaption("/a/db.dat"), "Quorvex11.53    (/a/db.dat)");
+}
+
+TEST(PageTable, RowsInEnumOrderWithUniqueNamesAndBoundCommands)
+{
+    std::set<std::string_view> names;
+    ASSERT_EQ(pages().size(), static_cast<size_t>(kPageCount));
+    for (int i = 0; i < kPageCount; ++i) {
+        const PageInfo& p = pages()[static_cast<size_t>(i)];
+        SCOPED_TRACE(std::string(p.caption));
+        EXPECT_EQ(static_cast<int>(p.page), i);
+        EXPECT_TRUE(names.insert(p.name).second);
+        Page found{};
+        ASSERT_TRUE(pageByName(p.name, found));
+        EXPECT_EQ(found, p.page);
+        for (const MenuItem& m : p.menu)
+            EXPECT_EQ(m.command == Command::Separator, m.text.empty());
+    }
+    Page none{};
+    EXPECT_FALSE(pageByName("nosuchpage", none));
+    ASSERT_EQ(tools().size(), static_cast<size_t>(kToolCount));
+    for (int i = 0; i < kToolCount; ++i) {
+        const ToolInfo& t = tools()[static_cast<size_t>(i)];
+        EXPECT_EQ(static_cast<int>(t.tool), i);
+        EXPECT_EQ(t.needs == Needs::Nothing, t.refusal.empty()) << t.caption;
+    }
+}
+
+TEST(PageTable, ScreenshotNamesStayAsTheyAre)
+{
+    const std::pair<const char*, Page> cases[] = {
+        {"welcome", Page::Welcome},       {"classes", Page::Classes},         {"periods", Page::Periods},
+        {"subjects", Page::Subjects},     {"teachers", Page::TeacherList},    {"assignments", Page::Assignments},
+        {"scheduling", Page::Scheduling}, {"timetable", Page::Timetable},     {"kball", Page::WholeTimetable},
+        {"rkall", Page::WholeAssignments},
+    };
+    for (const auto& [name, page] : cases) {
+        Page found{};
+        EXPECT_TRUE(pageByName(name, found)) << name;
+        EXPECT_EQ(found, page) << name;
+    }
 }

@@ -7,7 +7,7 @@
 #include <array>
 #include <string>
 
-namespace qv::store {
+namespace qv::shell {
 
 struct Rgb {
     int r = 0, g = 0, b = 0;
@@ -25,7 +25,7 @@ struct AppState {
     bool DataChanged = false;
     bool Closing = false;
     bool QuitWithoutAsking = false;
-    LoginState login;
+    store::LoginState login;
     // Index 0 is a blank; 1..7 Monday..Sunday.
     std::array<std::string, 8> WeekName{" ", "星期一", "星期二", "星期三", "星期四", "星期五", "星期六", "星期日"};
     // 1 morning, 2 afternoon, 3 evening; index 0 stays empty.
@@ -36,4 +36,4 @@ struct AppState {
     bool temporaryTimetableOpen = false;  // a timetable page shows a temporary timetable
 };
 
-}  // namespace qv::store
+}  // namespace qv::shell

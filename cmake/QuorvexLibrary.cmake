@@ -1,0 +1,53 @@
+# quorvex_library(NAME FOLDER dir SOURCES a.cpp ... [HEADERS x.h ...] [PUBLIC libs...] [PRIVATE libs...])
+#
+# A static library of one subsystem folder. Dependents see only this library's own headers:
+# each header of a source (a.cpp -> a.h) and the HEADERS listed are linked into a folder of
+# their own under the build tree, which is the library's only public include path. So a
+# core library that includes a window's header, or a page that includes the frame, does not
+# build: the layering is checked by the compiler, not by review.
+function(quorvex_library name)
+  cmake_parse_arguments(L "" "FOLDER" "SOURCES;HEADERS;PUBLIC;PRIVATE" ${ARGN})
+  if(NOT L_FOLDER)
+    message(FATAL_ERROR "quorvex_library(${name}): FOLDER is required")
+  endif()
+  add_library(${name} STATIC ${L_SOURCES})
+  quorvex_expose_headers(${name} FOLDER ${L_FOLDER} SOURCES ${L_SOURCES} HEADERS ${L_HEADERS})
+  target_link_libraries(${name} PUBLIC ${L_PUBLIC} PRIVATE ${L_PRIVATE})
+endfunction()
+
+# quorvex_expose_headers(TARGET FOLDER dir [ALL] [SOURCES ...] [HEADERS ...] [PRIVATE])
+# The include folder of quorvex_library, for targets made otherwise. ALL exposes every header
+# of the folder: for a core folder that holds one library only.
+function(quorvex_expose_headers target)
+  cmake_parse_arguments(E "PRIVATE;ALL" "FOLDER" "SOURCES;HEADERS" ${ARGN})
+  set(headers ${E_HEADERS})
+  if(E_ALL)
+    file(GLOB all RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    list(APPEND headers ${all})
+  endif()
+  foreach(src IN LISTS E_SOURCES)
+    get_filename_component(dir ${src} DIRECTORY)
+    get_filename_component(base ${src} NAME_WE)
+    if(dir STREQUAL "")
+      set(header ${base}.h)
+    else()
+      set(header ${dir}/${base}.h)
+    endif()
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${header})
+      list(APPEND headers ${header})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES headers)
+  set(root ${CMAKE_BINARY_DIR}/include/${target})
+  file(REMOVE_RECURSE ${root})
+  file(MAKE_DIRECTORY ${root}/${E_FOLDER})
+  foreach(h IN LISTS headers)
+    get_filename_component(hname ${h} NAME)
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR}/${h} ${root}/${E_FOLDER}/${hname} SYMBOLIC)
+  endforeach()
+  if(E_PRIVATE)
+    target_include_directories(${target} PRIVATE ${root})
+  else()
+    target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${root}>)
+  endif()
+endfunction()

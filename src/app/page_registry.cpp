@@ -1,0 +1,25 @@
+#include "app/page_registry.h"
+
+#include "basedata/base_pages.h"
+
+#include <array>
+
+namespace qv::app {
+
+namespace {
+
+const std::array kInstallers{
+    PageInstaller{"basedata", &basedata::installBaseDataPages},
+};
+
+}  // namespace
+
+std::span<const PageInstaller> pageInstallers() { return kInstallers; }
+
+void installPages(PageHost& host, std::span<const PageInstaller> installers)
+{
+    for (const PageInstaller& installer : installers)
+        installer.install(host);
+}
+
+}  // namespace qv::app

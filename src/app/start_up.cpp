@@ -1,0 +1,197 @@
+// Start and end: settings, one program per program folder, the data file, login, and the
+// close that writes the settings and puts the closed marker back.
+#include "main_window_impl.h"
+
+#include "app/qt_text.h"
+#include "store/paths.h"
+#include "store/users.h"
+
+#include <QCloseEvent>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+
+#include <filesystem>
+
+namespace qv::app {
+
+using shell::Page;
+
+// One program per program folder; the lock only goes with its holder.
+bool TForm1::takeInstanceLock()
+{
+    const QString folder = QDir(q(d->home)).canonicalPath();
+    const QByteArray key = (folder.isEmpty() ? q(d->home) : folder).toUtf8() + "quorvex10";
+    const QString hash = QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(16));
+    d->instanceLock = std::make_unique<QLockFile>(QDir::tempPath() + QStringLiteral("/quorvex-") + hash +
+                                                  QStringLiteral(".lock"));
+    d->instanceLock->setStaleLockTime(0);
+    if (d->instanceLock->tryLock(0))
+        return true;
+    d->instanceLock.reset();
+    d->hooks->inform(this, QStringLiteral("请勿重复运行！"));
+    return false;
+}
+
+bool TForm1::startUp()
+{
+    shell::AppState& s = d->state;
+    s = {};
+    d->home = store::programFolder();
+    d->iniPath = (std::filesystem::path(d->home) / "info.ini").string();
+    d->settings = store::readSettings(d->iniPath, store::defaultDataFilePath());
+    s.DataFilePath = d->settings.DataFilePathName;
+
+    if (!takeInstanceLock())
+        return false;
+
+    d->stack->setCurrentWidget(d->welcome.page);
+    d->current = Page::Welcome;
+
+    if (!QFileInfo::exists(q(s.DataFilePath))) {
+        s.DataFilePath.clear();
+        const QString chosen = d->hooks->openFile(this, QStringLiteral("打开数据库文件..."), kOpenFilter);
+        if (!chosen.isEmpty()) {
+            s.DataFilePath = s8(chosen);
+            if (!QFileInfo::exists(chosen))
+                return false;
+        }
+    }
+
+    if (s.DataFilePath.empty() || !loadDataFile(s.DataFilePath)) {
+        // A file held by another program is still the right file: keep it for the next start.
+        if (d->lastOpen != store::OpenStatus::InUse) {
+            s.DataFilePath.clear();
+            s.login.theUserType = store::kOperator;
+            s.DataLoaded = true;
+            writeSettingsFile();
+        }
+        return false;
+    }
+
+    for (const QString& family : QFontDatabase::families())
+        if (family.startsWith(QStringLiteral("楷体"))) {
+            s.KaiTiName = s8(family);
+            break;
+        }
+    s.highlightTurn = 0;
+    return true;
+}
+
+bool TForm1::loadDataFile(const std::string& path)
+{
+    d->lastOpen = store::OpenStatus::Missing;
+    if (path.empty() || !QFileInfo::exists(q(path)))
+        return false;
+    const store::OpenResult r = d->file.open(path);
+    d->lastOpen = r.status;
+    if (!r.ok()) {
+        d->state.DataLoaded = false;
+        if (!r.message.empty())
+            d->hooks->inform(this, q(r.message));
+        LoadMain();
+        return false;
+    }
+    d->state.DataLoaded = true;
+    showOpenFile();
+    return true;
+}
+
+void TForm1::showOpenFile()
+{
+    const std::string& path = d->file.path();
+    setWindowTitle(q(shell::windowCaption(path)));
+    d->welcome.lblDataFile->setText(q(path));
+    d->welcome.lblDataFile->setToolTip(q(path));
+    LoadMain();
+}
+
+void TForm1::showAsSettings()
+{
+    const store::Settings& s = d->settings;
+    if (s.window == 1) {
+        showMaximized();
+        return;
+    }
+    if (s.width > 0 && s.height > 0)
+        setGeometry(s.left, s.top, s.width, s.height);
+    show();
+}
+
+bool TForm1::login(bool skipAutoDialog)
+{
+    if (!d->file.isOpen())
+        return false;
+    bool autoLogin = false;
+    try {
+        autoLogin = d->loginDialog->prepare(d->file.db());
+    } catch (const store::DbError&) {
+        return false;
+    }
+    if (!(autoLogin && skipAutoDialog) && d->hooks->exec(d->loginDialog) != QDialog::Accepted)
+        return false;
+    d->state.login = d->loginDialog->result();
+    d->welcome.lblUser->setText(q(d->state.login.userLabel));
+    afterLogin();
+    return true;
+}
+
+void TForm1::afterLogin()
+{
+    // Filling short names writes to the file, so only an operator is asked.
+    if (d->state.login.theUserType != store::kOperator || !d->file.shortNameQuestionDue())
+        return;
+    d->file.shortNameQuestionAnswered();
+    if (!d->hooks->askYesNo(this, QStringLiteral("简称未填"),
+                            QStringLiteral("发现科目简称、教师简称未填充，是否自动填充？")))
+        return;
+    try {
+        store::fillShortNames(d->file.db());
+    } catch (const store::DbError&) {
+        d->hooks->inform(this, QStringLiteral("填充简称时出错。"));
+    }
+}
+
+void TForm1::writeSettingsFile()
+{
+    store::Settings& s = d->settings;
+    const bool maximized = isVisible() ? isMaximized() : s.window == 1;
+    if (isVisible() && !maximized) {
+        const QRect g = geometry();
+        s.width = g.width();
+        s.height = g.height();
+        s.left = g.x();
+        s.top = g.y();
+    }
+    s.DataFilePathName = d->state.DataFilePath;
+    store::writeSettings(d->iniPath, s,
+                         {maximized, d->state.login.theUserType == store::kOperator && d->state.DataLoaded});
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    shell::AppState& s = d->state;
+    s.Closing = true;
+    if (!d->iniPath.empty())
+        writeSettingsFile();
+    bool allow = false;
+    if (s.DataChanged) {
+        btnCancelClick();
+        allow = !s.DataChanged;
+    } else if (s.QuitWithoutAsking) {
+        allow = true;
+    } else {
+        allow = d->hooks->askOkCancel(this, QStringLiteral("退出"), QStringLiteral("确定要退出Quorvex吗？"));
+    }
+    s.Closing = false;
+    if (!allow) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    d->file.close();
+    if (d->instanceLock)
+        d->instanceLock->unlock();
+}
+}  // namespace qv::app
