@@ -124,8 +124,11 @@ void rebuildTable(Database& db, const std::string& table, const std::string& col
         if (std::any_of(newCols.begin(), newCols.end(), [&](const std::string& c) { return iequals(c, col); }))
             keep.push_back(col);
     std::string cols;
-    for (const auto& c : keep)
-        cols += (cols.empty() ? "" : ",") + quoteIdent(c);
+    for (const auto& c : keep) {
+        if (!cols.empty())
+            cols += ',';
+        cols += quoteIdent(c);
+    }
     if (!cols.empty())
         db.execScript("insert into " + scratch + "(" + cols + ") select " + cols + " from " + table);
     db.execScript("drop table " + table);
