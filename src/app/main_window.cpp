@@ -187,9 +187,9 @@ void TForm1::bindShortcuts()
         for (const shell::MenuItem& item : page.menu)
             if (const std::string_view key = shell::commandShortcut(item.command); !key.empty())
                 keyed.emplace(key, item.command);
-    for (const auto& [key, command] : keyed) {
-        auto* shortcut = new QShortcut(QKeySequence(q(key)), this);
-        connect(shortcut, &QShortcut::activated, this, [this, command] { runPageCommand(command); });
+    for (const auto& entry : keyed) {
+        auto* shortcut = new QShortcut(QKeySequence(q(entry.first)), this);
+        connect(shortcut, &QShortcut::activated, this, [this, command = entry.second] { runPageCommand(command); });
     }
 }
 

@@ -348,7 +348,8 @@ private:
         const QModelIndex index = grid_->indexAt(at);
         if (!index.isValid())
             return;
-        const auto [line, day] = lineAndDay(index.row(), index.column());
+        const auto [line, dayOfCell] = lineAndDay(index.row(), index.column());
+        const int day = dayOfCell;  // a plain variable, so that lambdas can capture it
         if (line < 0 || line >= static_cast<int>(lines_.size()))
             return;
         const Line l = lines_[static_cast<size_t>(line)];

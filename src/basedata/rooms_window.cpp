@@ -439,8 +439,8 @@ TFrmZ_Tea::TFrmZ_Tea(app::PageHost& host, GroupKind kind) : QDialog(host.dialogP
             list->scrollToItem(list->item(row));
         }
     };
-    connect(findMembers, &QLineEdit::returnPressed, this, [=] { finder(members, findMembers); });
-    connect(findCandidates, &QLineEdit::returnPressed, this, [=] { finder(candidates, findCandidates); });
+    connect(findMembers, &QLineEdit::returnPressed, this, [=, this] { finder(d->members, findMembers); });
+    connect(findCandidates, &QLineEdit::returnPressed, this, [=, this] { finder(d->candidates, findCandidates); });
 }
 
 TFrmZ_Tea::~TFrmZ_Tea() = default;
