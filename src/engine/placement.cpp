@@ -132,7 +132,7 @@ int Placement::Pai(int32_t R, LessonSize size, int32_t floorRank)
     // Every slot scored once, from a random start, so that equal scores are tried in a
     // different order each time.
     std::vector<int32_t> score(z(N)), slot(z(N));
-    const int first = std::uniform_int_distribution<int>(1, N)(rng_);
+    const int first = rng_.between(1, N);
     ranker_.rankAll(R, size, first, score.data(), slot.data());
     AQuickSort(score.data(), 0, N - 1, slot.data());
 

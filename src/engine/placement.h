@@ -2,12 +2,12 @@
 // Placing one lesson: every slot is scored, the best free one taken, or a blocking lesson moved
 // away recursively (repair). Merged classes are placed and moved together.
 
+#include "engine/random.h"
 #include "engine/slot_rank.h"
 #include "engine/timetable_model.h"
 
 #include <atomic>
 #include <cstdint>
-#include <random>
 #include <vector>
 
 namespace qv::engine {
@@ -58,7 +58,7 @@ private:
 
     TimetableModel& m_;
     const SlotRanker& ranker_;
-    std::mt19937 rng_;
+    Random rng_;
     const std::atomic<bool>* cancel_;
 };
 

@@ -21,7 +21,7 @@ std::vector<int> TrialPlacer::shuffledSlots()
 {
     std::vector<int> slots(z(m_.slotCount()));
     std::iota(slots.begin(), slots.end(), 1);
-    std::shuffle(slots.begin(), slots.end(), rng_);
+    rng_.shuffle(slots.begin(), slots.end());
     return slots;
 }
 
@@ -279,7 +279,7 @@ bool TrialPlacer::placeAll()
         if (!m_.merged(r))
             for (int u = m_.remainingUnits(r); u >= kWholeUnits; u -= kWholeUnits)
                 lessons.push_back(r);
-    std::shuffle(lessons.begin(), lessons.end(), rng_);
+    rng_.shuffle(lessons.begin(), lessons.end());
     std::stable_sort(lessons.begin(), lessons.end(), [&](int32_t a, int32_t b) {
         return m_.teacherUnits(m_.RenkeTea[z(a)]) > m_.teacherUnits(m_.RenkeTea[z(b)]);
     });
