@@ -320,7 +320,7 @@ void loadBaseData(store::Database& db, TimetableModel& m)
     actLoadTeaData(db, m);
 }
 
-bool applyStoredLesson(TimetableModel& m, LessonGrids& g, const StoredLesson& row, LessonRule rule)
+bool applyStoredLesson(TimetableModel& m, const StoredLesson& row, LessonRule rule)
 {
     const int c = row.theban, t = row.thetea;
     const int s = m.slotOf(row.theday, row.thejie);
@@ -331,12 +331,8 @@ bool applyStoredLesson(TimetableModel& m, LessonGrids& g, const StoredLesson& ro
     const int32_t d = m.BTKtoRenkeid(c, t, row.theke);
     if (d < 0)
         return false;
-    if (row.ishalf == kHalfFirst || row.ishalf == kHalfSecond)
-        m.PaiHalf(g, d, s, row.ishalf);
-    else
-        m.placeWhole(g, d, s);
-    if (rule != LessonRule::Light)
-        m.RankGrid(c, s) = row.teshu;
+    const bool half = row.ishalf == static_cast<int>(LessonPart::HalfFirst) || row.ishalf == static_cast<int>(LessonPart::HalfSecond);
+    m.PaiHalf(d, s, half ? static_cast<LessonPart>(row.ishalf) : LessonPart::Whole, rule == LessonRule::Light ? 0 : row.teshu);
     return true;
 }
 
@@ -359,13 +355,13 @@ void LoadKeChenData(store::Database& db, TimetableModel& m)
     LoadMyPaiOpt(db, m);
     m.allocateGrids();
     forEachStoredLesson(db, [&](const StoredLesson& r) {
-        if (!applyStoredLesson(m, m.grids(), r, LessonRule::Full))
+        if (!applyStoredLesson(m, r, LessonRule::Full))
             ++m.Dropped.lessons;
     });
     m.History.clear();
     m.historyLevel(0) = m.grids();
-    m.Renke_B_Saved = m.Renke_B;
-    m.Renke_B2_Saved = m.Renke_B2;
+    m.Renke_B_Saved = m.Renke_B();
+    m.Renke_B2_Saved = m.Renke_B2();
     if (m.KbOpenMode == 1) {
         std::fill(m.ClassLock.begin(), m.ClassLock.end(), 0);
         std::fill(m.TeacherLock.begin(), m.TeacherLock.end(), 0);
@@ -374,9 +370,9 @@ void LoadKeChenData(store::Database& db, TimetableModel& m)
 
 void LoadKechenMin(store::Database& db, TimetableModel& m)
 {
-    m.LessonGrids::allocate(m.MaxBanID + 1, m.TeaOldNum + 1, m.slotCols(), m.demandCapacity());
+    m.allocateGrids();
     forEachStoredLesson(db, [&](const StoredLesson& r) {
-        if (!applyStoredLesson(m, m.grids(), r, LessonRule::Light))
+        if (!applyStoredLesson(m, r, LessonRule::Light))
             ++m.Dropped.lessons;
     });
 }
@@ -386,7 +382,7 @@ void loadKeptLessons(store::Database& db, TimetableModel& m)
     forEachStoredLesson(db, [&](const StoredLesson& r) {
         if (!m.classExcluded(r.theban))
             return;
-        if (!applyStoredLesson(m, m.grids(), r, LessonRule::Kept))
+        if (!applyStoredLesson(m, r, LessonRule::Kept))
             ++m.Dropped.lessons;
     });
 }

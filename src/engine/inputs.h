@@ -27,20 +27,20 @@ void actLoadTeaData(store::Database& db, TimetableModel& m);
 // Full load for the timetable views: conditions, grids with ranks, history level 0 and the
 // saved copies of the class grids.
 void LoadKeChenData(store::Database& db, TimetableModel& m);
-// Light load for statistics: Paied and the four grids, no ranks, no history.
+// Light load for statistics: Paied and the four grids, ranks left at 0, no history.
 void LoadKechenMin(store::Database& db, TimetableModel& m);
 // Selective load of a run: the stored lessons of the excluded classes, with their ranks and
 // without the fixed-activity test. The run arrays must be allocated and ClassExcluded set.
 void loadKeptLessons(store::Database& db, TimetableModel& m);
 
-// One stored lesson into grids `g` (the stored-lesson rule). Returns false for a row that does
+// One stored lesson into the model's grids (the stored-lesson rule). Returns false for a row that does
 // not map into the model (outside the loaded ids or slots, or no longer a demand): such a row
 // changes nothing.
 struct StoredLesson {
     int32_t theban = 0, thetea = 0, theke = 0, theday = 0, thejie = 0, ishalf = 0, teshu = 0;
 };
 enum class LessonRule { Full, Light, Kept };
-bool applyStoredLesson(TimetableModel& m, LessonGrids& g, const StoredLesson& row, LessonRule rule);
+bool applyStoredLesson(TimetableModel& m, const StoredLesson& row, LessonRule rule);
 
 // Merged groups for the merged-class editor.
 struct HebanGroup {

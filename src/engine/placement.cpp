@@ -67,53 +67,58 @@ void Placement::pin(int32_t R, bool v)
             m_.Pinned[z(d)] = v;
 }
 
-bool Placement::HaveSpacePai(int32_t R, int J, bool asMember, int mode, bool isHalf) const
+bool Placement::HaveSpacePai(int32_t R, int J, SpaceMode mode, LessonSize size) const
+{
+    return rowsHaveSpace(R, J, false, mode, size) && (!m_.merged(R) || groupHasSpace(R, J, mode));
+}
+
+bool Placement::rowsHaveSpace(int32_t R, int J, bool asMember, SpaceMode mode, LessonSize size) const
 {
     const auto& m = m_;
     const int c = m.RenkeBan[z(R)];
     const int t = m.RenkeTea[z(R)];
     const int32_t B = m.Renke_B(c, J), B2 = m.Renke_B2(c, J);
     const int32_t T = m.Renke_T(t, J), T2 = m.Renke_T2(t, J);
+    const bool isHalf = size == LessonSize::Half;
     auto free = [isHalf](int32_t main, int32_t half) {
         return isHalf ? TimetableModel::freeForHalf(main, half) : TimetableModel::freeForWhole(main, half);
     };
+    // A member accepts every mode up to the group's own.
+    auto asks = [&](SpaceMode k) { return mode == k || (asMember && mode >= k); };
     bool ok = false;
-    if (mode == 1 || (asMember && mode >= 1))
+    if (asks(SpaceMode::Free))
         ok = free(B, B2) && free(T, T2);
-    if (!ok && (mode == 2 || (asMember && mode >= 2)))
+    if (!ok && asks(SpaceMode::MoveTeacher))
         ok = free(B, B2) && (T < 0 || T2 < 0);
-    if (!ok && (mode == 3 || (asMember && mode >= 3)))
+    if (!ok && asks(SpaceMode::MoveClass))
         ok = free(T, T2) && (B < 0 || B2 < 0);
-    if (!ok && mode == 4 && !isHalf)
+    if (!ok && mode == SpaceMode::MoveShared && !isHalf)
         ok = B >= 0 && B == T && B2 == kEmptyCell;
-    if (!ok)
-        return false;
-    return asMember || !m.merged(R) || groupHasSpace(R, J, mode);
+    return ok;
 }
 
-bool Placement::groupHasSpace(int32_t R, int J, int mode) const
+bool Placement::groupHasSpace(int32_t R, int J, SpaceMode mode) const
 {
     for (int32_t other : m_.groupDemands(m_.RenkeHeban[z(R)]))
-        if (other != R && !HaveSpacePai(other, J, true, mode, false))
+        if (other != R && !rowsHaveSpace(other, J, true, mode, LessonSize::Whole))
             return false;
     return true;
 }
 
-bool Placement::placeAt(int32_t R, int slot, bool isHalf, int32_t rank)
+bool Placement::placeAt(int32_t R, int slot, LessonSize size, int32_t rank)
 {
-    if (isHalf) {
-        const int kind = m_.HalfSpace_1or2(R, slot);
-        if (kind == 0)
+    if (size == LessonSize::Half) {
+        const auto part = m_.HalfSpace_1or2(R, slot);
+        if (!part)
             return false;  // no half shared free by class and teacher
-        m_.PaiHalf(R, slot, kind);
+        m_.PaiHalf(R, slot, *part, rank);
     } else {
-        m_.placeWhole(R, slot);
+        m_.placeWhole(R, slot, rank);
     }
-    m_.RankGrid(m_.RenkeBan[z(R)], slot) = rank;
     return true;
 }
 
-int Placement::Pai(int32_t R, bool isHalf, int32_t floorRank)
+int Placement::Pai(int32_t R, LessonSize size, int32_t floorRank)
 {
     if (cancelled())
         return -1;
@@ -127,14 +132,14 @@ int Placement::Pai(int32_t R, bool isHalf, int32_t floorRank)
     // Every slot scored once, from a random start, so that equal scores are tried in a
     // different order each time.
     std::vector<int32_t> score(z(N)), slot(z(N));
-    const int first = std::uniform_int_distribution<int>(1, N)(rng_);
-    ranker_.rankAll(R, isHalf, first, score.data(), slot.data());
+    const int first = rng_.between(1, N);
+    ranker_.rankAll(R, size, first, score.data(), slot.data());
     AQuickSort(score.data(), 0, N - 1, slot.data());
 
     // After a successful displacement the slot must still score; the moved lesson stays moved.
     // It must also still be free: a nested repair may have put another lesson of the class there.
     auto stillFits = [&](int J) {
-        return HaveSpacePai(R, J, false, 1, isHalf) && ranker_.PaiRank(R, J, false, false, isHalf, false) >= E;
+        return HaveSpacePai(R, J, SpaceMode::Free, size) && ranker_.PaiRank(R, J, {.size = size}) >= E;
     };
     const double bar[3] = {0, 2.0 * E / 1, 2.0 * E / 2};  // by pass
     auto stop = [&](int i, int pass) {
@@ -147,7 +152,7 @@ int Placement::Pai(int32_t R, bool isHalf, int32_t floorRank)
         for (int i = 0; i < N; ++i) {
             if (score[z(i)] < 2 * E || (sweep == 1 && score[z(i)] < floorRank))
                 break;
-            if (HaveSpacePai(R, slot[z(i)], false, 1, isHalf) && placeAt(R, slot[z(i)], isHalf, score[z(i)])) {
+            if (HaveSpacePai(R, slot[z(i)], SpaceMode::Free, size) && placeAt(R, slot[z(i)], size, score[z(i)])) {
                 placed = slot[z(i)];
                 break;
             }
@@ -159,7 +164,7 @@ int Placement::Pai(int32_t R, bool isHalf, int32_t floorRank)
             if (stop(i, pass))
                 break;
             const int J = slot[z(i)];
-            if (!HaveSpacePai(R, J, false, 2, isHalf))
+            if (!HaveSpacePai(R, J, SpaceMode::MoveTeacher, size))
                 continue;
             const int32_t a = m_.Renke_T(t, J), b = m_.Renke_T2(t, J);
             int o = J;  // a row with no lesson needs no move
@@ -168,14 +173,15 @@ int Placement::Pai(int32_t R, bool isHalf, int32_t floorRank)
                 o = ChangePai(a, b, J);
                 pin(R, false);
             }
-            if (o >= 0 && stillFits(J) && placeAt(R, J, isHalf, score[z(i)])) {
+            if (o >= 0 && stillFits(J) && placeAt(R, J, size, score[z(i)])) {
                 placed = J;
                 break;
             }
         }
     }
     // Stage C: move the class's lesson away (mode 3), or the one lesson blocking both rows (mode 4).
-    static constexpr std::pair<int, int> kStageC[] = {{1, 3}, {1, 4}, {2, 3}, {2, 4}};
+    static constexpr std::pair<int, SpaceMode> kStageC[] = {
+        {1, SpaceMode::MoveClass}, {1, SpaceMode::MoveShared}, {2, SpaceMode::MoveClass}, {2, SpaceMode::MoveShared}};
     for (const auto& [pass, mode] : kStageC) {
         if (placed >= 0)
             break;
@@ -183,7 +189,7 @@ int Placement::Pai(int32_t R, bool isHalf, int32_t floorRank)
             if (stop(i, pass))
                 break;
             const int J = slot[z(i)];
-            if (!HaveSpacePai(R, J, false, mode, isHalf))
+            if (!HaveSpacePai(R, J, mode, size))
                 continue;
             pin(R, true);
             int o = J;
@@ -200,7 +206,7 @@ int Placement::Pai(int32_t R, bool isHalf, int32_t floorRank)
                 }
             }
             pin(R, false);
-            if (o >= 0 && stillFits(J) && placeAt(R, J, isHalf, score[z(i)])) {
+            if (o >= 0 && stillFits(J) && placeAt(R, J, size, score[z(i)])) {
                 placed = J;
                 break;
             }
@@ -217,20 +223,20 @@ int Placement::ChangePai(int32_t a, int32_t b, int J)
     if (cancelled())
         return -1;
     int32_t x;
-    int kind;
+    LessonPart kind;
     if (b == kVacantHalf) {
         x = a;
-        kind = kHalfFirst;
+        kind = LessonPart::HalfFirst;
     } else if (a == kVacantHalf) {
         x = b;
-        kind = kHalfSecond;
+        kind = LessonPart::HalfSecond;
     } else {
         x = a;
-        kind = kWholeLesson;
+        kind = LessonPart::Whole;
     }
     if (x < 0)
         return -1;  // nothing to move
-    const bool group = kind == kWholeLesson && m.merged(x);
+    const bool group = kind == LessonPart::Whole && m.merged(x);
     const int cx = m.RenkeBan[z(x)];
     const int tx = m.RenkeTea[z(x)];
     const auto& members = m.groupDemands(group ? m.RenkeHeban[z(x)] : 0);
@@ -264,25 +270,16 @@ int Placement::ChangePai(int32_t a, int32_t b, int J)
 
     // Take the lesson out. Members of a group leave with it, but only where they stand with it:
     // a cell holding another lesson is not the group's to clear.
-    if (kind != kWholeLesson) {
-        m.CancelPai(m.grids(), x, J, kind);
-    } else {
-        m.Renke_B(cx, J) = kEmptyCell;
-        m.Renke_T(tx, J) = kEmptyCell;
-        m.Paied[z(x)] -= kWholeUnits;
-        if (group) {
-            for (int32_t y : members) {
-                const int cy = m.RenkeBan[z(y)];
-                if (y == x || m.Renke_B(cy, J) != y)
-                    continue;
-                m.Renke_B(cy, J) = kEmptyCell;
-                m.Paied[z(y)] -= kWholeUnits;
-                m.UnitsDone -= kWholeUnits;
-                m.RankGrid(cy, J) = 0;
-            }
+    m.CancelPai(x, J, kind);
+    m.setRank(cx, J, 0);  // a half lesson's slot loses its rank as well while the lesson looks away
+    if (group) {
+        for (int32_t y : members) {
+            if (y == x || m.Renke_B(m.RenkeBan[z(y)], J) != y)
+                continue;
+            m.leaveGroup(y, J);
+            m.UnitsDone -= kWholeUnits;
         }
     }
-    m.RankGrid(cx, J) = 0;
 
     // Bar the slot for the lesson's rows while it looks for another; the bars go back to what
     // they were, so an outer move keeps its own.
@@ -300,7 +297,7 @@ int Placement::ChangePai(int32_t a, int32_t b, int J)
         }
     }
 
-    const int f = Pai(x, kind != kWholeLesson, oldRank);
+    const int f = Pai(x, kind == LessonPart::Whole ? LessonSize::Whole : LessonSize::Half, oldRank);
 
     m.TeacherBlocked(tx, J) = teacherBar;
     for (auto it = classBars.rbegin(); it != classBars.rend(); ++it)
@@ -308,12 +305,7 @@ int Placement::ChangePai(int32_t a, int32_t b, int J)
 
     if (f == -1) {
         // No other slot: the lesson goes back where it was.
-        if (kind != kWholeLesson) {
-            m.PaiHalf(x, J, kind);
-        } else {
-            m.placeWhole(x, J);
-        }
-        m.RankGrid(cx, J) = oldRank;
+        m.PaiHalf(x, J, kind, oldRank);
         if (group)
             HeBanPai(x, J);
     }
@@ -333,10 +325,7 @@ void Placement::HeBanPai(int32_t R, int J)
         // Never over another lesson: the callers freed these cells, a cell still taken stays so.
         if (m.Renke_B(cd, J) != kEmptyCell || m.Renke_B2(cd, J) != kEmptyCell)
             continue;
-        const int32_t r = ranker_.PaiRank(d, J, false, false, false, true);
-        m.RankGrid(cd, J) = r;
-        m.Paied[z(d)] += kWholeUnits;
-        m.Renke_B(cd, J) = d;
+        m.joinGroup(d, J, ranker_.PaiRank(d, J, {.partner = true}));
         m.UnitsDone += kWholeUnits;
     }
 }

@@ -1,5 +1,7 @@
 #include "engine/preplacement.h"
 
+#include <optional>
+
 namespace qv::engine {
 
 namespace {
@@ -37,9 +39,8 @@ bool keptPartnerSlotOpen(const TimetableModel& m, int32_t r, int j)
 void placeWholeAt(Placement& p, int32_t r, int j, int32_t rank)
 {
     auto& m = p.model();
-    m.placeWhole(r, j);
+    m.placeWhole(r, j, rank);
     m.UnitsDone += kWholeUnits;
-    m.RankGrid(m.RenkeBan[z(r)], j) = rank;
     p.HeBanPai(r, j);
 }
 
@@ -60,7 +61,7 @@ void keptPartners(Placement& p, RunProgress& progress)
                     break;
                 if (m.Renke_B(ci, j) != i || !keptPartnerSlotOpen(m, r, j))
                     continue;
-                const int32_t o = p.ranker().PaiRank(r, j, false, false, false, true);
+                const int32_t o = p.ranker().PaiRank(r, j, {.partner = true});
                 if (o > 0) {
                     placeWholeAt(p, r, j, o);
                     progress.update(m);
@@ -90,26 +91,25 @@ void mustSlots(Placement& p, RunProgress& progress, int phase)
                 continue;
             const int32_t remaining = m.remainingUnits(r);
             bool whole = false;
-            int half = 0;
+            std::optional<LessonPart> half;
             if (remaining > 9 && m.Renke_B(i, j) == kEmptyCell && m.Renke_B2(i, j) == kEmptyCell &&
                 m.Renke_T(e, j) == kEmptyCell && m.Renke_T2(e, j) == kEmptyCell) {
                 whole = true;
             } else if (remaining == kHalfUnits) {
                 half = m.HalfSpace_1or2(r, j);
             }
-            if (!whole && half == 0)
+            if (!whole && !half)
                 continue;
             if (whole && m.merged(r) && !membersFree(m, r, j))
                 continue;
-            const int32_t score = p.ranker().PaiRank(r, j, false, false, !whole, false);
+            const int32_t score = p.ranker().PaiRank(r, j, {.size = whole ? LessonSize::Whole : LessonSize::Half});
             if (score < m.EffortLevel)
                 continue;
             if (whole) {
                 placeWholeAt(p, r, j, score);
             } else {
-                m.PaiHalf(r, j, half);
+                m.PaiHalf(r, j, *half, score);
                 m.UnitsDone += kHalfUnits;
-                m.RankGrid(i, j) = score;
             }
             progress.update(m);
         }
@@ -129,7 +129,7 @@ void groupsAndDoubles(Placement& p, RunProgress& progress)
         const int tries = remaining > 0 ? (remaining + 9) / 10 : 0;
         for (int n = 0; n < tries; ++n) {
             const bool isHalf = m.remainingUnits(r) == kHalfUnits;
-            if (p.Pai(r, isHalf, 1) < 0)
+            if (p.Pai(r, isHalf ? LessonSize::Half : LessonSize::Whole, 1) < 0)
                 break;
             m.UnitsDone += isHalf ? kHalfUnits : kWholeUnits;
             progress.update(m);

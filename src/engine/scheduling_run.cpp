@@ -48,9 +48,9 @@ SavedUnits writeTimetableRows(store::Database& db, const TimetableModel& m)
             const int32_t d = m.Renke_B(c, s);
             const int32_t e = m.Renke_B2(c, s);
             if (d >= 0)
-                append(c, s, d, e == kEmptyCell ? 0 : kHalfFirst);
+                append(c, s, d, e == kEmptyCell ? 0 : static_cast<int>(LessonPart::HalfFirst));
             if (e >= 0)
-                append(c, s, e, kHalfSecond);
+                append(c, s, e, static_cast<int>(LessonPart::HalfSecond));
         }
     }
     db.exec("update teabd set islock=0");
@@ -163,7 +163,7 @@ RunResult runScheduling(store::Database& db, TimetableModel& m, const RunRequest
                 continue;
             while (m.remainingUnits(r) > 0 && !cancelled()) {
                 const bool isHalf = m.remainingUnits(r) % 2 != 0;
-                if (placement.Pai(r, isHalf, m.EffortLevel) == -1)
+                if (placement.Pai(r, isHalf ? LessonSize::Half : LessonSize::Whole, m.EffortLevel) == -1)
                     break;
                 m.UnitsDone += isHalf ? kHalfUnits : kWholeUnits;
                 progress.update(m);

@@ -6,6 +6,10 @@
 
 namespace qv::engine {
 
+namespace {
+LessonSize lessonSize(bool isHalf) { return isHalf ? LessonSize::Half : LessonSize::Whole; }
+}  // namespace
+
 // Everything one call works with: the demand, the slot, its rows and the running score.
 struct SlotRanker::Call {
     int32_t R = 0;
@@ -142,7 +146,7 @@ const SlotRanker::DemandState& SlotRanker::demandState(int32_t R) const
     const auto& m = m_;
     const int c = m.RenkeBan[z(R)], t = m.RenkeTea[z(R)], k = m.RenkeKe[z(R)];
     const int N = m.slotCount(), P = m.periodsPerDay(), D = m.theDay;
-    const int32_t *B = m.Renke_B.row(c), *B2 = m.Renke_B2.row(c), *T = m.Renke_T.row(t), *T2 = m.Renke_T2.row(t);
+    const int32_t *B = m.Renke_B().row(c), *B2 = m.Renke_B2().row(c), *T = m.Renke_T().row(t), *T2 = m.Renke_T2().row(t);
     std::fill_n(st.subjectPeriod, P + 1, 0);
     std::fill_n(st.teacherPeriod, P + 1, 0);
     std::fill_n(st.subjectPart, 4, 0);
@@ -201,7 +205,7 @@ const SlotRanker::DemandState& SlotRanker::demandState(int32_t R) const
     }
     st.placedK = 0;
     for (int32_t d : sameSubject_[z(R)])
-        st.placedK += m.Paied[z(d)];
+        st.placedK += m.Paied(d);
     st.loadPerDay = static_cast<int>(std::ceil(m.teacherUnits(t) / static_cast<double>(D) / 10.0));
     return st;
 }
@@ -221,7 +225,7 @@ const int* SlotRanker::gradeMateCounts(int32_t R) const
         if (i == c)
             continue;
         // classHasSubject on raw rows: the compiler cannot tell the counts from the grids apart.
-        const int32_t *B = m.Renke_B.row(i), *B2 = m.Renke_B2.row(i);
+        const int32_t *B = m.Renke_B().row(i), *B2 = m.Renke_B2().row(i);
         for (int j = 1; j <= N; ++j) {
             const int32_t a = B[j], b = B2[j];
             st.gradeMates[j] += (a >= 0 && subjectOf[a] == k) || (b >= 0 && subjectOf[b] == k);
@@ -230,21 +234,21 @@ const int* SlotRanker::gradeMateCounts(int32_t R) const
     return st.gradeMates;
 }
 
-void SlotRanker::rankAll(int32_t R, bool isHalf, int first, int32_t* score, int32_t* slot) const
+void SlotRanker::rankAll(int32_t R, LessonSize size, int first, int32_t* score, int32_t* slot) const
 {
     const int N = m_.slotCount();
     ++epoch_;
     batch_ = true;
     int s = first;
     for (int i = 0; i < N; ++i) {
-        score[i] = PaiRank(R, s, false, false, isHalf, false);
+        score[i] = PaiRank(R, s, {.size = size});
         slot[i] = s;
         s = s == N ? 1 : s + 1;
     }
     batch_ = false;
 }
 
-int32_t SlotRanker::PaiRank(int32_t R, int J, bool runProbe, bool pairProbe, bool isHalf, bool partnerProbe) const
+int32_t SlotRanker::PaiRank(int32_t R, int J, RankQuery q) const
 {
     const auto& m = m_;
     if (depth_ == 0 && !batch_)
@@ -257,10 +261,10 @@ int32_t SlotRanker::PaiRank(int32_t R, int J, bool runProbe, bool pairProbe, boo
     Call x;
     x.R = R;
     x.J = J;
-    x.runProbe = runProbe;
-    x.pairProbe = pairProbe;
-    x.isHalf = isHalf;
-    x.partnerProbe = partnerProbe;
+    x.runProbe = q.run;
+    x.pairProbe = q.pair;
+    x.isHalf = q.size == LessonSize::Half;
+    x.partnerProbe = q.partner;
     x.c = m.RenkeBan[z(R)];
     x.t = m.RenkeTea[z(R)];
     x.k = m.RenkeKe[z(R)];
@@ -271,10 +275,10 @@ int32_t SlotRanker::PaiRank(int32_t R, int J, bool runProbe, bool pairProbe, boo
     x.per = m.SlotPeriod[z(J)];
     x.part = m.SlotPart[z(J)];
     x.wd = m.DayToWeek[z(x.day)];
-    x.B = m.Renke_B.row(x.c);
-    x.B2 = m.Renke_B2.row(x.c);
-    x.T = m.Renke_T.row(x.t);
-    x.T2 = m.Renke_T2.row(x.t);
+    x.B = m.Renke_B().row(x.c);
+    x.B2 = m.Renke_B2().row(x.c);
+    x.T = m.Renke_T().row(x.t);
+    x.T2 = m.Renke_T2().row(x.t);
     x.score = 1;
     x.cond = &conditions_[z(R)];
 
@@ -353,7 +357,7 @@ bool SlotRanker::teacherCell(const Call& x) const
         return true;
     if (m.merged(x.R) && !x.isHalf && T2 == kEmptyCell)
         return T != x.R && m.RenkeHeban[z(T)] == m.RenkeHeban[z(x.R)];
-    if (x.isHalf && (T == kVacantHalf || T2 == kVacantHalf) && m.HalfSpace_1or2(x.R, x.J) == 0)
+    if (x.isHalf && (T == kVacantHalf || T2 == kVacantHalf) && !m.HalfSpace_1or2(x.R, x.J))
         return false;
     return true;
 }
@@ -427,9 +431,9 @@ bool SlotRanker::consecutive(Call& x) const
         } else {
             // Every lesson so far is paired: this one starts a new double and needs a partner slot.
             const bool after = x.per < x.P && m.SlotPart[z(J + 1)] == x.part &&
-                               PaiRank(x.R, J + 1, false, true, false, x.partnerProbe) >= m.EffortLevel;
+                               PaiRank(x.R, J + 1, {.pair = true, .partner = x.partnerProbe}) >= m.EffortLevel;
             const bool before = !after && x.per > 1 && m.SlotPart[z(J - 1)] == x.part &&
-                                PaiRank(x.R, J - 1, false, true, false, x.partnerProbe) >= m.EffortLevel;
+                                PaiRank(x.R, J - 1, {.pair = true, .partner = x.partnerProbe}) >= m.EffortLevel;
             if (!after && !before)
                 return false;
         }
@@ -600,11 +604,11 @@ bool SlotRanker::partnerAndGroup(const Call& x) const
 {
     const auto& m = m_;
     const int32_t partner = m.teacherPartner(x.t);
-    if (partner >= 1 && TimetableModel::teacherTeaches(m, partner, x.J))
+    if (partner >= 1 && m.teacherTeaches(partner, x.J))
         return false;
     if (m.merged(x.R) && !x.partnerProbe) {
         for (int32_t other : m.groupDemands(m.RenkeHeban[z(x.R)]))
-            if (other != x.R && PaiRank(other, x.J, false, false, false, true) == 0)
+            if (other != x.R && PaiRank(other, x.J, {.partner = true}) == 0)
                 return false;
     }
     return true;
@@ -632,7 +636,7 @@ bool SlotRanker::bonuses(Call& x) const
     if (m.ConsecutiveRule == 3 && x.todayR == 0 && x.perDay > 1 && !x.runProbe) {
         auto runFits = [&](int j) {
             return m.SlotDay[z(j)] == x.day && m.SlotPart[z(j)] == x.part && x.B[j] == kEmptyCell &&
-                   x.T[j] == kEmptyCell && PaiRank(x.R, j, true, x.pairProbe, x.isHalf, x.partnerProbe) >= m.EffortLevel;
+                   x.T[j] == kEmptyCell && PaiRank(x.R, j, {.size = lessonSize(x.isHalf), .run = true, .pair = x.pairProbe, .partner = x.partnerProbe}) >= m.EffortLevel;
         };
         int count = 0;
         for (int j = J - 1; j >= 1 && runFits(j); --j)
@@ -650,7 +654,7 @@ bool SlotRanker::bonuses(Call& x) const
     }
 
     // Step 19: progress, and same-grade progress consistency.
-    if (m.Paied[z(x.R)] < 1) {
+    if (m.Paied(x.R) < 1) {
         x.score += 50;
         x.bonus = true;
     } else if (m.SubjectJdyz[z(x.k)]) {
@@ -664,7 +668,7 @@ bool SlotRanker::bonuses(Call& x) const
                 next = st.lessons[i];
         }
         for (int32_t d : progressMates_[z(x.R)]) {
-            if (m.Paied[z(d)] != m.RenkeJieshu[z(d)])
+            if (m.Paied(d) != m.RenkeJieshu[z(d)])
                 continue;
             const int ci = m.RenkeBan[z(d)];
             int b = 0;
@@ -686,7 +690,7 @@ bool SlotRanker::bonuses(Call& x) const
                 continue;
             }
             for (int j = 1; j <= J; ++j)
-                b += TimetableModel::classHas(m, ci, d, j);
+                b += m.classHas(ci, d, j);
             if (b != a && b != a + 1) {
                 consistent = false;
                 break;
@@ -694,7 +698,7 @@ bool SlotRanker::bonuses(Call& x) const
             if (next > 0) {
                 int b2 = b;
                 for (int j = J + 1; j <= next; ++j)
-                    b2 += TimetableModel::classHas(m, ci, d, j);
+                    b2 += m.classHas(ci, d, j);
                 consistent = b2 == a + 1 || b2 == a + 2;
                 if (!consistent)
                     break;

@@ -11,22 +11,29 @@
 
 namespace qv::engine {
 
+// What a score is asked for. The probes are the scorer's own recursive questions: run, J is tested
+// as part of a same-day run (step 17); pair, J is tested as the partner slot of a new double
+// period (step 8); partner, J is tested for another member of R's merged group. Ordinary callers
+// ask with only the size.
+struct RankQuery {
+    LessonSize size = LessonSize::Whole;
+    bool run = false;
+    bool pair = false;
+    bool partner = false;
+};
+
 class SlotRanker {
 public:
     // Builds the lookups the scorer needs from the loaded model (demands, grades, pairs, custom
     // conditions). Build it again after any of them changes; grids and options are read live.
     explicit SlotRanker(const TimetableModel& m);
 
-    // runProbe: J is tested as part of a same-day run (step 17's own probes); pairProbe: J is
-    // tested as the partner slot of a new double period (step 8's own probes); partnerProbe: J is
-    // tested for another member of R's merged group. Ordinary callers pass false for all three.
-    int32_t PaiRank(int32_t R, int J, bool runProbe, bool pairProbe, bool isHalf, bool partnerProbe) const;
-    int32_t PaiRank(int32_t R, int J, bool isHalf = false) const { return PaiRank(R, J, false, false, isHalf, false); }
+    int32_t PaiRank(int32_t R, int J, RankQuery q = {}) const;
 
     // Scores N slots for one lesson of R, from slot first onwards and wrapping after N, into
     // score[0..N-1] and slot[0..N-1]: the same numbers as N calls of PaiRank, but what does not
     // depend on the slot is found once for all of them.
-    void rankAll(int32_t R, bool isHalf, int first, int32_t* score, int32_t* slot) const;
+    void rankAll(int32_t R, LessonSize size, int first, int32_t* score, int32_t* slot) const;
 
     const TimetableModel& model() const { return m_; }
 

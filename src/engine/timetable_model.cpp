@@ -24,20 +24,20 @@ uint64_t pairKey(int a, int b)
 
 void LessonGrids::allocate(int classRows, int teacherRows, int slotCols, size_t demandSlots)
 {
-    Renke_B.assign(classRows, slotCols, kEmptyCell);
-    Renke_B2.assign(classRows, slotCols, kEmptyCell);
-    Renke_T.assign(teacherRows, slotCols, kEmptyCell);
-    Renke_T2.assign(teacherRows, slotCols, kEmptyCell);
-    Paied.assign(demandSlots, 0);
+    b_.assign(classRows, slotCols, kEmptyCell);
+    b2_.assign(classRows, slotCols, kEmptyCell);
+    t_.assign(teacherRows, slotCols, kEmptyCell);
+    t2_.assign(teacherRows, slotCols, kEmptyCell);
+    paied_.assign(demandSlots, 0);
 }
 
 void LessonGrids::release()
 {
-    Renke_B.release();
-    Renke_B2.release();
-    Renke_T.release();
-    Renke_T2.release();
-    std::vector<int32_t>().swap(Paied);
+    b_.release();
+    b2_.release();
+    t_.release();
+    t2_.release();
+    std::vector<int32_t>().swap(paied_);
 }
 
 void EditHistory::clear()
@@ -209,48 +209,51 @@ void TimetableModel::indexDemands()
 void TimetableModel::allocateGrids()
 {
     const int cols = slotCols();
-    LessonGrids::allocate(MaxBanID + 1, TeaOldNum + 1, cols, demandCapacity());
-    RankGrid.assign(MaxBanID + 1, cols, 0);
+    grids_.allocate(MaxBanID + 1, TeaOldNum + 1, cols, demandCapacity());
+    rank_.assign(MaxBanID + 1, cols, 0);
 }
 
 void TimetableModel::releaseGrids()
 {
-    LessonGrids::release();
-    RankGrid.release();
+    grids_.release();
+    rank_.release();
 }
 
-int TimetableModel::HalfSpace_1or2(const LessonGrids& g, int32_t d, int s) const
+std::optional<LessonPart> TimetableModel::HalfSpace_1or2(const LessonGrids& g, int32_t d, int s) const
 {
     const int c = RenkeBan[static_cast<size_t>(d)];
     const int t = RenkeTea[static_cast<size_t>(d)];
-    if (g.Renke_B(c, s) < 0 && g.Renke_T(t, s) < 0)
-        return 1;
+    if (g.b_(c, s) < 0 && g.t_(t, s) < 0)
+        return LessonPart::HalfFirst;
     auto secondFree = [s](const Grid<int32_t>& main, const Grid<int32_t>& half, int row) {
         return (main(row, s) == kEmptyCell && half(row, s) == kEmptyCell) || half(row, s) == kVacantHalf;
     };
-    if (secondFree(g.Renke_B, g.Renke_B2, c) && secondFree(g.Renke_T, g.Renke_T2, t))
-        return 2;
-    return 0;
+    if (secondFree(g.b_, g.b2_, c) && secondFree(g.t_, g.t2_, t))
+        return LessonPart::HalfSecond;
+    return std::nullopt;
 }
 
 void TimetableModel::placeWhole(LessonGrids& g, int32_t d, int s) const
 {
-    g.Paied[static_cast<size_t>(d)] += kWholeUnits;
-    g.Renke_B(RenkeBan[static_cast<size_t>(d)], s) = d;
-    g.Renke_T(RenkeTea[static_cast<size_t>(d)], s) = d;
+    g.paied_[static_cast<size_t>(d)] += kWholeUnits;
+    g.b_(RenkeBan[static_cast<size_t>(d)], s) = d;
+    g.t_(RenkeTea[static_cast<size_t>(d)], s) = d;
 }
 
-void TimetableModel::PaiHalf(LessonGrids& g, int32_t d, int s, int type) const
+void TimetableModel::PaiHalf(LessonGrids& g, int32_t d, int s, LessonPart part) const
 {
-    if (type != kHalfFirst && type != kHalfSecond)
+    if (part == LessonPart::Whole) {
+        placeWhole(g, d, s);
         return;
+    }
+    const bool first = part == LessonPart::HalfFirst;
     const int c = RenkeBan[static_cast<size_t>(d)];
     const int t = RenkeTea[static_cast<size_t>(d)];
-    auto& classIn = type == kHalfFirst ? g.Renke_B : g.Renke_B2;
-    auto& classOther = type == kHalfFirst ? g.Renke_B2 : g.Renke_B;
-    auto& teacherIn = type == kHalfFirst ? g.Renke_T : g.Renke_T2;
-    auto& teacherOther = type == kHalfFirst ? g.Renke_T2 : g.Renke_T;
-    g.Paied[static_cast<size_t>(d)] += kHalfUnits;
+    auto& classIn = first ? g.b_ : g.b2_;
+    auto& classOther = first ? g.b2_ : g.b_;
+    auto& teacherIn = first ? g.t_ : g.t2_;
+    auto& teacherOther = first ? g.t2_ : g.t_;
+    g.paied_[static_cast<size_t>(d)] += kHalfUnits;
     classIn(c, s) = d;
     teacherIn(t, s) = d;
     if (classOther(c, s) == kEmptyCell)
@@ -259,22 +262,20 @@ void TimetableModel::PaiHalf(LessonGrids& g, int32_t d, int s, int type) const
         teacherOther(t, s) = kVacantHalf;
 }
 
-void TimetableModel::CancelPai(LessonGrids& g, int32_t d, int s, int type) const
+void TimetableModel::CancelPai(LessonGrids& g, int32_t d, int s, LessonPart part) const
 {
     const int c = RenkeBan[static_cast<size_t>(d)];
     const int t = RenkeTea[static_cast<size_t>(d)];
-    if (type == kWholeLesson) {
-        g.Paied[static_cast<size_t>(d)] -= kWholeUnits;
-        g.Renke_B(c, s) = kEmptyCell;
-        g.Renke_T(t, s) = kEmptyCell;
+    if (part == LessonPart::Whole) {
+        g.paied_[static_cast<size_t>(d)] -= kWholeUnits;
+        g.b_(c, s) = kEmptyCell;
+        g.t_(t, s) = kEmptyCell;
         return;
     }
-    if (type != kHalfFirst && type != kHalfSecond)
-        return;
-    g.Paied[static_cast<size_t>(d)] -= kHalfUnits;
-    auto takeOut = [s, type](Grid<int32_t>& main, Grid<int32_t>& half, int row) {
-        auto& from = type == kHalfFirst ? main : half;
-        auto& other = type == kHalfFirst ? half : main;
+    g.paied_[static_cast<size_t>(d)] -= kHalfUnits;
+    auto takeOut = [s, part](Grid<int32_t>& main, Grid<int32_t>& half, int row) {
+        auto& from = part == LessonPart::HalfFirst ? main : half;
+        auto& other = part == LessonPart::HalfFirst ? half : main;
         if (other(row, s) == kVacantHalf) {
             from(row, s) = kEmptyCell;
             other(row, s) = kEmptyCell;
@@ -282,15 +283,75 @@ void TimetableModel::CancelPai(LessonGrids& g, int32_t d, int s, int type) const
             from(row, s) = kVacantHalf;
         }
     };
-    takeOut(g.Renke_B, g.Renke_B2, c);
-    takeOut(g.Renke_T, g.Renke_T2, t);
+    takeOut(g.b_, g.b2_, c);
+    takeOut(g.t_, g.t2_, t);
 }
 
-void TimetableModel::CancelPai(int32_t d, int s, int type)
+void TimetableModel::placeWhole(int32_t d, int s, int32_t rank)
 {
-    CancelPai(grids(), d, s, type);
-    if (type == kWholeLesson && !RankGrid.empty())
-        RankGrid(RenkeBan[static_cast<size_t>(d)], s) = 0;
+    placeWhole(grids_, d, s);
+    rank_(RenkeBan[static_cast<size_t>(d)], s) = rank;
+}
+
+void TimetableModel::PaiHalf(int32_t d, int s, LessonPart part, int32_t rank)
+{
+    PaiHalf(grids_, d, s, part);
+    rank_(RenkeBan[static_cast<size_t>(d)], s) = rank;
+}
+
+void TimetableModel::CancelPai(int32_t d, int s, LessonPart part)
+{
+    CancelPai(grids_, d, s, part);
+    if (part == LessonPart::Whole && !rank_.empty())
+        rank_(RenkeBan[static_cast<size_t>(d)], s) = 0;
+}
+
+void TimetableModel::joinGroup(int32_t d, int s, int32_t rank)
+{
+    const int c = RenkeBan[static_cast<size_t>(d)];
+    grids_.paied_[static_cast<size_t>(d)] += kWholeUnits;
+    grids_.b_(c, s) = d;
+    rank_(c, s) = rank;
+}
+
+void TimetableModel::leaveGroup(int32_t d, int s)
+{
+    const int c = RenkeBan[static_cast<size_t>(d)];
+    grids_.paied_[static_cast<size_t>(d)] -= kWholeUnits;
+    grids_.b_(c, s) = kEmptyCell;
+    rank_(c, s) = 0;
+}
+
+std::optional<LessonPart> TimetableModel::partAt(int32_t d, int s) const
+{
+    const int c = RenkeBan[static_cast<size_t>(d)];
+    if (!validSlot(s))
+        return std::nullopt;
+    if (grids_.b_(c, s) == d)
+        return grids_.b2_(c, s) == kEmptyCell ? LessonPart::Whole : LessonPart::HalfFirst;
+    if (grids_.b2_(c, s) == d)
+        return LessonPart::HalfSecond;
+    return std::nullopt;
+}
+
+bool TimetableModel::moveLesson(int32_t d, int from, int to)
+{
+    const int c = RenkeBan[static_cast<size_t>(d)];
+    const int t = RenkeTea[static_cast<size_t>(d)];
+    const auto part = partAt(d, from);
+    if (!part || from == to || !validSlot(to) || (grids_.t_(t, from) != d && grids_.t2_(t, from) != d))
+        return false;  // not a lesson of d's own (a group member's cell moves with its group)
+    std::optional<LessonPart> into = LessonPart::Whole;
+    if (*part != LessonPart::Whole)
+        into = HalfSpace_1or2(d, to);
+    else if (!freeForWhole(grids_.b_(c, to), grids_.b2_(c, to)) || !freeForWhole(grids_.t_(t, to), grids_.t2_(t, to)))
+        into.reset();
+    if (!into)
+        return false;
+    const int32_t rank = rank_(c, from);
+    CancelPai(d, from, *part);
+    PaiHalf(d, to, *into, rank);
+    return true;
 }
 
 LessonGrids& TimetableModel::historyLevel(int level)
@@ -342,8 +403,8 @@ void TimetableModel::allocateRunArrays()
 {
     JieAtWhere();
     const int cols = slotCols();
-    LessonGrids::allocate(MaxBanID + 1, TeaOldNum + 1, cols, static_cast<size_t>(RenKeNum) + 1);
-    RankGrid.assign(MaxBanID + 1, cols, 0);
+    grids_.allocate(MaxBanID + 1, TeaOldNum + 1, cols, static_cast<size_t>(RenKeNum) + 1);
+    rank_.assign(MaxBanID + 1, cols, 0);
     ClassBlocked.assign(MaxBanID + 1, cols, 0);
     TeacherBlocked.assign(TeaOldNum + 1, cols, 0);
     Pinned.assign(static_cast<size_t>(RenKeNum) + 1, 0);

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -30,20 +31,38 @@ inline constexpr int32_t kImmovableRank = 900;  // lessons ranked above this are
 // Preset slot marks.
 enum : uint8_t { kMarkNone = 0, kMarkTry = 1, kMarkMust = 2, kMarkNever = 3 };
 
-// Kinds of CancelPai / PaiHalf: 1 half lesson in the main grids, 2 in the half grids, 3 whole.
-enum : int { kHalfFirst = 1, kHalfSecond = 2, kWholeLesson = 3 };
+// Where a lesson sits in its slot: a half lesson in the main grids, in the half grids, or a whole
+// lesson. The numbers are those stored in kechenbd.ishalf (0 there is a whole lesson).
+enum class LessonPart : uint8_t { HalfFirst = 1, HalfSecond = 2, Whole = 3 };
+enum class LessonSize : uint8_t { Whole, Half };
 
 // The four grids and their counters: the model's own state, and one level of the edit history.
-struct LessonGrids {
-    Grid<int32_t> Renke_B;   // ClassGrid [class][slot]
-    Grid<int32_t> Renke_T;   // TeacherGrid [teacher][slot]
-    Grid<int32_t> Renke_B2;  // ClassHalfGrid: second alternate-week lesson of a slot
-    Grid<int32_t> Renke_T2;  // TeacherHalfGrid
-    std::vector<int32_t> Paied;  // units placed per demand
+// Read by anyone; written only by TimetableModel's cell protocol, so every change to a cell and
+// its placed-unit counter happens in one place.
+class LessonGrids {
+public:
+    // ClassGrid [class][slot], TeacherGrid [teacher][slot], and their halves (the second
+    // alternate-week lesson of a slot).
+    int32_t Renke_B(int c, int s) const { return b_(c, s); }
+    int32_t Renke_T(int t, int s) const { return t_(t, s); }
+    int32_t Renke_B2(int c, int s) const { return b2_(c, s); }
+    int32_t Renke_T2(int t, int s) const { return t2_(t, s); }
+    const Grid<int32_t>& Renke_B() const { return b_; }
+    const Grid<int32_t>& Renke_T() const { return t_; }
+    const Grid<int32_t>& Renke_B2() const { return b2_; }
+    const Grid<int32_t>& Renke_T2() const { return t2_; }
+    int32_t Paied(int32_t d) const { return paied_[static_cast<size_t>(d)]; }  // units placed per demand
+    const std::vector<int32_t>& Paied() const { return paied_; }
 
+    bool operator==(const LessonGrids&) const = default;
+
+private:
+    friend class TimetableModel;
     void allocate(int classRows, int teacherRows, int slotCols, size_t demandSlots);
     void release();
-    bool operator==(const LessonGrids&) const = default;
+
+    Grid<int32_t> b_, t_, b2_, t2_;
+    std::vector<int32_t> paied_;
 };
 
 struct Room {
@@ -88,7 +107,7 @@ struct EditHistory {
     void clear();
 };
 
-class TimetableModel : public LessonGrids {
+class TimetableModel {
 public:
     TimetableModel();
 
@@ -170,7 +189,7 @@ public:
     const std::vector<int32_t>& groupDemands(int32_t heban) const;
     int32_t teacherUnits(int teacher) const;  // sum of RenkeJieshu over the teacher's demands
     bool merged(int32_t d) const { return RenkeHeban[static_cast<size_t>(d)] >= 1; }
-    int32_t remainingUnits(int32_t d) const { return RenkeJieshu[static_cast<size_t>(d)] - Paied[static_cast<size_t>(d)]; }
+    int32_t remainingUnits(int32_t d) const { return RenkeJieshu[static_cast<size_t>(d)] - Paied(d); }
     // Per-demand arrays are twice as long while a temporary timetable is open.
     size_t demandCapacity() const { return static_cast<size_t>(RenKeNum) * (KbOpenMode == 1 ? 2 : 1); }
     // Rebuilds the lookups above (BTKtoRenkeid excepted) from the demand arrays.
@@ -178,11 +197,22 @@ public:
     void clearDemandLookups();
 
     // ---- Grids and counters ---------------------------------------------------------------
-    // Renke_B, Renke_T, Renke_B2, Renke_T2 and Paied are the model's own LessonGrids.
-    LessonGrids& grids() { return *this; }
-    const LessonGrids& grids() const { return *this; }
+    // Read access to the model's own LessonGrids and ranks; they change only through the cell
+    // protocol below.
+    const LessonGrids& grids() const { return grids_; }
+    int32_t Renke_B(int c, int s) const { return grids_.Renke_B(c, s); }
+    int32_t Renke_T(int t, int s) const { return grids_.Renke_T(t, s); }
+    int32_t Renke_B2(int c, int s) const { return grids_.Renke_B2(c, s); }
+    int32_t Renke_T2(int t, int s) const { return grids_.Renke_T2(t, s); }
+    const Grid<int32_t>& Renke_B() const { return grids_.Renke_B(); }
+    const Grid<int32_t>& Renke_T() const { return grids_.Renke_T(); }
+    const Grid<int32_t>& Renke_B2() const { return grids_.Renke_B2(); }
+    const Grid<int32_t>& Renke_T2() const { return grids_.Renke_T2(); }
+    int32_t Paied(int32_t d) const { return grids_.Paied(d); }
+    // [class][slot] score the lesson was placed with.
+    int32_t RankGrid(int c, int s) const { return rank_(c, s); }
+    const Grid<int32_t>& RankGrid() const { return rank_; }
 
-    Grid<int32_t> RankGrid;           // [class][slot] score the lesson was placed with
     Grid<int32_t> GudinKe;            // [class][slot] index into GudinNames, 0 = no fixed activity
     std::vector<std::string> GudinNames{std::string()};
     std::vector<uint8_t> ClassLock;    // [0..MaxBanID]
@@ -200,31 +230,47 @@ public:
         const int32_t a = g.Renke_B(c, s), b = g.Renke_B2(c, s);
         return (a >= 0 && RenkeKe[static_cast<size_t>(a)] == k) || (b >= 0 && RenkeKe[static_cast<size_t>(b)] == k);
     }
-    bool classHas(int c, int32_t d, int s) const { return classHas(*this, c, d, s); }
-    bool teacherTeaches(int t, int s) const { return teacherTeaches(*this, t, s); }
-    bool classHasSubject(int c, int k, int s) const { return classHasSubject(*this, c, k, s); }
+    bool classHas(int c, int32_t d, int s) const { return classHas(grids_, c, d, s); }
+    bool teacherTeaches(int t, int s) const { return teacherTeaches(grids_, t, s); }
+    bool classHasSubject(int c, int k, int s) const { return classHasSubject(grids_, c, k, s); }
 
     // Allocates the four grids (every cell -1), RankGrid (0) and Paied (0) for the loaded sizes.
     void allocateGrids();
     void releaseGrids();
 
     // ---- Cell protocol --------------------------------------------------------------------
+    // Every change to a lesson cell goes through these: placement, pre-placement, loads, manual
+    // edits, undo levels and substitutions. A lesson of demand d sits in its class row and its
+    // teacher row; a member of a merged group sits in its class row only (the group's teacher
+    // row holds the lead demand). Paied follows every change; in the model's own grids so does
+    // the class cell's rank.
     static bool freeForWhole(int32_t main, int32_t half) { return main == kEmptyCell && half == kEmptyCell; }
     static bool freeForHalf(int32_t main, int32_t half)
     {
         return main == kVacantHalf || half == kVacantHalf || (main == kEmptyCell && half == kEmptyCell);
     }
-    // Where a half lesson of d fits at s: 1 the main grids, 2 the half grids, 0 nowhere.
-    int HalfSpace_1or2(int32_t d, int s) const { return HalfSpace_1or2(*this, d, s); }
-    int HalfSpace_1or2(const LessonGrids& g, int32_t d, int s) const;
-    // Places a whole lesson (the caller records the rank).
-    void placeWhole(int32_t d, int s) { placeWhole(*this, d, s); }
+    // Where a half lesson of d fits at s: the main grids, the half grids, or nowhere.
+    std::optional<LessonPart> HalfSpace_1or2(int32_t d, int s) const { return HalfSpace_1or2(grids_, d, s); }
+    std::optional<LessonPart> HalfSpace_1or2(const LessonGrids& g, int32_t d, int s) const;
+    // Places a whole lesson, or a half one in the given half (whole = placeWhole).
+    void placeWhole(int32_t d, int s, int32_t rank = 0);
+    void PaiHalf(int32_t d, int s, LessonPart part, int32_t rank = 0);
+    // Removes one lesson; in the model's own grids a whole lesson's rank goes too (a half
+    // lesson's class cell may still hold its other half's).
+    void CancelPai(int32_t d, int s, LessonPart part);
+    // A member of d's merged group joins / leaves a slot: its class cell only.
+    void joinGroup(int32_t d, int s, int32_t rank);
+    void leaveGroup(int32_t d, int s);
+    // Where d's lesson sits at s in its class row, if it has one there.
+    std::optional<LessonPart> partAt(int32_t d, int s) const;
+    // Moves d's lesson (not a group member's cell) from one slot to another free for it, with its
+    // rank; a half lesson lands in whichever half is free. False, and nothing changed, otherwise.
+    bool moveLesson(int32_t d, int from, int to);
+    // The same protocol on a history level (no ranks there).
     void placeWhole(LessonGrids& g, int32_t d, int s) const;
-    void PaiHalf(int32_t d, int s, int type) { PaiHalf(*this, d, s, type); }
-    void PaiHalf(LessonGrids& g, int32_t d, int s, int type) const;
-    // Removes one lesson; a whole lesson also clears its rank (only in the model's own grids).
-    void CancelPai(int32_t d, int s, int type);
-    void CancelPai(LessonGrids& g, int32_t d, int s, int type) const;
+    void PaiHalf(LessonGrids& g, int32_t d, int s, LessonPart part) const;
+    void CancelPai(LessonGrids& g, int32_t d, int s, LessonPart part) const;
+    void setRank(int c, int s, int32_t rank) { rank_(c, s) = rank; }  // a cell's lesson stays
 
     // ---- Edit history ---------------------------------------------------------------------
     EditHistory History;
@@ -288,6 +334,8 @@ public:
     TimetableModel& operator=(const TimetableModel&) = delete;
 
 private:
+    LessonGrids grids_;
+    Grid<int32_t> rank_;
     std::unordered_map<uint64_t, int32_t> btk_;
     std::vector<int32_t> BtkOrder;
     std::vector<std::vector<int32_t>> classDemands_, teacherDemands_;

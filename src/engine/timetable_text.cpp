@@ -56,8 +56,8 @@ size_t displayWidth(const std::string& text)
 std::string timetableText(const TimetableModel& m, TimetableOf kind, int id)
 {
     const bool ofClass = kind == TimetableOf::Class;
-    const Grid<int32_t>& main = ofClass ? m.Renke_B : m.Renke_T;
-    const Grid<int32_t>& half = ofClass ? m.Renke_B2 : m.Renke_T2;
+    const Grid<int32_t>& main = ofClass ? m.Renke_B() : m.Renke_T();
+    const Grid<int32_t>& half = ofClass ? m.Renke_B2() : m.Renke_T2();
     const int P = m.periodsPerDay();
     std::string out = ofClass ? nameAt(m.BanName, id) + " 课程表\n" : "教师 " + nameAt(m.TeaName, id) + " 课程表\n";
     if (m.slotCount() == 0)
@@ -76,10 +76,10 @@ std::string timetableText(const TimetableModel& m, TimetableOf kind, int id)
             const int32_t a = main(id, s), b = half(id, s);
             std::string text;
             if (a >= 0 && b == kEmptyCell)
-                text = lessonText(m, kind, a, s, m.Renke_B);
+                text = lessonText(m, kind, a, s, m.Renke_B());
             else if (a >= 0 || b >= 0)
-                text = (a >= 0 ? lessonText(m, kind, a, s, m.Renke_B) : "-") + "/" +
-                       (b >= 0 ? lessonText(m, kind, b, s, m.Renke_B2) : "-");
+                text = (a >= 0 ? lessonText(m, kind, a, s, m.Renke_B()) : "-") + "/" +
+                       (b >= 0 ? lessonText(m, kind, b, s, m.Renke_B2()) : "-");
             else if (ofClass && m.fixedActivity(id, s))
                 text = m.gudinName(id, s);
             row[static_cast<size_t>(day)] = text;

@@ -58,7 +58,7 @@ TEST(DemandBuilder, NoAssignmentsPlaceNothing)
     EXPECT_EQ(m.RenKeNum, 0);
     EXPECT_TRUE(m.RenkeJieshu.empty());
     LoadKeChenData(f.db(), m);
-    EXPECT_TRUE(m.Paied.empty());
+    EXPECT_TRUE(m.grids().Paied().empty());
     EXPECT_EQ(m.Renke_B(1, 1), -1);
     EXPECT_EQ(m.Dropped.lessons, 1);
 }
@@ -96,7 +96,7 @@ TEST_F(LoadFixture, FullLoadSkipsFixedSlotsAndFillsHistory)
     EXPECT_EQ(m.Renke_B(1, tue2), d1);
     EXPECT_EQ(m.Renke_T(1, tue2), d1);
     EXPECT_EQ(m.RankGrid(1, tue2), 60);
-    EXPECT_EQ(m.Paied[static_cast<size_t>(d1)], 10);
+    EXPECT_EQ(m.Paied(d1), 10);
     EXPECT_EQ(m.Renke_B(2, wed3), d2);
     EXPECT_EQ(m.Renke_B2(2, wed3), -2);
     EXPECT_TRUE(m.classHas(2, d2, wed3));
@@ -106,15 +106,15 @@ TEST_F(LoadFixture, FullLoadSkipsFixedSlotsAndFillsHistory)
     EXPECT_FALSE(m.teacherTeaches(1, wed3));
     EXPECT_EQ(m.Renke_T(2, wed3), d2);
     EXPECT_EQ(m.Renke_T2(2, wed3), -2);
-    EXPECT_EQ(m.Paied[static_cast<size_t>(d2)], 5);
+    EXPECT_EQ(m.Paied(d2), 5);
     EXPECT_EQ(m.Dropped.total(), 0);
 
     EXPECT_EQ(m.History.AtdoNum, 0);
     ASSERT_NE(m.historyLevelIfMade(0), nullptr);
     EXPECT_EQ(*m.historyLevelIfMade(0), m.grids());
     EXPECT_EQ(m.historyLevelIfMade(1), nullptr);
-    EXPECT_EQ(m.Renke_B_Saved, m.Renke_B);
-    EXPECT_EQ(m.Renke_B2_Saved, m.Renke_B2);
+    EXPECT_EQ(m.Renke_B_Saved, m.Renke_B());
+    EXPECT_EQ(m.Renke_B2_Saved, m.Renke_B2());
     // Sentinels never hold a lesson.
     EXPECT_EQ(m.Renke_B(1, 0), -1);
     EXPECT_EQ(m.Renke_B(1, m.slotCount() + 1), -1);
@@ -125,9 +125,9 @@ TEST_F(LoadFixture, LightLoadHasNoRanksNorHistory)
     LoadKechenMin(f.db(), m);
     EXPECT_EQ(m.Renke_B(1, m.slotOf(1, 1)), -1);
     EXPECT_EQ(m.Renke_B(1, m.slotOf(2, 2)), d1);
-    EXPECT_EQ(m.Paied[static_cast<size_t>(d1)], 10);
-    EXPECT_EQ(m.Paied[static_cast<size_t>(d2)], 5);
-    EXPECT_TRUE(m.RankGrid.empty());
+    EXPECT_EQ(m.Paied(d1), 10);
+    EXPECT_EQ(m.Paied(d2), 5);
+    EXPECT_EQ(m.RankGrid(1, m.slotOf(2, 2)), 0);  // ranks are not read
     EXPECT_EQ(m.historyLevelIfMade(0), nullptr);
 }
 
@@ -140,12 +140,12 @@ TEST_F(LoadFixture, SelectiveLoadKeepsExcludedClassesWithFixedSlots)
     EXPECT_EQ(m.Renke_B(1, mon1), d1);
     EXPECT_EQ(m.RankGrid(1, mon1), 50);
     EXPECT_EQ(m.RankGrid(1, m.slotOf(2, 2)), 60);
-    EXPECT_EQ(m.Paied[static_cast<size_t>(d1)], 20);
-    EXPECT_EQ(m.Paied[static_cast<size_t>(d2)], 0);
+    EXPECT_EQ(m.Paied(d1), 20);
+    EXPECT_EQ(m.Paied(d2), 0);
     EXPECT_EQ(m.Renke_B(2, m.slotOf(3, 3)), -1);
     EXPECT_EQ(m.Pinned.size(), static_cast<size_t>(m.RenKeNum + 1));
     m.releaseRunArrays();
-    EXPECT_TRUE(m.Renke_B.empty());
+    EXPECT_TRUE(m.Renke_B().empty());
 }
 
 TEST(StoredLessons, RowsOutsideTheModelChangeNothing)
@@ -178,7 +178,7 @@ TEST(StoredLessons, RowsOutsideTheModelChangeNothing)
         else
             LoadKechenMin(f.db(), m);
         EXPECT_EQ(m.Dropped.lessons, 6);
-        EXPECT_EQ(m.Paied[0], 10);
+        EXPECT_EQ(m.Paied(0), 10);
         int filled = 0;
         for (int s = 0; s <= m.slotCount() + 1; ++s) {
             filled += m.Renke_B(1, s) != -1;

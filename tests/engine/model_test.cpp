@@ -100,33 +100,28 @@ TEST_F(HalfFixture, HalfLessonStateTable)
 {
     const int s = 2;
     using P = std::pair<int32_t, int32_t>;
-    ASSERT_EQ(m.HalfSpace_1or2(0, s), 1);
-    m.PaiHalf(0, s, m.HalfSpace_1or2(0, s));
+    ASSERT_EQ(m.HalfSpace_1or2(0, s), LessonPart::HalfFirst);
+    m.PaiHalf(0, s, *m.HalfSpace_1or2(0, s));
     EXPECT_EQ(cls(1, s), P(0, -2));
     EXPECT_EQ(tea(1, s), P(0, -2));
-    EXPECT_EQ(m.Paied[0], 5);
+    EXPECT_EQ(m.Paied(0), 5);
 
     // Demand 1 (same class, teacher 2 free): only the second half is left.
-    ASSERT_EQ(m.HalfSpace_1or2(1, s), 2);
-    m.PaiHalf(1, s, 2);
+    ASSERT_EQ(m.HalfSpace_1or2(1, s), LessonPart::HalfSecond);
+    m.PaiHalf(1, s, LessonPart::HalfSecond);
     EXPECT_EQ(cls(1, s), P(0, 1));
     EXPECT_EQ(tea(2, s), P(-2, 1));
-    EXPECT_EQ(m.HalfSpace_1or2(1, s), 0);
+    EXPECT_EQ(m.HalfSpace_1or2(1, s), std::nullopt);
 
     // Cancelling the first leaves (-2, e); cancelling the other restores (-1, -1).
-    m.CancelPai(0, s, 1);
+    m.CancelPai(0, s, LessonPart::HalfFirst);
     EXPECT_EQ(cls(1, s), P(-2, 1));
     EXPECT_EQ(tea(1, s), P(-1, -1));
-    EXPECT_EQ(m.Paied[0], 0);
-    m.CancelPai(1, s, 2);
+    EXPECT_EQ(m.Paied(0), 0);
+    m.CancelPai(1, s, LessonPart::HalfSecond);
     EXPECT_EQ(cls(1, s), P(-1, -1));
     EXPECT_EQ(tea(2, s), P(-1, -1));
-    EXPECT_EQ(m.Paied[1], 0);
-
-    // Any other type changes nothing.
-    m.PaiHalf(0, s, 3);
-    EXPECT_EQ(cls(1, s), P(-1, -1));
-    EXPECT_EQ(m.Paied[0], 0);
+    EXPECT_EQ(m.Paied(1), 0);
 }
 
 TEST_F(HalfFixture, SecondHalfNeedsTheTeachersSecondHalfFree)
@@ -134,29 +129,65 @@ TEST_F(HalfFixture, SecondHalfNeedsTheTeachersSecondHalfFree)
     const int s = 3;
     // Teacher 2 teaches a whole lesson of class 2 at s; class 1 has a first-half lesson there.
     m.placeWhole(2, s);
-    m.PaiHalf(0, s, 1);
-    EXPECT_EQ(m.HalfSpace_1or2(1, s), 0);
-    m.CancelPai(2, s, 3);
-    EXPECT_EQ(m.HalfSpace_1or2(1, s), 2);
-    EXPECT_EQ(m.Paied[2], 0);
+    m.PaiHalf(0, s, LessonPart::HalfFirst);
+    EXPECT_EQ(m.HalfSpace_1or2(1, s), std::nullopt);
+    m.CancelPai(2, s, LessonPart::Whole);
+    EXPECT_EQ(m.HalfSpace_1or2(1, s), LessonPart::HalfSecond);
+    EXPECT_EQ(m.Paied(2), 0);
     // A teacher busy with a first-half lesson elsewhere still offers the second half.
-    m.CancelPai(0, s, 1);
+    m.CancelPai(0, s, LessonPart::HalfFirst);
     m.RenkeJieshu[2] = 5;
-    m.PaiHalf(2, s, 1);
-    EXPECT_EQ(m.HalfSpace_1or2(1, s), 2);
+    m.PaiHalf(2, s, LessonPart::HalfFirst);
+    EXPECT_EQ(m.HalfSpace_1or2(1, s), LessonPart::HalfSecond);
 }
 
 TEST_F(HalfFixture, WholeCancelClearsRankButHalfKeepsIt)
 {
-    m.placeWhole(2, 4);
-    m.RankGrid(2, 4) = 77;
-    m.CancelPai(2, 4, 3);
+    m.placeWhole(2, 4, 77);
+    m.CancelPai(2, 4, LessonPart::Whole);
     EXPECT_EQ(m.RankGrid(2, 4), 0);
     EXPECT_EQ(m.Renke_B(2, 4), -1);
-    m.PaiHalf(0, 4, 1);
-    m.RankGrid(1, 4) = 55;
-    m.CancelPai(0, 4, 1);
+    m.PaiHalf(0, 4, LessonPart::HalfFirst, 55);
+    m.CancelPai(0, 4, LessonPart::HalfFirst);
     EXPECT_EQ(m.RankGrid(1, 4), 55);
+}
+
+TEST_F(HalfFixture, MovesKeepRankAndCountersAndRefuseTakenSlots)
+{
+    using P = std::pair<int32_t, int32_t>;
+    m.placeWhole(2, 1, 70);
+    m.placeWhole(1, 3, 0);  // teacher 2 is busy at 3
+    EXPECT_FALSE(m.moveLesson(2, 1, 3));
+    EXPECT_FALSE(m.moveLesson(2, 2, 4)) << "no lesson of demand 2 at 2";
+    ASSERT_TRUE(m.moveLesson(2, 1, 4));
+    EXPECT_EQ(cls(2, 1), P(-1, -1));
+    EXPECT_EQ(tea(2, 4), P(2, -1));
+    EXPECT_EQ(m.RankGrid(2, 4), 70);
+    EXPECT_EQ(m.RankGrid(2, 1), 0);
+    EXPECT_EQ(m.Paied(2), 10);
+
+    // A half lesson moves into the half that is free where it lands.
+    m.PaiHalf(0, 2, LessonPart::HalfFirst, 40);
+    m.PaiHalf(1, 5, LessonPart::HalfFirst, 0);
+    ASSERT_TRUE(m.moveLesson(0, 2, 5));
+    EXPECT_EQ(cls(1, 2), P(-1, -1));
+    EXPECT_EQ(cls(1, 5), P(1, 0));
+    EXPECT_EQ(tea(1, 5), P(-2, 0));
+    EXPECT_EQ(m.Paied(0), 5);
+    EXPECT_EQ(m.partAt(0, 5), LessonPart::HalfSecond);
+}
+
+TEST_F(HalfFixture, GroupMembersTakeTheirClassCellOnly)
+{
+    m.joinGroup(0, 2, 33);
+    EXPECT_EQ(cls(1, 2), std::make_pair(0, -1));
+    EXPECT_EQ(tea(1, 2), std::make_pair(-1, -1));
+    EXPECT_EQ(m.Paied(0), 10);
+    EXPECT_EQ(m.RankGrid(1, 2), 33);
+    m.leaveGroup(0, 2);
+    EXPECT_EQ(cls(1, 2), std::make_pair(-1, -1));
+    EXPECT_EQ(m.Paied(0), 0);
+    EXPECT_EQ(m.RankGrid(1, 2), 0);
 }
 
 TEST_F(HalfFixture, HistoryLevelsCopyGridsAndCounters)
@@ -167,9 +198,9 @@ TEST_F(HalfFixture, HistoryLevelsCopyGridsAndCounters)
     m.CopyUndoArr(0, 1);
     LessonGrids& one = m.historyLevel(1);
     EXPECT_EQ(one.Renke_B(2, 1), 2);
-    EXPECT_EQ(one.Paied[2], 10);
+    EXPECT_EQ(one.Paied(2), 10);
     // An edit on level 1 leaves level 0 and the model's own grids alone.
-    m.CancelPai(one, 2, 1, 3);
+    m.CancelPai(one, 2, 1, LessonPart::Whole);
     EXPECT_EQ(one.Renke_B(2, 1), -1);
     EXPECT_EQ(m.historyLevel(0).Renke_B(2, 1), 2);
     EXPECT_EQ(m.Renke_B(2, 1), 2);

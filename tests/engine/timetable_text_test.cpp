@@ -34,7 +34,7 @@ TEST(TimetableText, HalvesFixedSlotsAndWidths)
     m.GudinKe.assign(2, m.slotCols(), 0);
     m.GudinNames = {"", "劳动"};
     m.GudinKe(1, 1) = 1;
-    m.PaiHalf(0, 2, 2);
+    m.PaiHalf(0, 2, LessonPart::HalfSecond);
     m.placeWhole(1, 3);
 
     const std::string cls = timetableText(m, TimetableOf::Class, 1);

@@ -21,7 +21,7 @@ std::vector<int> TrialPlacer::shuffledSlots()
 {
     std::vector<int> slots(z(m_.slotCount()));
     std::iota(slots.begin(), slots.end(), 1);
-    std::shuffle(slots.begin(), slots.end(), rng_);
+    rng_.shuffle(slots.begin(), slots.end());
     return slots;
 }
 
@@ -136,7 +136,7 @@ bool TrialPlacer::wholeFits(int32_t r, int s) const
            TimetableModel::freeForWhole(m_.Renke_T(t, s), m_.Renke_T2(t, s)) && rulesFit(r, s);
 }
 
-bool TrialPlacer::halfFits(int32_t r, int s) const { return m_.HalfSpace_1or2(r, s) != 0 && rulesFit(r, s); }
+bool TrialPlacer::halfFits(int32_t r, int s) const { return m_.HalfSpace_1or2(r, s).has_value() && rulesFit(r, s); }
 
 bool TrialPlacer::groupFits(int32_t r, int s) const
 {
@@ -154,10 +154,8 @@ void TrialPlacer::placeGroup(int32_t r, int s)
     if (!m_.merged(r))
         return;
     for (int32_t q : m_.groupDemands(m_.RenkeHeban[z(r)]))
-        if (q != r) {
-            m_.Paied[z(q)] += kWholeUnits;
-            m_.Renke_B(m_.RenkeBan[z(q)], s) = q;
-        }
+        if (q != r)
+            m_.joinGroup(q, s, 0);
 }
 
 bool TrialPlacer::placeOne(int32_t r)
@@ -189,7 +187,7 @@ bool TrialPlacer::placeDouble(int32_t r)
             m_.placeWhole(r, s + 1);
             return true;
         }
-        m_.CancelPai(r, s, kWholeLesson);
+        m_.CancelPai(r, s, LessonPart::Whole);
     }
     return false;
 }
@@ -204,7 +202,7 @@ bool TrialPlacer::placeHalf(int32_t r)
             const bool pairs = m_.Renke_B(c, s) == kVacantHalf || m_.Renke_B2(c, s) == kVacantHalf;
             if ((pass == 0) != pairs || !halfFits(r, s))
                 continue;
-            m_.PaiHalf(r, s, m_.HalfSpace_1or2(r, s));
+            m_.PaiHalf(r, s, *m_.HalfSpace_1or2(r, s));
             return true;
         }
     return false;
@@ -231,7 +229,7 @@ bool TrialPlacer::repairAndPlace(int32_t r)
         const int32_t q = byClass >= 0 ? byClass : byTeacher;
         if (!movable(q) || q == r || m_.RankGrid(m_.RenkeBan[z(q)], s) > kImmovableRank)
             continue;
-        m_.CancelPai(q, s, kWholeLesson);
+        m_.CancelPai(q, s, LessonPart::Whole);
         if (wholeFits(r, s)) {
             m_.placeWhole(r, s);
             for (int s2 : shuffledSlots())
@@ -239,7 +237,7 @@ bool TrialPlacer::repairAndPlace(int32_t r)
                     m_.placeWhole(q, s2);
                     return true;
                 }
-            m_.CancelPai(r, s, kWholeLesson);
+            m_.CancelPai(r, s, LessonPart::Whole);
         }
         m_.placeWhole(q, s);
     }
@@ -259,7 +257,7 @@ bool TrialPlacer::placeAll()
             const bool must = m_.teshuKe(k, c, s) == kMarkMust || m_.teshuTea(t, s) == kMarkMust;
             if (must && groupFits(r, s)) {
                 placeGroup(r, s);
-                m_.RankGrid(c, s) = kMustRank;
+                m_.setRank(c, s, kMustRank);
             }
         }
     }
@@ -281,7 +279,7 @@ bool TrialPlacer::placeAll()
         if (!m_.merged(r))
             for (int u = m_.remainingUnits(r); u >= kWholeUnits; u -= kWholeUnits)
                 lessons.push_back(r);
-    std::shuffle(lessons.begin(), lessons.end(), rng_);
+    rng_.shuffle(lessons.begin(), lessons.end());
     std::stable_sort(lessons.begin(), lessons.end(), [&](int32_t a, int32_t b) {
         return m_.teacherUnits(m_.RenkeTea[z(a)]) > m_.teacherUnits(m_.RenkeTea[z(b)]);
     });
@@ -294,8 +292,8 @@ bool TrialPlacer::placeAll()
 std::string TrialPlacer::check() const
 {
     for (int32_t d = 0; d < m_.RenKeNum; ++d)
-        if (m_.Paied[z(d)] != m_.RenkeJieshu[z(d)])
-            return "demand " + std::to_string(d) + " has " + std::to_string(m_.Paied[z(d)]) + " of " +
+        if (m_.Paied(d) != m_.RenkeJieshu[z(d)])
+            return "demand " + std::to_string(d) + " has " + std::to_string(m_.Paied(d)) + " of " +
                    std::to_string(m_.RenkeJieshu[z(d)]) + " units";
     for (int32_t d = 0; d < m_.RenKeNum; ++d) {
         const int c = m_.RenkeBan[z(d)], k = m_.RenkeKe[z(d)];

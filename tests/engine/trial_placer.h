@@ -5,10 +5,10 @@
 // exclusions, forbidden adjacencies, merged groups, double periods, half lessons) and repairs a
 // dead end by moving one blocking lesson. It knows nothing of scores.
 
+#include "engine/random.h"
 #include "engine/timetable_model.h"
 
 #include <cstdint>
-#include <random>
 #include <string>
 
 namespace qv::test {
@@ -44,7 +44,7 @@ private:
     std::vector<int> shuffledSlots();
 
     engine::TimetableModel& m_;
-    std::mt19937 rng_;
+    engine::Random rng_;
 };
 
 }  // namespace qv::test

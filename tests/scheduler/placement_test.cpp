@@ -69,13 +69,13 @@ TEST(Pai, BestFreeSlotAndRandomTies)
     std::set<int> chosen;
     for (uint32_t seed = 1; seed <= 12; ++seed) {
         Placement p(w.m, *w.ranker, seed);
-        const int s = p.Pai(R, false, 1);
+        const int s = p.Pai(R, LessonSize::Whole, 1);
         ASSERT_GT(s, 0);
         chosen.insert(s);
         Placement again(w.m, *w.ranker, seed);
-        w.m.CancelPai(R, s, kWholeLesson);
-        EXPECT_EQ(again.Pai(R, false, 1), s);
-        w.m.CancelPai(R, s, kWholeLesson);
+        w.m.CancelPai(R, s, LessonPart::Whole);
+        EXPECT_EQ(again.Pai(R, LessonSize::Whole, 1), s);
+        w.m.CancelPai(R, s, LessonPart::Whole);
     }
     EXPECT_GE(chosen.size(), 3u);
 
@@ -83,7 +83,7 @@ TEST(Pai, BestFreeSlotAndRandomTies)
     w.m.TeshuTea(1, w.slot(3, 2)) = kMarkTry;
     const int32_t best = w.rank(R, w.slot(3, 2));
     EXPECT_EQ(best, w.rank(R, w.slot(3, 3)) + 30);
-    EXPECT_EQ(w.place->Pai(R, false, 1), w.slot(3, 2));
+    EXPECT_EQ(w.place->Pai(R, LessonSize::Whole, 1), w.slot(3, 2));
     EXPECT_EQ(w.m.RankGrid(1, w.slot(3, 2)), best);
     EXPECT_TRUE(w.consistent());
 }
@@ -114,7 +114,7 @@ TEST(Pai, StageBMovesTheTeachersLesson)
     TeacherBusy w;
     w.build();
     w.put(w.y, w.J, 40);
-    EXPECT_EQ(w.place->Pai(w.R, false, 1), w.J);
+    EXPECT_EQ(w.place->Pai(w.R, LessonSize::Whole, 1), w.J);
     EXPECT_EQ(w.m.Renke_B(1, w.J), w.R);
     EXPECT_EQ(w.m.Renke_T(1, w.J), w.R);
     const int moved = w.slotOf(2, w.y);
@@ -129,10 +129,10 @@ TEST(Pai, LessonOnAMustSlotNeverMoves)
     TeacherBusy w;
     w.build();
     w.put(w.y, w.J, kMustRank);
-    EXPECT_EQ(w.place->Pai(w.R, false, 1), -1);
+    EXPECT_EQ(w.place->Pai(w.R, LessonSize::Whole, 1), -1);
     EXPECT_EQ(w.m.Renke_B(2, w.J), w.y);
     EXPECT_EQ(w.m.RankGrid(2, w.J), kMustRank);
-    EXPECT_EQ(w.m.Paied[static_cast<size_t>(w.R)], 0);
+    EXPECT_EQ(w.m.Paied(w.R), 0);
     EXPECT_TRUE(w.consistent());
 }
 
@@ -159,7 +159,7 @@ TEST(Pai, RepairNestsThreeDeepOnlyAtHighEffort)
         for (int i = 1; i <= 3; ++i)
             w.put(x[i], w.at(S[i - 1]));
 
-        const int s = w.place->Pai(x[0], false, effort);
+        const int s = w.place->Pai(x[0], LessonSize::Whole, effort);
         SCOPED_TRACE("effort " + std::to_string(effort));
         EXPECT_TRUE(w.consistent());
         if (effort == 10) {
@@ -199,9 +199,9 @@ TEST(Pai, NestedRepairNeverOverwritesTheFreedSlot)
     w.put(y, w.at(S0));
     w.put(wl, w.at(S1));
     w.put(v, w.at(S2));
-    w.place->Pai(R, false, 10);
+    w.place->Pai(R, LessonSize::Whole, 10);
     EXPECT_TRUE(w.consistent());
-    EXPECT_EQ(w.m.Paied[static_cast<size_t>(v)], 10);
+    EXPECT_EQ(w.m.Paied(v), 10);
 }
 
 TEST(Pai, MergedGroupPlacedMovedAndRestoredTogether)
@@ -217,7 +217,7 @@ TEST(Pai, MergedGroupPlacedMovedAndRestoredTogether)
     const int32_t R = w.demand(1, 1, 1);
     const int32_t members[] = {R, w.demand(2, 1, 1), w.demand(3, 1, 1)};
 
-    const int s = w.place->Pai(R, false, 1);
+    const int s = w.place->Pai(R, LessonSize::Whole, 1);
     ASSERT_GT(s, 0);
     for (int c = 1; c <= 3; ++c) {
         EXPECT_EQ(w.m.Renke_B(c, s), members[c - 1]);
@@ -265,8 +265,8 @@ TEST(Pai, DisplacingOneOfTwoHalfLessons)
     w.load(1);
     const int32_t d = w.demand(1, 1, 1), e = w.demand(1, 2, 2);
     const int J = w.slot(2, 2);
-    w.m.PaiHalf(d, J, kHalfFirst);
-    w.m.PaiHalf(e, J, kHalfSecond);
+    w.m.PaiHalf(d, J, LessonPart::HalfFirst);
+    w.m.PaiHalf(e, J, LessonPart::HalfSecond);
 
     const int to = w.place->ChangePai(w.m.Renke_T(1, J), w.m.Renke_T2(1, J), J);
     ASSERT_GT(to, 0);
@@ -274,7 +274,7 @@ TEST(Pai, DisplacingOneOfTwoHalfLessons)
     EXPECT_EQ(w.m.Renke_B2(1, J), e);
     EXPECT_EQ(w.m.Renke_T(1, J), kEmptyCell);
     EXPECT_EQ(w.m.Renke_T2(1, J), kEmptyCell);
-    EXPECT_EQ(w.m.Paied[static_cast<size_t>(d)], 5);
+    EXPECT_EQ(w.m.Paied(d), 5);
     EXPECT_TRUE(w.consistent());
 }
 
@@ -295,7 +295,7 @@ TEST(Pai, SecondPassWithNothingToDisplacePlacesAtOnce)
     w.put(R, w.slot(2, 3));
     const int J = w.slot(1, 3);
     ASSERT_EQ(w.rank(R, J), 1);
-    EXPECT_EQ(w.place->Pai(R, false, 1), J);
+    EXPECT_EQ(w.place->Pai(R, LessonSize::Whole, 1), J);
     EXPECT_EQ(w.m.RankGrid(1, J), 1);
     EXPECT_TRUE(w.consistent());
 }

@@ -62,7 +62,7 @@ TEST(PaiTeshu, DoublyMarkedSlotsGoFirst)
     const int J = w.slot(3, 3);
     EXPECT_EQ(w.m.Renke_B(2, J), w.demand(2, 1, 2));
     EXPECT_EQ(w.m.Renke_B(1, J), kEmptyCell);
-    EXPECT_EQ(w.m.Paied[static_cast<size_t>(w.demand(1, 1, 1))], 0);
+    EXPECT_EQ(w.m.Paied(w.demand(1, 1, 1)), 0);
 }
 
 TEST(PaiTeshu, RemainingUnitsChooseWholeOrHalf)
@@ -79,14 +79,14 @@ TEST(PaiTeshu, RemainingUnitsChooseWholeOrHalf)
     w.load(5);
     const int32_t d = w.demand(1, 1, 1), d2 = w.demand(2, 2, 2), e = w.demand(2, 3, 3);
     const int thu1 = w.slot(4, 1);
-    w.m.PaiHalf(e, thu1, kHalfFirst);  // class 2 has a half lesson in the first half
+    w.m.PaiHalf(e, thu1, LessonPart::HalfFirst);  // class 2 has a half lesson in the first half
     w.preplace();
 
     EXPECT_EQ(w.m.Renke_B(1, w.slot(1, 1)), d);  // 15 left: a whole lesson
     EXPECT_EQ(w.m.Renke_B2(1, w.slot(1, 1)), kEmptyCell);
     EXPECT_EQ(w.m.Renke_B(1, w.slot(1, 2)), d);  // then 5 left: a half lesson
     EXPECT_EQ(w.m.Renke_B2(1, w.slot(1, 2)), kVacantHalf);
-    EXPECT_EQ(w.m.Paied[static_cast<size_t>(d)], 15);
+    EXPECT_EQ(w.m.Paied(d), 15);
     EXPECT_EQ(w.m.Renke_B(2, thu1), e);  // the half both class and teacher have free
     EXPECT_EQ(w.m.Renke_B2(2, thu1), d2);
     EXPECT_EQ(w.m.UnitsDone, 20);
@@ -111,8 +111,8 @@ TEST(PaiTeshu, MergedGroupsAndDoublesComeFirst)
     ASSERT_EQ(at.size(), 2u);
     EXPECT_TRUE(w.m.adjacent(at[0], at[1])) << "a double period";
     const int32_t a = w.demand(2, 2, 2), b = w.demand(3, 2, 2);
-    EXPECT_EQ(w.m.Paied[static_cast<size_t>(a)], 20);
-    EXPECT_EQ(w.m.Paied[static_cast<size_t>(b)], 20);
+    EXPECT_EQ(w.m.Paied(a), 20);
+    EXPECT_EQ(w.m.Paied(b), 20);
     for (int s = 1; s <= w.m.slotCount(); ++s)
         EXPECT_EQ(w.m.Renke_B(2, s) == a, w.m.Renke_B(3, s) == b) << "together at " << s;
     EXPECT_EQ(w.m.UnitsDone, 60);
@@ -141,10 +141,10 @@ TEST(PaiTeshu, KeptPartnerLeadsAndTakenCellsAreSkipped)
     w.preplace();
     EXPECT_EQ(w.m.Renke_B(2, w.slot(1, 1)), g1);
     EXPECT_EQ(w.m.Renke_B(2, w.slot(2, 1)), g1);
-    EXPECT_EQ(w.m.Paied[static_cast<size_t>(g1)], 20);
+    EXPECT_EQ(w.m.Paied(g1), 20);
     EXPECT_EQ(w.m.Renke_B(3, w.slot(1, 1)), w.demand(3, 2, 2)) << "kept lesson untouched";
     // Group 2 found Monday 1 taken in class 2 and went elsewhere (phase 3), not over group 1.
-    EXPECT_EQ(w.m.Paied[static_cast<size_t>(g2)], 20);
+    EXPECT_EQ(w.m.Paied(g2), 20);
     EXPECT_TRUE(w.consistent());
 }
 

@@ -23,8 +23,7 @@ void Sched::load(int effort, uint32_t seed)
 
 void Sched::put(int32_t d, int s, int32_t rank)
 {
-    m.placeWhole(d, s);
-    m.RankGrid(m.RenkeBan[static_cast<size_t>(d)], s) = rank;
+    m.placeWhole(d, s, rank);
 }
 
 ::testing::AssertionResult Sched::consistent() const
@@ -50,9 +49,9 @@ void Sched::put(int32_t d, int s, int32_t rank)
             if (!validPair(m.Renke_T(t, s), m.Renke_T2(t, s)))
                 return ::testing::AssertionFailure() << "teacher " << t << " slot " << s;
     for (int32_t d = 0; d < m.RenKeNum; ++d)
-        if (units[static_cast<size_t>(d)] != m.Paied[static_cast<size_t>(d)])
+        if (units[static_cast<size_t>(d)] != m.Paied(d))
             return ::testing::AssertionFailure() << "demand " << d << ": grid " << units[static_cast<size_t>(d)]
-                                                 << ", Paied " << m.Paied[static_cast<size_t>(d)];
+                                                 << ", Paied " << m.Paied(d);
     for (int c = 0; c <= m.MaxBanID; ++c)
         for (int s = 0; s < m.slotCols(); ++s)
             if (m.ClassBlocked(c, s))

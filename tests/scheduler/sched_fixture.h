@@ -34,7 +34,7 @@ struct Sched {
     int slot(int weekday, int period) const { return m.slotOf(weekday, period); }
     // A whole lesson of d at s, placed with the given rank.
     void put(int32_t d, int s, int32_t rank = 0);
-    int32_t rank(int32_t d, int s, bool isHalf = false) const { return ranker->PaiRank(d, s, isHalf); }
+    int32_t rank(int32_t d, int s, engine::LessonSize size = engine::LessonSize::Whole) const { return ranker->PaiRank(d, s, {.size = size}); }
 
     // The model's grids obey the cell protocol and Paied matches the class grid.
     ::testing::AssertionResult consistent() const;

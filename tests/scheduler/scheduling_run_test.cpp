@@ -66,7 +66,7 @@ TEST(SchedulingRun, CancelLeavesTheFileAsItWas)
         EXPECT_TRUE(result.cancelled);
         EXPECT_EQ(result.lines, std::vector<std::string>{"中途取消排课"});
         EXPECT_EQ(tablesText(demo.db()), before);
-        EXPECT_TRUE(m.Renke_B.empty()) << "run arrays released";
+        EXPECT_TRUE(m.Renke_B().empty()) << "run arrays released";
         if (when == PrePlacement) {
             EXPECT_TRUE(sawPrePlacement);
         }

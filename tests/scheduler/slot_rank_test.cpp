@@ -245,9 +245,9 @@ TEST(PaiRank, Vetoes)
     EXPECT_EQ(w.rank(R, w.slot(1, 5)), 0) << "teacher partner teaches";
 
     // The exclusion pair looks at the first half of the class's slots only.
-    w.m.PaiHalf(other, w.slot(4, 3), kHalfSecond);
+    w.m.PaiHalf(other, w.slot(4, 3), LessonPart::HalfSecond);
     EXPECT_GT(w.rank(R, w.slot(4, 1)), 0);
-    w.m.CancelPai(other, w.slot(4, 3), kHalfSecond);
+    w.m.CancelPai(other, w.slot(4, 3), LessonPart::HalfSecond);
     w.put(other, w.slot(4, 3));
     EXPECT_EQ(w.rank(R, w.slot(4, 1)), 0) << "subject 2 on Thursday";
 
@@ -277,7 +277,7 @@ TEST(PaiRank, MergedGroupAsksEveryMember)
     const int32_t R = w.demand(1, 1, 1);
     EXPECT_EQ(w.rank(R, w.slot(1, 3)), 0);
     EXPECT_GT(w.rank(R, w.slot(1, 2)), 0);
-    EXPECT_GT(w.ranker->PaiRank(R, w.slot(1, 3), false, false, false, true), 0);  // as a partner probe
+    EXPECT_GT(w.ranker->PaiRank(R, w.slot(1, 3), {.partner = true}), 0);  // as a partner probe
 }
 
 // rankAll finds what does not depend on the slot once for all slots: on a half-scheduled sample
@@ -302,18 +302,18 @@ TEST(PaiRank, RankAllMatchesSlotBySlot)
         std::vector<int32_t> score(static_cast<size_t>(N)), slot(static_cast<size_t>(N));
         auto compareAll = [&] {
             for (int32_t d = 0; d < m.RenKeNum; ++d)
-                for (bool isHalf : {false, true}) {
+                for (LessonSize size : {LessonSize::Whole, LessonSize::Half}) {
                     const int first = 1 + d % N;
-                    ranker.rankAll(d, isHalf, first, score.data(), slot.data());
+                    ranker.rankAll(d, size, first, score.data(), slot.data());
                     for (int i = 0; i < N; ++i)
-                        ASSERT_EQ(score[static_cast<size_t>(i)], ranker.PaiRank(d, slot[static_cast<size_t>(i)], isHalf))
+                        ASSERT_EQ(score[static_cast<size_t>(i)], ranker.PaiRank(d, slot[static_cast<size_t>(i)], {.size = size}))
                             << "demand " << d << " slot " << slot[static_cast<size_t>(i)];
                 }
         };
         const auto& order = m.demandsInRunOrder();
         for (size_t i = 0; i < order.size(); ++i) {
             const int32_t r = order[i];
-            while (m.remainingUnits(r) > 0 && place.Pai(r, m.remainingUnits(r) % 2 != 0, m.EffortLevel) >= 0)
+            while (m.remainingUnits(r) > 0 && place.Pai(r, m.remainingUnits(r) % 2 != 0 ? LessonSize::Half : LessonSize::Whole, m.EffortLevel) >= 0)
                 ;
             if (i % 40 == 39)
                 compareAll();
