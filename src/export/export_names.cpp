@@ -1,0 +1,21 @@
+#include "export/export_names.h"
+
+#include "sheets/launcher.h"
+
+namespace qv::exporting {
+
+std::string proposedName(const std::string& prefix, const std::tm& now)
+{
+    return prefix + std::to_string(now.tm_year + 1900) + "." + std::to_string(now.tm_mon + 1) + "." +
+           std::to_string(now.tm_mday) + "  " + std::to_string(now.tm_hour) + "." + std::to_string(now.tm_min);
+}
+
+std::string chosenWorkbookPath(const std::string& chosen)
+{
+    auto endsWith = [&](const char* ext, size_t n) { return chosen.size() >= n && chosen.compare(chosen.size() - n, n, ext) == 0; };
+    // A name typed with ".xlsx" is taken as it is, not given ".xls" after it.
+    const bool endsXls = endsWith(".xls", 4) || endsWith(".xlsx", 5);
+    return sheets::withXlsxSuffix(endsXls ? chosen : chosen + ".xls");
+}
+
+}  // namespace qv::exporting
