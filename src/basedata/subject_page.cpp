@@ -233,6 +233,27 @@ std::optional<std::string> applyGradeText(SubjectPage& page, SubjectRow& row, in
     return shown;
 }
 
+std::string InputJie(SubjectPage& page, SubjectRow& row, int jiid, const std::string& text)
+{
+    const std::vector<int> classes = page.classesOfGrade(jiid);
+    std::vector<std::string> values;
+    if (text.find(',') == std::string::npos) {
+        values.assign(classes.size(), text);
+    } else {
+        size_t start = 0;
+        for (;;) {
+            const size_t comma = text.find(',', start);
+            values.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+            if (comma == std::string::npos)
+                break;
+            start = comma + 1;
+        }
+    }
+    for (size_t i = 0; i < classes.size(); ++i)
+        row.units[static_cast<size_t>(classes[i])] = i < values.size() ? unitsOf(normaliseCount(values[i])) : 0;
+    return gradeCellText(page, row, jiid);
+}
+
 std::optional<std::string> applyClassText(SubjectRow& row, int cls, const std::string& text)
 {
     if (text::utf8Length(text) > 5)

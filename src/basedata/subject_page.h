@@ -83,6 +83,10 @@ std::string gradeCellText(const SubjectPage& page, const SubjectRow& row, int ji
 // than 5 characters; returns the text shown afterwards (the .5 rule may change it), or nullopt
 // when the text is not applied.
 std::optional<std::string> applyGradeText(SubjectPage& page, SubjectRow& row, int jiid, const std::string& text);
+// A grade's counts handed over as text by an import: one value for every class of the grade, or
+// values joined by "," that its classes take in class order; a missing value or one that is not
+// a number counts 0. Returns the grade cell's text afterwards.
+std::string InputJie(SubjectPage& page, SubjectRow& row, int jiid, const std::string& text);
 // The same for one class of the per-class list (at most 5 characters).
 std::optional<std::string> applyClassText(SubjectRow& row, int cls, const std::string& text);
 
