@@ -281,17 +281,39 @@ private:
                 place(l, c, item);
             }
         }
-        for (int r = 0; r < grid_->rowCount(); ++r)
-            grid_->setRowHeight(r, 40);
-        for (int l = 0; l < nLines; ++l)
-            if (lines_[static_cast<size_t>(l)].kind != Line::Period) {
-                const int size = lines_[static_cast<size_t>(l)].kind == Line::Gap ? 6 : 26;
-                if (page_.layout == 1)
-                    grid_->setRowHeight(l + 1, size);
-                else
-                    grid_->setColumnWidth(l + 1, size * 2);
+        QHeaderView* across = grid_->horizontalHeader();
+        if (page_.layout == 1) {
+            for (int r = 0; r < grid_->rowCount(); ++r)
+                grid_->setRowHeight(r, 40);
+            for (int l = 0; l < nLines; ++l)
+                if (lines_[static_cast<size_t>(l)].kind != Line::Period)
+                    grid_->setRowHeight(l + 1, lines_[static_cast<size_t>(l)].kind == Line::Gap ? 6 : 26);
+            grid_->setWordWrap(true);
+            across->setSectionResizeMode(QHeaderView::Stretch);
+        } else {
+            // Days as rows: periods share the width but never get narrower than their texts; a
+            // band is a narrow column and the gap between parts of the day a thin one.
+            grid_->setWordWrap(false);
+            across->setSectionResizeMode(QHeaderView::Interactive);
+            grid_->resizeColumnsToContents();
+            for (int r = 0; r < grid_->rowCount(); ++r)
+                grid_->setRowHeight(r, 40);
+            grid_->setRowHeight(0, 44);
+            int fixed = grid_->columnWidth(0), periods = 0;
+            for (int l = 0; l < nLines; ++l) {
+                const Line::Kind kind = lines_[static_cast<size_t>(l)].kind;
+                if (kind == Line::Period) {
+                    ++periods;
+                    continue;
+                }
+                grid_->setColumnWidth(l + 1, kind == Line::Gap ? 8 : std::max(grid_->columnWidth(l + 1), 40));
+                fixed += grid_->columnWidth(l + 1);
             }
-        grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+            const int share = periods > 0 ? (grid_->viewport()->width() - fixed) / periods : 0;
+            for (int l = 0; l < nLines; ++l)
+                if (lines_[static_cast<size_t>(l)].kind == Line::Period)
+                    grid_->setColumnWidth(l + 1, std::max(grid_->columnWidth(l + 1) + 12, share));
+        }
         const int cellWidth = grid_->columnCount() > 0 ? grid_->viewport()->width() / grid_->columnCount() : 96;
         QFont f = grid_->font();
         f.setPointSize(std::max(8, std::min(cellWidth / 12, 40 / 4)));
@@ -360,7 +382,8 @@ private:
             });
             menu.addAction(QStringLiteral("修改此公共时段"), this, [this, l] {
                 const QString name = QInputDialog::getText(this, QString(), QStringLiteral("公共时段名称："),
-                                                           QLineEdit::Normal, q(page_.PublicTime[static_cast<size_t>(l.n)]));
+                                                           QLineEdit::Normal, q(page_.PublicTime[static_cast<size_t>(l.n)]))
+                                         .left(app::kMaxNameLength);
                 if (!name.isEmpty()) {
                     page_.PublicTime[static_cast<size_t>(l.n)] = s8(name);
                     edited();
@@ -374,7 +397,8 @@ private:
             menu.addAction(QStringLiteral("其它名称..."), this, [this, day, l] {
                 const QString name = QInputDialog::getText(
                     this, QStringLiteral("设置免任课时显示的文字:"),
-                    QStringLiteral("注意:该节课免任课，但设置的文字会打印在课程表上。\n名称:"));
+                    QStringLiteral("注意:该节课免任课，但设置的文字会打印在课程表上。\n名称:"))
+                                         .left(app::kMaxNameLength);
                 if (!name.isEmpty())
                     setText(day, l.n, s8(name));
             });
@@ -405,6 +429,7 @@ private:
         row->addWidget(new QLabel(QStringLiteral("添加"), &dialog));
         auto* name = new QLineEdit(q(page_.PublicTime[static_cast<size_t>(where->currentIndex())]), &dialog);
         name->setObjectName(QStringLiteral("edtBandName"));
+        name->setMaxLength(app::kMaxNameLength);
         row->addWidget(name);
         layout->addLayout(row);
         layout->addWidget(new QLabel(QStringLiteral("公共时段可随意修改，不影响排课。"), &dialog));
@@ -438,6 +463,7 @@ private:
         table->setObjectName(QStringLiteral("sgTime"));
         table->setHorizontalHeaderLabels({QStringLiteral("节名称"), QStringLiteral("起止时间")});
         table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+        table->setItemDelegate(new EditorDelegate(table));
         for (int r = 0; r < table->rowCount(); ++r) {
             const TimeRow& row = rows[static_cast<size_t>(r)];
             table->setItem(r, 0, new QTableWidgetItem(q(row.name)));

@@ -253,11 +253,13 @@ private slots:
         QCOMPARE(grid->item(0, 3)->text(), QStringLiteral("5"));
         QCOMPARE(grid->item(1, 3)->text(), QStringLiteral("4,0"));
         QVERIFY(grid->item(0, 8)->text().contains(QStringLiteral("(不排)")));
-        QCOMPARE(grid->item(2, 0)->text(), QStringLiteral("节数合计"));
+        auto* sum = find<QTableWidget>("lvKeSum");
+        QCOMPARE(grid->rowCount(), 2);
+        QCOMPARE(sum->item(0, 0)->text(), QStringLiteral("节数合计"));
 
         grid->item(1, 3)->setText(QStringLiteral("3.7"));
         QCOMPARE(grid->item(1, 3)->text(), QStringLiteral("3.5"));
-        QCOMPARE(grid->item(2, 3)->text(), QStringLiteral("8.5"));
+        QCOMPARE(sum->item(0, 3)->text(), QStringLiteral("8.5"));
         find<QPushButton>("btnAddKe")->click();
         grid->item(2, 1)->setText(QStringLiteral("科\"学'"));
         grid->item(2, 4)->setText(QStringLiteral("2"));
