@@ -136,8 +136,7 @@ TfrmRoom::TfrmRoom(app::PageHost& host) : QDialog(host.dialogParent()), d(std::m
         d->grid->setItem(r, 2, new QTableWidgetItem(QStringLiteral("1")));
         d->grid->setItem(r, 3, new QTableWidgetItem(QStringLiteral("1")));
         renumber();
-        d->grid->setCurrentCell(r, 1);
-        d->grid->editItem(d->grid->item(r, 1));
+        d->grid->setCurrentCell(r, 1);  // which opens its editor
     });
     connect(d->btnDel, &QPushButton::clicked, this, [this, renumber] {
         const int r = d->grid->currentRow();
