@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -675,25 +676,55 @@ private slots:
         const QString dir = qEnvironmentVariable("QUORVEX_SHOTS");
         if (dir.isEmpty())
             QSKIP("QUORVEX_SHOTS not set");
-        db().execScript("insert into roombd values(1,'机房',2,1),(2,'操场',1,4);"
-                        "insert into Z_Tea values(1,'语文组'); insert into Z_TeaMD values(1,1);");
-        hooks.onExec = [dir](QDialog* d) -> int {
+        // QUORVEX_SHOTS_DATA: a sample school to draw instead of the small fixture.
+        if (const QString data = qEnvironmentVariable("QUORVEX_SHOTS_DATA"); !data.isEmpty()) {
+            cleanup();
+            home = std::make_unique<QTemporaryDir>();
+            qputenv("QUORVEX_HOME", home->path().toUtf8());
+            QVERIFY(QFile::copy(data, home->filePath(QStringLiteral("db.dat"))));
+            w = std::make_unique<app::TForm1>(&hooks);
+            basedata::installBaseDataPages(*w);
+            QVERIFY(w->startUp());
+            w->state().login.theUserType = store::kOperator;
+            w->LoadMain();
+        }
+        if (db().queryInt("select count(*) from roombd") == 0)
+            db().execScript("insert into roombd values(1,'机房',2,1),(2,'操场',1,4);");
+        db().execScript("delete from Z_Tea; insert into Z_Tea values(1,'语文组'),(2,'班主任');"
+                        "insert into Z_TeaMD values(1,1); insert into Z_TeaMD values(1,2);"
+                        "delete from Z_Kemu; insert into Z_Kemu values(1,'主科'); insert into Z_KemuMD values(1,1);");
+        const auto shot = [dir](QWidget* what, const QString& name) {
+            QTest::qWait(100);
+            what->grab().save(dir + QStringLiteral("/") + name + QStringLiteral(".png"));
+        };
+        hooks.onExec = [shot](QDialog* d) -> int {
             d->resize(d->sizeHint().expandedTo(QSize(560, 420)));
-            d->grab().save(dir + QStringLiteral("/") + d->objectName() + QStringLiteral(".png"));
+            d->show();
+            shot(d, d->objectName());
             return QDialog::Rejected;
         };
         w->runTool(shell::Tool::Rooms);
         w->runTool(shell::Tool::TeacherGroups);
-        w->resize(1100, 700);
+        w->runTool(shell::Tool::SubjectGroups);
+        w->resize(1200, 780);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->openPage(Page::Classes);
+        shot(w.get(), QStringLiteral("classes"));
+        QVERIFY(w->btnCancelClick());
         w->openPage(Page::Periods);
-        auto* tree = find<QTreeWidget>("tvBanGudin");
-        tree->expandAll();
-        tree->setCurrentItem(tree->topLevelItem(0)->child(0)->child(1));
-        find<QTableWidget>("sgPreview")->cellClicked(2, 2);
-        tree->setCurrentItem(tree->topLevelItem(0));
-        w->grab().save(dir + QStringLiteral("/periods_school.png"));
-        find<QPushButton>("btnJieTime")->click();
-        QVERIFY(w->btnCancelClick() || true);
+        shot(w.get(), QStringLiteral("periods_days_as_columns"));
+        find<QTableWidget>("sgPreview")->cellClicked(0, 0);
+        shot(w.get(), QStringLiteral("periods_days_as_rows"));
+        w->state().DataChanged = false;
+        QVERIFY(w->btnCancelClick());
+        w->openPage(Page::Subjects);
+        shot(w.get(), QStringLiteral("subjects"));
+        QVERIFY(w->btnCancelClick());
+        db().execScript("delete from jibd;");
+        w->openPage(Page::Classes);
+        shot(w.get(), QStringLiteral("classes_empty"));
+        QVERIFY(w->btnCancelClick());
     }
 };
 
