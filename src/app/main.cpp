@@ -13,8 +13,8 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    // No display name: the desktop would append it to the caption, which is exactly as stated.
     QApplication::setApplicationName(QStringLiteral("Quorvex"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quorvex"));
     qv::app::loadQtTranslations();
 
     qv::app::TForm1 form;

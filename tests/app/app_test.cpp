@@ -242,6 +242,34 @@ private slots:
         QCOMPARE(headerOf(dataPath), marker());
     }
 
+    // The tools panel stays where it is as the clear buttons and "未排！" come and go.
+    void welcomeToolsStayInPlace()
+    {
+        makeData();
+        ScriptedHooks hooks;
+        app::TForm1 w(&hooks);
+        QVERIFY(w.startUp());
+        QVERIFY(w.login());
+        w.resize(1100, 720);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* tool = w.findChild<QToolButton*>(QStringLiteral("btnTool0"));
+        const auto top = [&] {
+            QTest::qWait(20);
+            return tool->mapTo(&w, QPoint()).y();
+        };
+        const int before = top();
+        w.dataFile().db().execScript(kAllData);
+        w.dataFile().db().execScript("insert into kechenbd(kechenid,theday,thejie,theban,thetea,theke,teshu) "
+                                     "values(1,1,1,1,1,1,0);");
+        w.LoadMain();
+        QVERIFY(w.findChild<QToolButton*>(QStringLiteral("imgDel1"))->isVisible());
+        QVERIFY(!w.findChild<QLabel*>(QStringLiteral("lblNotScheduled"))->isVisible());
+        QCOMPARE(top(), before);
+        w.state().QuitWithoutAsking = true;
+        w.close();
+    }
+
     void missingOrForeignDataFileEndsTheProgram()
     {
         {

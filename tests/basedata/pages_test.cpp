@@ -489,6 +489,35 @@ private slots:
         w->state().DataChanged = false;
     }
 
+    // Picking "设置场室..." in a subject's room list opens the rooms window at once and leaves
+    // the cell as it was.
+    void roomPickerOpensTheRoomsWindow()
+    {
+        db().execScript("insert into roombd values(1,'机房',2,1);"
+                        "insert into setting values('场室','显示');");
+        w->resize(1100, 700);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->openPage(Page::Subjects);
+        auto* grid = find<QTableWidget>("lvKe");
+        const int limit = 3 + 2;
+        QStringList opened;
+        hooks.onExec = [&opened](QDialog* d) {
+            opened << d->objectName();
+            return int(QDialog::Rejected);
+        };
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centreOf(grid, 0, limit));
+        auto* picker = grid->viewport()->findChild<QComboBox*>();
+        QVERIFY(picker);
+        QCOMPARE(picker->itemText(picker->count() - 1), QStringLiteral("设置场室..."));
+        QTest::keyClick(picker, Qt::Key_End);
+        QTRY_COMPARE(opened, QStringList{QStringLiteral("frmRoom")});
+        QCOMPARE(picker->currentText(), QStringLiteral("免限制"));
+        QTest::keyClick(picker, Qt::Key_Escape);
+        QCOMPARE(grid->item(0, limit)->text(), QString());
+        w->state().DataChanged = false;
+    }
+
     // The rooms window: Enter presses no button, a click opens a field, Left/Right move between
     // the fields, a room needs a name.
     void roomsWindowEditsByMouseAndKeys()
