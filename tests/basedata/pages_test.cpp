@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -62,6 +63,8 @@ struct ScriptedHooks : app::UiHooks {
         return v;
     }
     int exec(QDialog* dialog) override { return onExec ? onExec(dialog) : QDialog::Rejected; }
+    QStringList helpOpened;
+    void openHelp(const QString& file) override { helpOpened << QFileInfo(file).fileName(); }
 };
 
 // Two grades, three classes, a week of 5 days × 4 + 2 periods, two subjects with counts, a
@@ -607,6 +610,22 @@ private slots:
         QCOMPARE(opened, (QStringList{QStringLiteral("FrmZ_Tea"), QStringLiteral("FrmZMC")}));
         QCOMPARE(db().queryInt("select count(*) from Z_Tea"), 1);
         QCOMPARE(db().queryInt("select TeaId from Z_TeaMD where ZId=1"), 2);
+    }
+
+    // F1 in a tool window shows that tool's help page.
+    void toolWindowsShowTheirHelp()
+    {
+        hooks.onExec = [](QDialog* d) {
+            d->show();
+            d->activateWindow();
+            if (QTest::qWaitFor([d] { return QApplication::activeWindow() == d; }))
+                QTest::keyClick(d, Qt::Key_F1);
+            d->hide();
+            return int(QDialog::Rejected);
+        };
+        w->runTool(shell::Tool::Rooms);
+        w->runTool(shell::Tool::SubjectGroups);
+        QCOMPARE(hooks.helpOpened, (QStringList{QStringLiteral("rooms.html"), QStringLiteral("groups.html")}));
     }
 
     // Group names need a name of at most 50 characters.
