@@ -2,6 +2,7 @@
 // Small helpers every page and tool window shares.
 
 #include "app/qt_text.h"
+#include "text/utf8.h"
 
 #include <QStyledItemDelegate>
 
@@ -27,8 +28,8 @@ void commitEditors(QWidget* page);
 // Enter in a tool window edits or searches; it never presses a button of the window.
 void noDefaultButton(QDialog* dialog);
 
-// Text columns hold at most 255 characters (a few hold 50).
-inline constexpr int kMaxNameLength = 255;
+// What a typed name may hold: the text columns' 255 characters.
+inline constexpr int kMaxNameLength = static_cast<int>(text::kTextColumnLength);
 
 // The in-place editor of the pages' lists and grids: leaving it by Esc keeps what was typed (every
 // change belongs to the cell at once), its text is at most `maxLength` characters and selected
