@@ -16,6 +16,8 @@ HelpWindow::HelpWindow(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("frmHelp"));
     setWindowTitle(QStringLiteral("帮助"));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
+    // An open help window never keeps the program running after the main window closed.
+    setAttribute(Qt::WA_QuitOnClose, false);
     resize(820, 640);
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
