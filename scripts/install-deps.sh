@@ -25,6 +25,8 @@ have_pc pugixml || need "pugixml development files" libpugixml-dev
 have_pc freexl || need "FreeXL development files" libfreexl-dev
 have_file "/usr/lib/*/cmake/Qt6Widgets/Qt6WidgetsConfig.cmake" || have_file "/usr/lib*/cmake/Qt6Widgets/Qt6WidgetsConfig.cmake" \
   || need "Qt 6 Widgets development files" qt6-base-dev qt6-base-dev-tools libgl-dev
+have_file "/usr/share/qt6/translations/qtbase_zh_CN.qm" || have_file "/usr/lib*/qt6/translations/qtbase_zh_CN.qm" \
+  || need "Qt 6 Chinese translations (standard buttons and file dialogs)" qt6-translations-l10n
 have_file "/usr/lib/*/cmake/GTest/GTestConfig.cmake" || have_file "/usr/lib*/cmake/GTest/GTestConfig.cmake" \
   || need "GoogleTest" libgtest-dev
 have xvfb-run || need "Xvfb and xvfb-run (screenshots)" xvfb xauth

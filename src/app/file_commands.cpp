@@ -79,7 +79,15 @@ void TForm1::btnOpenDataFileClick()
     const QString chosen = d->hooks->openFile(this, QStringLiteral("打开数据库文件..."), kOpenFilter);
     if (chosen.isEmpty() || !QFileInfo::exists(chosen) || store::samePath(s8(chosen), d->state.DataFilePath))
         return;
+    const std::string previous = d->state.DataFilePath;
     if (!loadDataFile(s8(chosen))) {
+        // The message said what is wrong with the chosen file; the one in use stays open. A
+        // damaged file is found only after the current one was let go, so that one is reopened.
+        if (d->file.isOpen() || (!previous.empty() && d->file.open(previous).ok())) {
+            d->state.DataLoaded = true;
+            showOpenFile();
+            return;
+        }
         d->state.QuitWithoutAsking = true;
         d->state.DataLoaded = false;
         close();

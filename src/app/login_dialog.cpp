@@ -2,6 +2,7 @@
 
 #include "app/ui_hooks.h"
 #include "store/database.h"
+#include "text/utf8.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -214,6 +215,7 @@ TfrmNewUser::TfrmNewUser(UiHooks& hooks, store::Database& db, store::LoginState&
     auto* form = new QFormLayout;
     edtName_ = new QLineEdit(this);
     edtName_->setObjectName(QStringLiteral("edtName"));
+    edtName_->setMaxLength(static_cast<int>(text::kTextColumnLength));
     edtPass_ = passwordField(this, "edtPass");
     edtPass2_ = passwordField(this, "edtPass2");
     form->addRow(QStringLiteral("用户名："), edtName_);

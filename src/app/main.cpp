@@ -2,6 +2,7 @@
 #include "app/main_window.h"
 #include "app/ui_hooks.h"
 #include "app/page_registry.h"
+#include "app/translations.h"
 #include "shell/app_state.h"
 #include "shell/page_table.h"
 #include "store/datafile.h"
@@ -12,8 +13,9 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    // No display name: the desktop would append it to the caption, which is exactly as stated.
     QApplication::setApplicationName(QStringLiteral("Quorvex"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quorvex"));
+    qv::app::loadQtTranslations();
 
     qv::app::TForm1 form;
     qv::app::installPages(form);

@@ -410,14 +410,16 @@ void TForm1::runTool(shell::Tool tool)
         handler();
 }
 
-void TForm1::help()
+void TForm1::help() { showHelp(shell::helpTopic(d->current, d->state.temporaryTimetableOpen)); }
+
+void TForm1::showHelp(const std::string& topic)
 {
-    const QString topic = q(shell::helpTopic(d->current, d->state.temporaryTimetableOpen)) + QStringLiteral(".html");
+    const QString page = q(topic) + QStringLiteral(".html");
     // A portable program keeps its help beside it; an installed one under share/quorvex.
     const QString bin = QCoreApplication::applicationDirPath();
     for (const QString& dir : {q(d->home) + QStringLiteral("/help/"), bin + QStringLiteral("/help/"),
                                bin + QStringLiteral("/../share/quorvex/help/")}) {
-        const QString file = dir + topic;
+        const QString file = dir + page;
         if (QFileInfo::exists(file)) {
             d->hooks->openHelp(file);
             return;

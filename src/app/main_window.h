@@ -45,6 +45,7 @@ public:
     void setStatusText(const QString& text) override;
     bool refuseViewer() override;
     void reloadFlags() override { LoadMain(); }
+    void showHelp(const std::string& topic) override;
 
     shell::Page currentPage() const;
     // The command menu of the page showing, as the top bar's menu picture opens it.

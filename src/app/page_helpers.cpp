@@ -3,8 +3,12 @@
 #include "app/page_host.h"
 #include "app/ui_hooks.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
 
@@ -36,6 +40,59 @@ void commitEditors(QWidget* page)
     QWidget* focus = QApplication::focusWidget();
     if (focus && page->isAncestorOf(focus))
         focus->clearFocus();
+}
+
+void noDefaultButton(QDialog* dialog)
+{
+    for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+}
+
+EditorDelegate::EditorDelegate(QAbstractItemView* view, int maxLength)
+    : QStyledItemDelegate(view), view_(view), maxLength_(maxLength)
+{
+}
+
+QWidget* EditorDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto* line = qobject_cast<QLineEdit*>(editor))
+        line->setMaxLength(maxLength_);
+    return editor;
+}
+
+void EditorDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    QStyledItemDelegate::setEditorData(editor, index);
+    if (auto* line = qobject_cast<QLineEdit*>(editor))
+        line->selectAll();
+}
+
+bool EditorDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* editor = qobject_cast<QWidget*>(watched);
+    if (!editor || event->type() != QEvent::KeyPress)
+        return QStyledItemDelegate::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Escape) {
+        emit commitData(editor);
+        emit closeEditor(editor, NoHint);
+        view_->setFocus();
+        return true;
+    }
+    if (!nextCell || !qobject_cast<QLineEdit*>(editor))
+        return QStyledItemDelegate::eventFilter(watched, event);
+    const QModelIndex to = nextCell(view_->currentIndex(), key);
+    if (!to.isValid())
+        return QStyledItemDelegate::eventFilter(watched, event);
+    emit commitData(editor);
+    emit closeEditor(editor, NoHint);
+    view_->setCurrentIndex(to);
+    if (!(view_->editTriggers() & QAbstractItemView::CurrentChanged))
+        view_->edit(to);
+    return true;
 }
 
 }  // namespace qv::app

@@ -2,10 +2,15 @@
 // Small helpers every page and tool window shares.
 
 #include "app/qt_text.h"
+#include "text/utf8.h"
+
+#include <QStyledItemDelegate>
 
 #include <functional>
 
+class QAbstractItemView;
 class QBoxLayout;
+class QDialog;
 class QPushButton;
 class QWidget;
 
@@ -19,6 +24,33 @@ bool runSave(PageHost& host, const std::function<void()>& save);
 QPushButton* addButton(QBoxLayout* into, QWidget* owner, const char* name, const char* text);
 // Commits an in-place editor of `page` that still has the focus.
 void commitEditors(QWidget* page);
+
+// Enter in a tool window edits or searches; it never presses a button of the window.
+void noDefaultButton(QDialog* dialog);
+
+// What a typed name may hold: the text columns' 255 characters.
+inline constexpr int kMaxNameLength = static_cast<int>(text::kTextColumnLength);
+
+// The in-place editor of the pages' lists and grids: leaving it by Esc keeps what was typed (every
+// change belongs to the cell at once), its text is at most `maxLength` characters and selected
+// when it opens, and `nextCell` may take keys that move to another cell, which then opens its
+// editor.
+class EditorDelegate : public QStyledItemDelegate {
+public:
+    explicit EditorDelegate(QAbstractItemView* view, int maxLength = kMaxNameLength);
+    // The cell a key moves to from the edited cell; invalid: the key stays with the editor.
+    std::function<QModelIndex(const QModelIndex& from, int key)> nextCell;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QAbstractItemView* view_;
+    int maxLength_;
+};
 
 inline constexpr const char* kSaveDone = "保存完成";
 

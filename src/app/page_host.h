@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <string>
 
 class QWidget;
 
@@ -61,6 +62,9 @@ public:
     virtual bool refuseViewer() = 0;
     // Reads the presence flags again after a page changed what the welcome page depends on.
     virtual void reloadFlags() = 0;
+    // Shows the help page `topic` + ".html" of the help folder (a tool window's F1); nothing
+    // when the page is missing.
+    virtual void showHelp(const std::string& topic) = 0;
 };
 
 }  // namespace qv::app

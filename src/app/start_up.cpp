@@ -18,13 +18,14 @@ namespace qv::app {
 
 using shell::Page;
 
-// One program per program folder; the lock only goes with its holder.
+// One program per program folder: the lock's name is "quorvex" + a hash of the folder. The lock
+// only goes with its holder.
 bool TForm1::takeInstanceLock()
 {
     const QString folder = QDir(q(d->home)).canonicalPath();
-    const QByteArray key = (folder.isEmpty() ? q(d->home) : folder).toUtf8() + "quorvex10";
-    const QString hash = QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(16));
-    d->instanceLock = std::make_unique<QLockFile>(QDir::tempPath() + QStringLiteral("/quorvex-") + hash +
+    const QByteArray path = (folder.isEmpty() ? q(d->home) : folder).toUtf8();
+    const QString hash = QString::fromLatin1(QCryptographicHash::hash(path, QCryptographicHash::Sha1).toHex().left(16));
+    d->instanceLock = std::make_unique<QLockFile>(QDir::tempPath() + QStringLiteral("/quorvex") + hash +
                                                   QStringLiteral(".lock"));
     d->instanceLock->setStaleLockTime(0);
     if (d->instanceLock->tryLock(0))
@@ -40,6 +41,7 @@ bool TForm1::startUp()
     s = {};
     d->home = store::programFolder();
     d->iniPath = (std::filesystem::path(d->home) / "info.ini").string();
+    const bool firstStart = !std::filesystem::exists(d->iniPath);
     d->settings = store::readSettings(d->iniPath, store::defaultDataFilePath());
     s.DataFilePath = d->settings.DataFilePathName;
 
@@ -48,6 +50,15 @@ bool TForm1::startUp()
 
     d->stack->setCurrentWidget(d->welcome.page);
     d->current = Page::Welcome;
+
+    // A first start of a fresh install finds the empty data file an install ships with.
+    if (firstStart && !QFileInfo::exists(q(s.DataFilePath)) && s.DataFilePath == store::defaultDataFilePath()) {
+        try {
+            store::createDataFile(s.DataFilePath);
+        } catch (const store::DbError&) {
+            // Then the file dialog below asks for one, as when the file is gone.
+        }
+    }
 
     if (!QFileInfo::exists(q(s.DataFilePath))) {
         s.DataFilePath.clear();

@@ -1,7 +1,10 @@
 #include "app/ui_hooks.h"
 
+#include "app/help_window.h"
+
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -12,7 +15,9 @@ namespace qv::app {
 
 void UiHooks::inform(QWidget* parent, const QString& text)
 {
-    QMessageBox::information(parent, QStringLiteral("Quorvex"), text);
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Quorvex"), text, QMessageBox::Ok, parent);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    box.exec();
 }
 
 bool UiHooks::askYesNo(QWidget* parent, const QString& title, const QString& text)
@@ -64,9 +69,12 @@ int UiHooks::exec(QDialog* dialog) { return dialog->exec(); }
 
 void UiHooks::reveal(const QString& file)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
+    // Without a file manager the user still learns where the file went.
+    const QString folder = QFileInfo(file).absolutePath();
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+        inform(nullptr, QStringLiteral("文件保存在：") + QDir::toNativeSeparators(file));
 }
 
-void UiHooks::openHelp(const QString& file) { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); }
+void UiHooks::openHelp(const QString& file) { helpWindow().showPage(file); }
 
 }  // namespace qv::app

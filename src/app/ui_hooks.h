@@ -24,8 +24,9 @@ public:
     virtual QString openFile(QWidget* parent, const QString& title, const QString& filter);
     virtual QString saveFile(QWidget* parent, const QString& title, const QString& proposed, const QString& filter);
     virtual int exec(QDialog* dialog);
-    // Shows the folder of a file in the file manager.
+    // Shows the folder of a file in the file manager, or says where it is when there is none.
     virtual void reveal(const QString& file);
+    // Shows a page of the help folder in the program's help window.
     virtual void openHelp(const QString& file);
 };
 

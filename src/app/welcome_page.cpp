@@ -49,6 +49,15 @@ const char* kClearStyle =
     "QToolButton { border: none; color: #b03030; font-size: 12px; }"
     "QToolButton:hover { color: white; background: #d04040; border-radius: 3px; }";
 
+// The clear buttons and "未排！" come and go with the data; their room stays, so that the rows
+// below them do not jump.
+void keepPlaceWhenHidden(QWidget* w)
+{
+    QSizePolicy p = w->sizePolicy();
+    p.setRetainSizeWhenHidden(true);
+    w->setSizePolicy(p);
+}
+
 }  // namespace
 
 WelcomeWidgets buildWelcomePage(QWidget* parent)
@@ -92,6 +101,7 @@ WelcomeWidgets buildWelcomePage(QWidget* parent)
         c->setText(QStringLiteral("✕ 清除"));
         c->setStyleSheet(QLatin1String(kClearStyle));
         c->setProperty("qvStatus", QString::fromUtf8(shell::kClearButtonText));
+        keepPlaceWhenHidden(c);
         c->hide();
         w.clears[static_cast<size_t>(i)] = c;
         steps->addWidget(c, 1, (i - 1) * 2, Qt::AlignCenter);
@@ -99,6 +109,7 @@ WelcomeWidgets buildWelcomePage(QWidget* parent)
     w.lblNotScheduled = new QLabel(QStringLiteral("未排！"), w.page);
     w.lblNotScheduled->setObjectName(QStringLiteral("lblNotScheduled"));
     w.lblNotScheduled->setStyleSheet(QStringLiteral("color: #d04040; font-weight: bold;"));
+    keepPlaceWhenHidden(w.lblNotScheduled);
     steps->addWidget(w.lblNotScheduled, 2, 10, Qt::AlignCenter);
     steps->setColumnStretch(11, 1);
     layout->addLayout(steps);

@@ -32,43 +32,64 @@ namespace {
 constexpr int kGradeRole = Qt::UserRole;
 constexpr int kClassRole = Qt::UserRole + 1;  // class index within its grade
 
-// Drops of a class onto another class move it; everything else is refused.
+// Drops of a class onto another class move it; everything else is refused. A click (press and
+// release on one item, no drag) starts editing, so a class can be dragged straight away.
 class ClassTree : public QTreeWidget {
 public:
-    using QTreeWidget::QTreeWidget;
+    explicit ClassTree(QWidget* parent) : QTreeWidget(parent)
+    {
+        auto* delegate = new EditorDelegate(this);
+        delegate->nextCell = [this](const QModelIndex& from, int key) {
+            QTreeWidgetItem* item = itemFromIndex(from);
+            QTreeWidgetItem* to = nullptr;
+            if (key == Qt::Key_Return || key == Qt::Key_Enter)
+                to = following(item);
+            else if (key == Qt::Key_Up || key == Qt::Key_Down)
+                to = neighbour(item, key);
+            return to ? indexFromItem(to) : QModelIndex();
+        };
+        setItemDelegate(delegate);
+        connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { editItem(item); });
+    }
     std::function<void(QTreeWidgetItem* from, QTreeWidgetItem* to)> onMove;
 
 protected:
-    // Arrows walk the classes: Left/Right within the grade, Up/Down to the class with the same
-    // ordinal in the neighbouring grade (or its last class); Enter after a name goes on to the next.
+    // Arrows walk the classes and start editing: Left/Right within the grade, Up/Down to the
+    // class with the same ordinal in the neighbouring grade (or its last class).
     void keyPressEvent(QKeyEvent* event) override
     {
-        if (QTreeWidgetItem* next = neighbour(currentItem(), event->key())) {
-            setCurrentItem(next);
-            return;
-        }
+        if (QTreeWidgetItem* item = currentItem(); item && item->parent())
+            if (QTreeWidgetItem* next = neighbour(item, event->key())) {
+                setCurrentItem(next);
+                editItem(next);
+                return;
+            }
         QTreeWidget::keyPressEvent(event);
-    }
-    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override
-    {
-        QTreeWidgetItem* item = currentItem();
-        QTreeWidget::closeEditor(editor, hint);
-        if (hint == QAbstractItemDelegate::SubmitModelCache && item && item->parent()) {
-            const int i = item->parent()->indexOfChild(item);
-            if (i + 1 < item->parent()->childCount())
-                setCurrentItem(item->parent()->child(i + 1));
-        } else if (hint == QAbstractItemDelegate::SubmitModelCache && item) {
-            const int g = indexOfTopLevelItem(item);
-            if (g + 1 < topLevelItemCount())
-                setCurrentItem(topLevelItem(g + 1));
-        }
     }
 
 private:
+    // Enter goes on to the next class of the grade, or from a grade header to the next header.
+    QTreeWidgetItem* following(QTreeWidgetItem* item) const
+    {
+        if (!item)
+            return nullptr;
+        if (QTreeWidgetItem* grade = item->parent()) {
+            const int i = grade->indexOfChild(item);
+            return i + 1 < grade->childCount() ? grade->child(i + 1) : nullptr;
+        }
+        const int g = indexOfTopLevelItem(item);
+        return g + 1 < topLevelItemCount() ? topLevelItem(g + 1) : nullptr;
+    }
+
     QTreeWidgetItem* neighbour(QTreeWidgetItem* item, int key) const
     {
-        if (!item || !item->parent())
+        if (!item)
             return nullptr;
+        if (!item->parent()) {
+            // A grade header's editor moves between the headers.
+            const int g = indexOfTopLevelItem(item) + (key == Qt::Key_Up ? -1 : key == Qt::Key_Down ? 1 : 0);
+            return g != indexOfTopLevelItem(item) && g >= 0 && g < topLevelItemCount() ? topLevelItem(g) : nullptr;
+        }
         QTreeWidgetItem* grade = item->parent();
         const int c = grade->indexOfChild(item);
         if (key == Qt::Key_Left)
@@ -178,15 +199,16 @@ public:
         pnlEmpty_ = new QLabel(QStringLiteral("请添加年级和班级"), this);
         pnlEmpty_->setObjectName(QStringLiteral("pnlEmpty"));
         pnlEmpty_->setAlignment(Qt::AlignCenter);
-        pnlEmpty_->setStyleSheet(QStringLiteral("color: #a0a0a0; font-size: 18px;"));
-        layout->addWidget(pnlEmpty_);
+        pnlEmpty_->setStyleSheet(
+            QStringLiteral("color: #a0a0a0; font-size: 18px; background: white; border: 1px solid #c8d6e5;"));
+        // The empty list keeps the list's place, so the title and tool bar stay at the top.
+        layout->addWidget(pnlEmpty_, 1);
 
         tree_ = new ClassTree(this);
         tree_->setObjectName(QStringLiteral("lvBanji"));
         tree_->setHeaderHidden(true);
         tree_->setRootIsDecorated(false);
-        tree_->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
-                               QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+        tree_->setEditTriggers(QAbstractItemView::EditKeyPressed);
         tree_->setDragDropMode(QAbstractItemView::InternalMove);
         tree_->setStyleSheet(QStringLiteral("QTreeWidget { font-size: 14px; }"));
         tree_->onMove = [this](QTreeWidgetItem* from, QTreeWidgetItem* to) { moveClass(from, to); };
@@ -228,6 +250,16 @@ public:
         });
 
         host_.setPageOps(shell::Page::Classes, {[this] { load(); }, [this] { return save(); }});
+        using shell::Command;
+        host_.setMenuCommand(shell::Page::Classes, Command::AddGrade, [this] { addGrades(1); });
+        host_.setMenuCommand(shell::Page::Classes, Command::AddClassTo, [this] {
+            QMenu grades(this);
+            fillAddToMenu(&grades);
+            grades.exec(QCursor::pos());
+        });
+        host_.setMenuCommand(shell::Page::Classes, Command::DeleteClass, [this] { deleteClass(); });
+        host_.setMenuCommand(shell::Page::Classes, Command::DeleteGrade, [this] { deleteGrade(); });
+        host_.setMenuCommand(shell::Page::Classes, Command::FillClassNames, [this] { fillClasses(); });
     }
 
 private:

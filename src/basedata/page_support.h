@@ -18,7 +18,9 @@ namespace qv::basedata {
 
 using app::addButton;
 using app::commitEditors;
+using app::EditorDelegate;
 using app::kSaveDone;
+using app::noDefaultButton;
 using app::q;
 using app::runSave;
 using app::s8;

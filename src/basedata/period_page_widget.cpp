@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -107,6 +108,10 @@ public:
         grid_->setSelectionMode(QAbstractItemView::NoSelection);
         grid_->setContextMenuPolicy(Qt::CustomContextMenu);
         grid_->setFocusPolicy(Qt::NoFocus);
+        // The gap between parts of the day is a thin line, not a row.
+        grid_->verticalHeader()->setMinimumSectionSize(4);
+        grid_->horizontalHeader()->setMinimumSectionSize(4);
+        grid_->viewport()->installEventFilter(this);
         connect(grid_, &QTableWidget::cellClicked, this, [this](int r, int c) { cellClicked(r, c); });
         connect(grid_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { cellMenu(at); });
         layout->addWidget(grid_, 1);
@@ -249,10 +254,14 @@ private:
         for (int l = 0; l < nLines; ++l) {
             const Line& line = lines_[static_cast<size_t>(l)];
             QTableWidgetItem* h = nullptr;
+            // Days as rows: the times go on two lines, so that the periods fit the width.
+            const auto stacked = [this](QString text) {
+                return page_.layout == 1 ? text : text.replace(QStringLiteral("～"), QStringLiteral("～\n"));
+            };
             if (line.kind == Line::Period)
-                h = heading(q(periodHeading(page_, line.n)));
+                h = heading(stacked(q(periodHeading(page_, line.n))));
             else if (line.kind == Line::Band)
-                h = heading(q(page_.PublicTimeStr[static_cast<size_t>(line.n)]));
+                h = heading(stacked(q(page_.PublicTimeStr[static_cast<size_t>(line.n)])));
             else
                 h = heading({});
             if (page_.layout == 1)
@@ -270,6 +279,8 @@ private:
             for (int c = 0; c < nDays; ++c) {
                 auto* item = new QTableWidgetItem;
                 item->setTextAlignment(Qt::AlignCenter);
+                if (line.kind == Line::Gap)
+                    item->setBackground(kHeading);
                 if (line.kind == Line::Period) {
                     const ScopeCell cell = scopeCell(page_, sc, ds[static_cast<size_t>(c)], line.n);
                     item->setText(q(cell.text));
@@ -281,21 +292,64 @@ private:
                 place(l, c, item);
             }
         }
-        for (int r = 0; r < grid_->rowCount(); ++r)
-            grid_->setRowHeight(r, 40);
-        for (int l = 0; l < nLines; ++l)
-            if (lines_[static_cast<size_t>(l)].kind != Line::Period) {
-                const int size = lines_[static_cast<size_t>(l)].kind == Line::Gap ? 6 : 26;
-                if (page_.layout == 1)
-                    grid_->setRowHeight(l + 1, size);
-                else
-                    grid_->setColumnWidth(l + 1, size * 2);
-            }
-        grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+        QHeaderView* across = grid_->horizontalHeader();
+        if (page_.layout == 1) {
+            for (int r = 0; r < grid_->rowCount(); ++r)
+                grid_->setRowHeight(r, 40);
+            for (int l = 0; l < nLines; ++l)
+                if (lines_[static_cast<size_t>(l)].kind != Line::Period)
+                    grid_->setRowHeight(l + 1, lines_[static_cast<size_t>(l)].kind == Line::Gap ? 6 : 26);
+            grid_->setWordWrap(true);
+            across->setSectionResizeMode(QHeaderView::Stretch);
+        } else {
+            // Days as rows: periods share the width but never get narrower than their texts; a
+            // band is a narrow column and the gap between parts of the day a thin one.
+            grid_->setWordWrap(false);
+            across->setSectionResizeMode(QHeaderView::Interactive);
+            grid_->resizeColumnsToContents();
+            for (int r = 0; r < grid_->rowCount(); ++r)
+                grid_->setRowHeight(r, 40);
+            grid_->setRowHeight(0, 60);
+            for (int l = 0; l < nLines; ++l)
+                if (lines_[static_cast<size_t>(l)].kind != Line::Period)
+                    grid_->setColumnWidth(l + 1, lines_[static_cast<size_t>(l)].kind == Line::Gap
+                                                     ? 8
+                                                     : std::max(grid_->columnWidth(l + 1), 40));
+            contentWidths_.clear();
+            for (int c = 0; c < grid_->columnCount(); ++c)
+                contentWidths_.push_back(grid_->columnWidth(c));
+            fitPeriods();
+        }
         const int cellWidth = grid_->columnCount() > 0 ? grid_->viewport()->width() / grid_->columnCount() : 96;
         QFont f = grid_->font();
         f.setPointSize(std::max(8, std::min(cellWidth / 12, 40 / 4)));
         grid_->setFont(f);
+    }
+
+    // Days as rows: the periods share what the headings, bands and gaps leave of the width, each
+    // at least as wide as its texts.
+    void fitPeriods()
+    {
+        if (page_.layout != 2 || static_cast<int>(contentWidths_.size()) != grid_->columnCount())
+            return;
+        int fixed = contentWidths_[0], periods = 0;
+        for (size_t l = 0; l < lines_.size(); ++l) {
+            if (lines_[l].kind == Line::Period)
+                ++periods;
+            else
+                fixed += contentWidths_[l + 1];
+        }
+        const int share = periods > 0 ? (grid_->viewport()->width() - fixed) / periods : 0;
+        for (size_t l = 0; l < lines_.size(); ++l)
+            if (lines_[l].kind == Line::Period)
+                grid_->setColumnWidth(static_cast<int>(l) + 1, std::max(contentWidths_[l + 1] + 8, share));
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == grid_->viewport() && event->type() == QEvent::Resize)
+            fitPeriods();
+        return QWidget::eventFilter(watched, event);
     }
 
     // The line and weekday of a cell; line -1 for headings.
@@ -361,7 +415,8 @@ private:
             });
             menu.addAction(QStringLiteral("修改此公共时段"), this, [this, l] {
                 const QString name = QInputDialog::getText(this, QString(), QStringLiteral("公共时段名称："),
-                                                           QLineEdit::Normal, q(page_.PublicTime[static_cast<size_t>(l.n)]));
+                                                           QLineEdit::Normal, q(page_.PublicTime[static_cast<size_t>(l.n)]))
+                                         .left(app::kMaxNameLength);
                 if (!name.isEmpty()) {
                     page_.PublicTime[static_cast<size_t>(l.n)] = s8(name);
                     edited();
@@ -375,7 +430,8 @@ private:
             menu.addAction(QStringLiteral("其它名称..."), this, [this, day, l] {
                 const QString name = QInputDialog::getText(
                     this, QStringLiteral("设置免任课时显示的文字:"),
-                    QStringLiteral("注意:该节课免任课，但设置的文字会打印在课程表上。\n名称:"));
+                    QStringLiteral("注意:该节课免任课，但设置的文字会打印在课程表上。\n名称:"))
+                                         .left(app::kMaxNameLength);
                 if (!name.isEmpty())
                     setText(day, l.n, s8(name));
             });
@@ -406,6 +462,7 @@ private:
         row->addWidget(new QLabel(QStringLiteral("添加"), &dialog));
         auto* name = new QLineEdit(q(page_.PublicTime[static_cast<size_t>(where->currentIndex())]), &dialog);
         name->setObjectName(QStringLiteral("edtBandName"));
+        name->setMaxLength(app::kMaxNameLength);
         row->addWidget(name);
         layout->addLayout(row);
         layout->addWidget(new QLabel(QStringLiteral("公共时段可随意修改，不影响排课。"), &dialog));
@@ -439,6 +496,7 @@ private:
         table->setObjectName(QStringLiteral("sgTime"));
         table->setHorizontalHeaderLabels({QStringLiteral("节名称"), QStringLiteral("起止时间")});
         table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+        table->setItemDelegate(new EditorDelegate(table));
         for (int r = 0; r < table->rowCount(); ++r) {
             const TimeRow& row = rows[static_cast<size_t>(r)];
             table->setItem(r, 0, new QTableWidgetItem(q(row.name)));
@@ -492,6 +550,7 @@ private:
     app::PageHost& host_;
     PeriodPage page_;
     std::vector<Line> lines_;
+    std::vector<int> contentWidths_;  // of the preview's columns, days as rows
     bool loading_ = false;
     QCheckBox* chkDay_[8] = {};
     QSpinBox* spin_[3] = {};

@@ -1,6 +1,7 @@
 #include "basedata/rooms_groups.h"
 
 #include "store/database.h"
+#include "text/utf8.h"
 
 #include <cstdlib>
 #include <set>
@@ -52,6 +53,12 @@ std::vector<RoomRow> loadRooms(store::Database& db)
 
 std::optional<RoomProblem> validateRooms(const std::vector<RoomRow>& rows)
 {
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].name.empty())
+            return RoomProblem{"场室名称不能为空白", static_cast<int>(i)};
+        if (text::utf8Length(rows[i].name) > text::kShortTextColumnLength)
+            return RoomProblem{"场室名称最多50个字", static_cast<int>(i)};
+    }
     for (size_t i = 0; i < rows.size(); ++i)
         if (numberOf(rows[i].num) <= 0 || numberOf(rows[i].size) <= 0)
             return RoomProblem{"场室的个数、容量最少要有1个。", static_cast<int>(i)};
@@ -197,6 +204,17 @@ void removeGroupName(GroupNames& names, int row)
     if (id <= names.maxStored)
         names.deleted.push_back(id);
     names.rows.erase(names.rows.begin() + row);
+}
+
+std::optional<RoomProblem> validateGroupNames(const GroupNames& names)
+{
+    for (size_t i = 0; i < names.rows.size(); ++i) {
+        if (names.rows[i].name.empty())
+            return RoomProblem{"组名称不能为空白", static_cast<int>(i)};
+        if (text::utf8Length(names.rows[i].name) > text::kShortTextColumnLength)
+            return RoomProblem{"组名称最多50个字", static_cast<int>(i)};
+    }
+    return std::nullopt;
 }
 
 void saveGroupNames(store::Database& db, GroupKind kind, const GroupNames& names)

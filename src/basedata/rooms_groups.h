@@ -20,6 +20,7 @@ struct RoomRow {
 };
 std::vector<RoomRow> loadRooms(store::Database& db);
 
+// A refused row of the rooms window or of the group names dialog.
 struct RoomProblem {
     std::string message;
     int row = -1;
@@ -62,6 +63,8 @@ GroupNames loadGroupNames(store::Database& db, GroupKind kind);
 // Appends a row with the smallest free id above the largest stored one (up to 999); false when none.
 bool addGroupName(GroupNames& names);
 void removeGroupName(GroupNames& names, int row);
+// Every group needs a name of at most 50 characters.
+std::optional<RoomProblem> validateGroupNames(const GroupNames& names);
 // One transaction: deletions, names, new groups, then ids renumbered 1..G.
 void saveGroupNames(store::Database& db, GroupKind kind, const GroupNames& names);
 

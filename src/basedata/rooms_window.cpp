@@ -6,6 +6,7 @@
 #include "shell/app_state.h"
 #include "store/datafile.h"
 #include "text/pinyin.h"
+#include "text/utf8.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,7 +17,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QStyledItemDelegate>
+#include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -24,13 +25,32 @@ namespace qv::basedata {
 
 namespace {
 
-// Count and capacity cells take digits only, never a leading 0.
-class CountDelegate : public QStyledItemDelegate {
+// The room grid's editor: a name of at most 50 characters; count and capacity cells take digits
+// only, never a leading 0. Left and Right move between the three fields, Up and Down between
+// rows, Enter to the next row.
+class RoomDelegate : public app::EditorDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit RoomDelegate(QTableWidget* grid) : EditorDelegate(grid, static_cast<int>(text::kShortTextColumnLength))
+    {
+        nextCell = [grid](const QModelIndex& from, int key) -> QModelIndex {
+            int r = from.row(), c = from.column();
+            switch (key) {
+            case Qt::Key_Left: c = std::max(1, c - 1); break;
+            case Qt::Key_Right: c = std::min(3, c + 1); break;
+            case Qt::Key_Up: --r; break;
+            case Qt::Key_Down:
+            case Qt::Key_Return:
+            case Qt::Key_Enter: ++r; break;
+            default: return {};
+            }
+            if (r < 0 || r >= grid->rowCount() || (r == from.row() && c == from.column()))
+                return {};
+            return grid->model()->index(r, c);
+        };
+    }
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        QWidget* editor = EditorDelegate::createEditor(parent, option, index);
         if (auto* line = qobject_cast<QLineEdit*>(editor); line && index.column() >= 2)
             line->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[1-9][0-9]{0,4}")), line));
         return editor;
@@ -68,9 +88,11 @@ TfrmRoom::TfrmRoom(app::PageHost& host) : QDialog(host.dialogParent()), d(std::m
     d->grid->verticalHeader()->hide();
     d->grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     d->grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    d->grid->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::DoubleClicked |
-                             QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
-    d->grid->setItemDelegate(new CountDelegate(d->grid));
+    // A click on a field opens its editor.
+    d->grid->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
+                             QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                             QAbstractItemView::AnyKeyPressed);
+    d->grid->setItemDelegate(new RoomDelegate(d->grid));
     d->grid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     layout->addWidget(d->grid, 1);
     auto* buttons = new QHBoxLayout;
@@ -82,6 +104,18 @@ TfrmRoom::TfrmRoom(app::PageHost& host) : QDialog(host.dialogParent()), d(std::m
     QPushButton* save = button("btnSaveRoom", "保存(&S)");
     QPushButton* cancel = button("btnCancelRoom", "取消(&C)");
     layout->addLayout(buttons);
+    noDefaultButton(this);
+    // Enter on a row of the list opens its editor instead of pressing a button.
+    for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* enter = new QShortcut(QKeySequence(key), d->grid, nullptr, nullptr, Qt::WidgetShortcut);
+        connect(enter, &QShortcut::activated, this, [this] {
+            const QModelIndex at = d->grid->currentIndex();
+            if (at.isValid())
+                d->grid->edit(d->grid->model()->index(at.row(), std::max(1, at.column())));
+        });
+    }
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(f1, &QShortcut::activated, this, [this] { d->host->showHelp("rooms"); });
 
     auto renumber = [this] {
         for (int r = 0; r < d->grid->rowCount(); ++r) {
@@ -102,8 +136,7 @@ TfrmRoom::TfrmRoom(app::PageHost& host) : QDialog(host.dialogParent()), d(std::m
         d->grid->setItem(r, 2, new QTableWidgetItem(QStringLiteral("1")));
         d->grid->setItem(r, 3, new QTableWidgetItem(QStringLiteral("1")));
         renumber();
-        d->grid->setCurrentCell(r, 1);
-        d->grid->editItem(d->grid->item(r, 1));
+        d->grid->setCurrentCell(r, 1);  // which opens its editor
     });
     connect(d->btnDel, &QPushButton::clicked, this, [this, renumber] {
         const int r = d->grid->currentRow();
@@ -193,8 +226,9 @@ struct TFrmZ_Tea::Impl {
     void reload()
     {
         if (cbbZ->count() == 0) {
+            // Candidates show before any group exists; adding one then asks for a group name.
             members->clear();
-            fill(candidates, {});
+            fill(candidates, loadCandidates(db(), kind, 0, chkNever->isChecked()));
         } else {
             fill(members, loadMembers(db(), kind, zid()));
             fill(candidates, loadCandidates(db(), kind, zid(), chkNever->isChecked()));
@@ -242,6 +276,12 @@ bool editGroupNames(app::PageHost& host, QWidget* parent, GroupKind kind)
     grid->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("组名称")});
     grid->verticalHeader()->hide();
     grid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    auto* delegate = new app::EditorDelegate(grid, static_cast<int>(text::kShortTextColumnLength));
+    delegate->nextCell = [grid](const QModelIndex& from, int key) {
+        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+        return enter && from.row() + 1 < grid->rowCount() ? grid->model()->index(from.row() + 1, 1) : QModelIndex();
+    };
+    grid->setItemDelegate(delegate);
     layout->addWidget(grid, 1);
     const auto show = [&] {
         grid->setRowCount(static_cast<int>(names.rows.size()));
@@ -264,6 +304,7 @@ bool editGroupNames(app::PageHost& host, QWidget* parent, GroupKind kind)
     QPushButton* del = button("btnDelZMC", "删除(&D)");
     QPushButton* cancel = button("btnCancelZMC", "取消(&C)");
     layout->addLayout(buttons);
+    noDefaultButton(&dialog);
     QObject::connect(add, &QPushButton::clicked, &dialog, [&] {
         commitEditors(&dialog);
         take();
@@ -285,6 +326,11 @@ bool editGroupNames(app::PageHost& host, QWidget* parent, GroupKind kind)
             return;
         commitEditors(&dialog);
         take();
+        if (const auto problem = validateGroupNames(names)) {
+            host.hooks().inform(&dialog, q(problem->message));
+            grid->setCurrentCell(problem->row, 1);
+            return;
+        }
         if (runSave(host, [&] { saveGroupNames(host.dataFile().db(), kind, names); }))
             dialog.accept();
     });
@@ -363,6 +409,10 @@ TFrmZ_Tea::TFrmZ_Tea(app::PageHost& host, GroupKind kind) : QDialog(host.dialogP
     QPushButton* close = button("btnCloseZ", "关闭(&C)", bottom);
     close->setToolTip(QStringLiteral("返回主界面"));
     layout->addLayout(bottom);
+    // Enter in a find box searches; it presses no button.
+    noDefaultButton(this);
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(f1, &QShortcut::activated, this, [this] { d->host->showHelp("groups"); });
 
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     connect(d->cbbZ, &QComboBox::currentIndexChanged, this, [this] { d->reload(); });

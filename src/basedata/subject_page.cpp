@@ -347,6 +347,13 @@ void setRoomsMode(SubjectPage& page, bool on)
 
 std::optional<SubjectProblem> validateSubjectPage(const SubjectPage& page)
 {
+    for (size_t i = 0; i < page.rows.size(); ++i) {
+        const SubjectRow& r = page.rows[i];
+        if (r.name.empty())
+            return SubjectProblem{"科目名称不能为空白", static_cast<int>(i)};
+        if (text::utf8Length(r.name) > text::kTextColumnLength || text::utf8Length(r.name2) > text::kTextColumnLength)
+            return SubjectProblem{"科目名称、简称最多255个字", static_cast<int>(i)};
+    }
     std::set<std::string> seen;
     for (size_t i = 0; i < page.rows.size(); ++i)
         if (!seen.insert(page.rows[i].name).second)

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
@@ -53,25 +54,10 @@ public:
 
 class SubjectPageWidget;
 
-// Enter after a cell goes on to the same column of the next row.
-class SubjectGrid : public QTableWidget {
+// The in-place editor of the grid (and, without a page, of the per-class list).
+class CellDelegate : public EditorDelegate {
 public:
-    using QTableWidget::QTableWidget;
-
-protected:
-    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override
-    {
-        const int r = currentRow(), c = currentColumn();
-        QTableWidget::closeEditor(editor, hint);
-        if (hint == QAbstractItemDelegate::SubmitModelCache && r + 1 < rowCount() && item(r + 1, c) &&
-            (item(r + 1, c)->flags() & Qt::ItemIsEditable))
-            setCurrentCell(r + 1, c);
-    }
-};
-
-class CellDelegate : public QStyledItemDelegate {
-public:
-    CellDelegate(SubjectPageWidget* page, QObject* parent) : QStyledItemDelegate(parent), page_(page) {}
+    CellDelegate(SubjectPageWidget* page, QAbstractItemView* view);
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
@@ -111,7 +97,7 @@ public:
         bar->addStretch();
         layout->addLayout(bar);
 
-        grid_ = new SubjectGrid(this);
+        grid_ = new QTableWidget(this);
         grid_->setObjectName(QStringLiteral("lvKe"));
         grid_->verticalHeader()->hide();
         grid_->setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -123,6 +109,26 @@ public:
         grid_->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
         grid_->setWordWrap(true);
         layout->addWidget(grid_, 1);
+        // The totals stay in sight under the grid however many subjects there are.
+        sum_ = new QTableWidget(this);
+        sum_->setObjectName(QStringLiteral("lvKeSum"));
+        sum_->horizontalHeader()->hide();
+        sum_->verticalHeader()->hide();
+        sum_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        sum_->setSelectionMode(QAbstractItemView::NoSelection);
+        sum_->setFocusPolicy(Qt::NoFocus);
+        sum_->setWordWrap(false);
+        sum_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        sum_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        sum_->setRowCount(2);
+        sum_->setFixedHeight(2 * sum_->verticalHeader()->defaultSectionSize() + 2 * sum_->frameWidth() + 8);
+        for (int r = 0; r < 2; ++r)
+            sum_->setRowHeight(r, sum_->verticalHeader()->defaultSectionSize() + 4);
+        layout->addWidget(sum_);
+        connect(grid_->horizontalHeader(), &QHeaderView::sectionResized, this,
+                [this](int col, int, int width) { sum_->setColumnWidth(col, width); });
+        connect(grid_->horizontalScrollBar(), &QScrollBar::valueChanged, sum_->horizontalScrollBar(),
+                &QScrollBar::setValue);
         lblHint_ = new QLabel(QStringLiteral("用于简化代替场室限制。如:全校只有2个电脑室，那么电脑课一般设置上限“2”。"), this);
         lblHint_->setObjectName(QStringLiteral("lblLimitHint"));
         lblHint_->setStyleSheet(QStringLiteral("color: #a05000;"));
@@ -232,7 +238,10 @@ private:
         grid_->clearSpans();
         const int rows = static_cast<int>(page_.rows.size());
         grid_->setColumnCount(colMarks() + 1);
-        grid_->setRowCount(rows + 2);
+        grid_->setRowCount(rows);
+        sum_->clearSpans();
+        sum_->clear();
+        sum_->setColumnCount(colMarks() + 1);
         QStringList headers{QStringLiteral("序号"), QStringLiteral("科目全称"), QStringLiteral("简称")};
         for (const auto& [jiid, name] : page_.grades)
             headers << q(name);
@@ -245,12 +254,20 @@ private:
         showSummary();
         building_ = false;
         grid_->resizeColumnsToContents();
+        // Wide enough for the footers' lines ("不用连堂"), which never wrap.
+        const QFontMetrics fm(sum_->font());
+        for (int i = 0; i < 3; ++i)
+            grid_->setColumnWidth(colLimit() + i, std::max(grid_->columnWidth(colLimit() + i),
+                                                           fm.horizontalAdvance(QStringLiteral("只设主课")) + 16));
         grid_->setColumnWidth(1, std::max(grid_->columnWidth(1), 110));
         for (int g = 0; g < gradeColumns(); ++g)
             grid_->setColumnWidth(3 + g, std::max(grid_->columnWidth(3 + g), 64));
         grid_->setColumnWidth(colLimit(), std::max(grid_->columnWidth(colLimit()), 90));
         grid_->setColumnWidth(colMarks(), 360);
         grid_->horizontalHeader()->setStretchLastSection(true);
+        sum_->horizontalHeader()->setStretchLastSection(true);
+        for (int c = 0; c < grid_->columnCount(); ++c)
+            sum_->setColumnWidth(c, grid_->columnWidth(c));
     }
 
     void showRow(int r)
@@ -275,16 +292,14 @@ private:
 
     void showSummary()
     {
-        const int r = static_cast<int>(page_.rows.size());
-        const bool was = building_;
-        building_ = true;
+        const int r = 0;
         auto label = [&](int row, const QString& text) {
             auto* item = cell(text, false);
             item->setBackground(kTotalOk);
             item->setForeground(Qt::white);
             item->setTextAlignment(Qt::AlignCenter);
-            grid_->setItem(row, 0, item);
-            grid_->setSpan(row, 0, 1, 3);
+            sum_->setItem(row, 0, item);
+            sum_->setSpan(row, 0, 1, 3);
         };
         label(r, QStringLiteral("节数合计"));
         label(r + 1, QStringLiteral("课时容量"));
@@ -294,22 +309,21 @@ private:
             total->setBackground(s.over ? kTotalOver : kTotalOk);
             total->setForeground(Qt::white);
             total->setTextAlignment(Qt::AlignCenter);
-            grid_->setItem(r, 3 + g, total);
+            sum_->setItem(r, 3 + g, total);
             auto* capacity = cell(q(s.capacities), false);
             capacity->setBackground(kTotalOk);
             capacity->setForeground(Qt::white);
             capacity->setTextAlignment(Qt::AlignCenter);
-            grid_->setItem(r + 1, 3 + g, capacity);
+            sum_->setItem(r + 1, 3 + g, capacity);
         }
         const char* footers[] = {"场室限制", "一般\n不用连堂", "一般\n只设主课", "可弹出预设窗口进行设置"};
         for (int i = 0; i < 4; ++i) {
             auto* item = cell(QString::fromUtf8(footers[i]), false);
             item->setForeground(QColor(120, 120, 120));
             item->setTextAlignment(Qt::AlignCenter);
-            grid_->setItem(r, colLimit() + i, item);
-            grid_->setSpan(r, colLimit() + i, 2, 1);
+            sum_->setItem(r, colLimit() + i, item);
+            sum_->setSpan(r, colLimit() + i, 2, 1);
         }
-        building_ = was;
     }
 
     void updateButtons()
@@ -568,12 +582,38 @@ private:
     bool building_ = false;
     bool loaded_ = false;
     QTableWidget* grid_ = nullptr;
+    QTableWidget* sum_ = nullptr;
     QLabel* lblHint_ = nullptr;
     QPushButton *btnDel_ = nullptr, *btnTop_ = nullptr, *btnUp_ = nullptr, *btnDown_ = nullptr, *btnBottom_ = nullptr;
     QAction* actUndoFill_ = nullptr;
 };
 
 // ---- delegate ----
+
+CellDelegate::CellDelegate(SubjectPageWidget* page, QAbstractItemView* view) : EditorDelegate(view), page_(page)
+{
+    if (!page_)
+        return;
+    // Up/Down and Enter move between rows, Left/Right between the typed columns (from the full
+    // name to the double lessons), Home to the full name, End to the limit.
+    nextCell = [page, view](const QModelIndex& from, int key) -> QModelIndex {
+        int r = from.row(), c = from.column();
+        switch (key) {
+        case Qt::Key_Up: --r; break;
+        case Qt::Key_Down:
+        case Qt::Key_Return:
+        case Qt::Key_Enter: ++r; break;
+        case Qt::Key_Left: c = std::max(1, c - 1); break;
+        case Qt::Key_Right: c = std::min(page->colDouble(), c + 1); break;
+        case Qt::Key_Home: c = 1; break;
+        case Qt::Key_End: c = page->colLimit(); break;
+        default: return {};
+        }
+        if (!page->isDataRow(r) || (r == from.row() && c == from.column()))
+            return {};
+        return view->model()->index(r, c);
+    };
+}
 
 QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
@@ -585,11 +625,19 @@ QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         for (const auto& room : page_->page().rooms)
             box->addItem(q(room.name));
         box->addItem(kSetRooms);
+        // Picking "设置场室..." opens the rooms window at once and leaves the cell as it was.
+        SubjectPageWidget* page = page_;
+        QObject::connect(box, &QComboBox::activated, box, [page, box](int i) {
+            if (box->itemText(i) != kSetRooms)
+                return;
+            box->setCurrentIndex(box->property("qvWas").toInt());
+            page->askRooms();
+        });
         return box;
     }
-    auto* line = qobject_cast<QLineEdit*>(QStyledItemDelegate::createEditor(parent, option, index));
+    auto* line = qobject_cast<QLineEdit*>(EditorDelegate::createEditor(parent, option, index));
     if (!line)
-        return QStyledItemDelegate::createEditor(parent, option, index);
+        return EditorDelegate::createEditor(parent, option, index);
     if (count) {
         line->setValidator(new CountValidator(line));
         line->setMaxLength(5);
@@ -605,23 +653,22 @@ void CellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
         const QString text = index.data().toString();
         const int at = box->findText(text);
         box->setCurrentIndex(text.isEmpty() || at < 0 ? 0 : at);
+        box->setProperty("qvWas", box->currentIndex());
         return;
     }
-    QStyledItemDelegate::setEditorData(editor, index);
+    EditorDelegate::setEditorData(editor, index);
 }
 
 void CellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
     if (auto* box = qobject_cast<QComboBox*>(editor)) {
         const QString text = box->currentText();
-        if (text == kSetRooms) {
-            page_->askRooms();
+        if (text == kSetRooms)
             return;
-        }
         model->setData(index, text == kNoLimit ? QString() : text);
         return;
     }
-    QStyledItemDelegate::setModelData(editor, model, index);
+    EditorDelegate::setModelData(editor, model, index);
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ void printHelp(std::ostream& out)
 {
     auto commands = qv::cli::commandRegistry();
     std::sort(commands.begin(), commands.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
-    out << "usage: quorvex-cli COMMAND [ARGS]\n\ncommands:\n";
+    out << "usage: quorvex-cli COMMAND [ARGS]\n       quorvex-cli --version\n\ncommands:\n";
     for (const auto& c : commands)
         out << "  " << c.name << " " << c.usage << "\n      " << c.summary << "\n";
 }
@@ -76,6 +76,10 @@ int main(int argc, char** argv)
     if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         printHelp(args.empty() ? std::cerr : std::cout);
         return args.empty() ? 2 : 0;
+    }
+    if (args[0] == "--version") {
+        std::cout << "Quorvex " << QUORVEX_VERSION << "\n";
+        return 0;
     }
     const auto& commands = qv::cli::commandRegistry();
     auto it = std::find_if(commands.begin(), commands.end(), [&](const auto& c) { return c.name == args[0]; });

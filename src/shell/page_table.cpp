@@ -20,7 +20,9 @@ const std::vector<PageInfo>& table()
         {Page::Classes, "classes", "1.班级", "1", {},
          "提示：点击年级名称可以修改；点击班级名称可以修改；自动填充班级名称时会以“年级名+班序”的方式对所有班级名"
          "称进行修改。按回车键、方向键可方便修改。",
-         {kSave, {C::Back, "返回"}, kSep, kHelp}},
+         {{C::AddGrade, "新增年级组"}, {C::AddClassTo, "新增班级"}, {C::DeleteClass, "删除班级"},
+          {C::DeleteGrade, "删除年级组"}, kSep, {C::FillClassNames, "自动填充班级名称"}, kSep, kSave, {C::Back, "返回"}, kSep,
+          kHelp}},
         {Page::Periods, "periods", "2.课节", "2", {},
          "提示：点击课节可以将课节设为免任课，默认为无课。若需要在免任课地方打印文字，可右键选择菜单项或自定义其它"
          "名称；“公共时段”指课间操、眼健操等时段。",
@@ -160,6 +162,8 @@ std::string toolRefusal(Tool tool, const store::PresenceFlags& f)
 
 namespace qv::shell {
 
-std::string windowCaption(const std::string& path) { return "Quorvex11.53    (" + path + ")"; }
+std::string programVersion() { return QUORVEX_VERSION; }
+
+std::string windowCaption(const std::string& path) { return "Quorvex" + programVersion() + "    (" + path + ")"; }
 
 }  // namespace qv::shell

@@ -62,6 +62,12 @@ enum class Command {
     OpenWholeTimetable,
     OpenWholeAssignments,
     ExportPrint,
+    // The classes page.
+    AddGrade,
+    AddClassTo,
+    DeleteClass,
+    DeleteGrade,
+    FillClassNames,
 };
 
 struct MenuItem {
@@ -131,7 +137,9 @@ std::string toolRefusal(Tool tool, const store::PresenceFlags& f);
 
 namespace qv::shell {
 
-// The main window's caption for an open file.
+// The program's version as the build states it ("1.0").
+std::string programVersion();
+// The main window's caption for an open file: "Quorvex" + version + four blanks + "(" + path + ")".
 std::string windowCaption(const std::string& path);
 
 }  // namespace qv::shell

@@ -13,4 +13,8 @@ std::string utf8Left(std::string_view s, size_t count);
 std::string utf8Right(std::string_view s, size_t count);
 size_t utf8Length(std::string_view s);
 
+// What the data file's text columns hold, in characters: most 255, a few (room kinds, groups) 50.
+inline constexpr size_t kTextColumnLength = 255;
+inline constexpr size_t kShortTextColumnLength = 50;
+
 }  // namespace qv::text

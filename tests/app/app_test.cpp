@@ -1,7 +1,9 @@
+#include "app/help_window.h"
 #include "app/login_dialog.h"
 #include "app/main_window.h"
 #include "app/page_host.h"
 #include "app/page_registry.h"
+#include "app/translations.h"
 #include "app/ui_hooks.h"
 #include "shell/app_state.h"
 #include "store/backup.h"
@@ -11,7 +13,11 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QTextBrowser>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -187,7 +193,7 @@ private slots:
         QVERIFY(w.startUp());
         QVERIFY(w.login());
         QVERIFY(hooks.messages.isEmpty());
-        QCOMPARE(w.windowTitle(), QStringLiteral("Quorvex11.53    (") + dataPath + QStringLiteral(")"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Quorvex1.0    (") + dataPath + QStringLiteral(")"));
         QCOMPARE(w.currentPage(), Page::Welcome);
         QCOMPARE(w.findChild<QLabel*>(QStringLiteral("lblUser"))->text(), QStringLiteral("默认用户（操作员）"));
         QCOMPARE(w.findChild<QLabel*>(QStringLiteral("lblDataFile"))->text(), dataPath);
@@ -220,13 +226,60 @@ private slots:
         QVERIFY(third.startUp());
     }
 
+    void firstStartMakesTheEmptyDataFile()
+    {
+        // A fresh install: no info.ini, no db.dat. The program makes the file and starts on it.
+        ScriptedHooks hooks;
+        app::TForm1 w(&hooks);
+        QVERIFY(w.startUp());
+        QVERIFY(hooks.messages.isEmpty());
+        QVERIFY(QFileInfo::exists(dataPath));
+        QCOMPARE(QString::fromStdString(w.state().DataFilePath), dataPath);
+        QCOMPARE(w.statusText(), QStringLiteral("说明：请设置班级。"));
+        QVERIFY(w.login());
+        w.state().QuitWithoutAsking = true;
+        QVERIFY(w.close());
+        QCOMPARE(headerOf(dataPath), marker());
+    }
+
+    // The tools panel stays where it is as the clear buttons and "未排！" come and go.
+    void welcomeToolsStayInPlace()
+    {
+        makeData();
+        ScriptedHooks hooks;
+        app::TForm1 w(&hooks);
+        QVERIFY(w.startUp());
+        QVERIFY(w.login());
+        w.resize(1100, 720);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* tool = w.findChild<QToolButton*>(QStringLiteral("btnTool0"));
+        const auto top = [&] {
+            QTest::qWait(20);
+            return tool->mapTo(&w, QPoint()).y();
+        };
+        const int before = top();
+        w.dataFile().db().execScript(kAllData);
+        w.dataFile().db().execScript("insert into kechenbd(kechenid,theday,thejie,theban,thetea,theke,teshu) "
+                                     "values(1,1,1,1,1,1,0);");
+        w.LoadMain();
+        QVERIFY(w.findChild<QToolButton*>(QStringLiteral("imgDel1"))->isVisible());
+        QVERIFY(!w.findChild<QLabel*>(QStringLiteral("lblNotScheduled"))->isVisible());
+        QCOMPARE(top(), before);
+        w.state().QuitWithoutAsking = true;
+        w.close();
+    }
+
     void missingOrForeignDataFileEndsTheProgram()
     {
         {
-            ScriptedHooks hooks;  // no db.dat, and the file dialog is cancelled
+            // info.ini names a file that is gone: the file dialog asks, and Cancel ends the program.
+            store::writeDataFilePathOnly(s8(homeFile(QStringLiteral("info.ini"))), s8(homeFile(QStringLiteral("gone.dat"))));
+            ScriptedHooks hooks;
             app::TForm1 w(&hooks);
             QVERIFY(!w.startUp());
             QVERIFY(hooks.messages.isEmpty());
+            QVERIFY(!QFileInfo::exists(dataPath));
             auto s = store::readSettings(s8(homeFile(QStringLiteral("info.ini"))), "default");
             QCOMPARE(s.DataFilePathName, std::string());
         }
@@ -663,7 +716,7 @@ private slots:
 
         hooks.openFiles = {other};
         w.findChild<QPushButton*>(QStringLiteral("btnOpenDataFile"))->click();
-        QCOMPARE(w.windowTitle(), QStringLiteral("Quorvex11.53    (") + other + QStringLiteral(")"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Quorvex1.0    (") + other + QStringLiteral(")"));
         QCOMPARE(headerOf(dataPath), marker());
         QVERIFY(w.dataFile().flags().HasAssignments);
         QCOMPARE(QString::fromStdString(w.state().DataFilePath), other);
@@ -675,6 +728,60 @@ private slots:
         QVERIFY(!w.isVisible());
         QVERIFY(!hooks.questions.contains(QStringLiteral("确定要退出Quorvex吗？")));
         QCOMPARE(headerOf(other), marker());
+        QCOMPARE(headerOf(dataPath), marker());
+    }
+
+    // "打开" on a file that cannot be used says why and carries on with the file in use.
+    void openingABadFileKeepsTheCurrentOne()
+    {
+        makeData(kAllData);
+        const QString foreign = homeFile(QStringLiteral("foreign.dat"));
+        const QString damaged = homeFile(QStringLiteral("damaged.dat"));
+        const QString held = homeFile(QStringLiteral("held.dat"));
+        {
+            QFile f(foreign);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("not a data file of ours, not at all");
+        }
+        {
+            QFile f(damaged);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(marker().data(), 16) + QByteArray(4096, 'x'));
+        }
+        makeData("", held);
+        store::DataFile holder;
+        QVERIFY(holder.open(s8(held)).ok());
+
+        ScriptedHooks hooks;
+        app::TForm1 w(&hooks);
+        QVERIFY(w.startUp());
+        QVERIFY(w.login());
+        w.show();
+        const QString caption = w.windowTitle();
+        auto* open = w.findChild<QPushButton*>(QStringLiteral("btnOpenDataFile"));
+        const struct {
+            QString file;
+            std::string message;
+        } cases[] = {{foreign, store::notOursMessage(s8(foreign))},
+                     {damaged, store::damagedMessage()},
+                     {held, store::inUseMessage(s8(held))}};
+        for (const auto& c : cases) {
+            hooks.messages.clear();
+            hooks.openFiles = {c.file};
+            QTest::mouseClick(open, Qt::LeftButton);
+            QCOMPARE(hooks.messages, QStringList{QString::fromStdString(c.message)});
+            QVERIFY2(w.isVisible(), qPrintable(c.file));
+            QCOMPARE(w.windowTitle(), caption);
+            QCOMPARE(QString::fromStdString(w.state().DataFilePath), dataPath);
+            QVERIFY(w.dataFile().isOpen());
+            QVERIFY(w.dataFile().flags().HasAssignments);
+            QVERIFY(w.findChild<QToolButton*>(QStringLiteral("imgStep5"))->isEnabled());
+        }
+        QCOMPARE(headerOf(foreign), std::string("not a data file "));
+        // Still in use: a save goes to the same file, and closing marks it.
+        w.dataFile().db().exec("insert into jibd values(2,'初二')");
+        w.state().QuitWithoutAsking = true;
+        QVERIFY(w.close());
         QCOMPARE(headerOf(dataPath), marker());
     }
 
@@ -787,6 +894,60 @@ private slots:
         w.openPage(Page::TeacherList);
         w.help();
         QVERIFY(hooks.helpOpened.last().endsWith(QStringLiteral("/help/4.html")));
+    }
+
+    // Every help topic of the page table and every tool built so far has a page beside the
+    // program, and the help window shows it with its links.
+    void helpPagesShowInTheProgramsOwnWindow()
+    {
+        const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/help/");
+        QStringList topics{QStringLiteral("rooms"), QStringLiteral("groups")};
+        for (const shell::PageInfo& p : shell::pages())
+            for (std::string_view t : {p.helpTopic, p.temporaryHelpTopic})
+                if (!t.empty())
+                    topics << QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+        for (const QString& t : topics)
+            QVERIFY2(QFileInfo::exists(dir + t + QStringLiteral(".html")), qPrintable(t));
+
+        app::UiHooks real;
+        real.openHelp(dir + QStringLiteral("1.html"));
+        app::HelpWindow& help = app::helpWindow();
+        QVERIFY(help.isVisible());
+        QVERIFY(help.browser()->toPlainText().contains(QStringLiteral("班级")));
+        auto* back = help.findChild<QPushButton*>(QStringLiteral("btnHelpBack"));
+        QTest::mouseClick(help.findChild<QPushButton*>(QStringLiteral("btnHelpHome")), Qt::LeftButton);
+        QVERIFY(help.browser()->source().toLocalFile().endsWith(QStringLiteral("/help/0.html")));
+        QVERIFY(help.browser()->toPlainText().contains(QStringLiteral("排课六步")));
+        QVERIFY(back->isEnabled());
+        QTest::mouseClick(back, Qt::LeftButton);
+        QVERIFY(help.browser()->source().toLocalFile().endsWith(QStringLiteral("/help/1.html")));
+        help.close();
+    }
+
+    // Qt's own buttons and dialogs speak Chinese once its translations are loaded.
+    void standardButtonsSpeakChinese()
+    {
+        if (!app::loadQtTranslations())
+            QSKIP("Qt's Chinese translations are not installed");
+        QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        QCOMPARE(box.button(QDialogButtonBox::Ok)->text(), QStringLiteral("确定"));
+        QCOMPARE(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+        QFileDialog dialog(nullptr, QStringLiteral("打开数据库文件..."), home->path(), QStringLiteral("排课备份文件 (*.tqx *.dat)"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        QVERIFY(dialog.labelText(QFileDialog::Accept).contains(QStringLiteral("打开")));
+        QVERIFY(dialog.labelText(QFileDialog::Reject).contains(QStringLiteral("取消")));
+        if (const QString shots = qEnvironmentVariable("QUORVEX_SHOTS"); !shots.isEmpty()) {
+            dialog.resize(760, 480);
+            dialog.show();
+            QTest::qWait(200);
+            dialog.grab().save(shots + QStringLiteral("/file_dialog.png"));
+            app::UiHooks real;
+            real.openHelp(QCoreApplication::applicationDirPath() + QStringLiteral("/help/1.html"));
+            app::helpWindow().resize(820, 640);
+            QTest::qWait(200);
+            app::helpWindow().grab().save(shots + QStringLiteral("/help_window.png"));
+            app::helpWindow().close();
+        }
     }
 
     void aPagePlugsInThroughTheRegistryAlone()

@@ -137,6 +137,14 @@ TEST(ClassSave, DeletedClassAndGradeTakeTheirRows)
     EXPECT_EQ(column(f.db(), "select jiname||jiid from jibd"), std::vector<std::string>{"初一1"});
 }
 
+std::string repeat(const std::string& s, int n)
+{
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
 TEST(ClassSave, ValidationStopsAtTheFirstProblem)
 {
     struct Case {
@@ -146,6 +154,10 @@ TEST(ClassSave, ValidationStopsAtTheFirstProblem)
     };
     const std::vector<Case> cases = {
         {{{1, "", {{"1班", 1}}}}, "年级名称不能为空白", 0, -1},
+        // Limits count characters: 255 Chinese characters fit, 256 do not.
+        {{{1, "初一", {{"1班", 1}}}, {2, repeat("级", 256), {{"2班", 2}}}},
+         "年级名称最多255个字", 1, -1},
+        {{{1, "初一", {{repeat("班", 255), 1}, {repeat("班", 256), 0}}}}, "班级名称最多255个字", 0, 1},
         {{{1, "初一", {{"1班", 1}, {"", 0}}}}, "班级名称不能为空白", 0, 1},
         {{{1, "未命名 年级", {{"未命名 班级", 0}}}}, "请填好年级名称", 0, -1},
         {{{1, "初一", {{"未命名 班级", 0}}}}, "请填好班级名称（可以批量填充）", 0, 0},

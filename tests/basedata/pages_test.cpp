@@ -6,7 +6,14 @@
 #include "store/users.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QApplication>
 #include <QDialog>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -56,6 +63,8 @@ struct ScriptedHooks : app::UiHooks {
         return v;
     }
     int exec(QDialog* dialog) override { return onExec ? onExec(dialog) : QDialog::Rejected; }
+    QStringList helpOpened;
+    void openHelp(const QString& file) override { helpOpened << QFileInfo(file).fileName(); }
 };
 
 // Two grades, three classes, a week of 5 days × 4 + 2 periods, two subjects with counts, a
@@ -73,6 +82,30 @@ constexpr const char* kSchool =
     "insert into kechenbd(kechenid,theday,thejie,theban,thetea,theke,teshu) values(1,1,1,2,1,1,0);"
     "insert into teshuke(kemuid,banid,theday,thejie,teshu) values(1,null,1,1,3),(1,2,2,2,1);";
 
+// The open in-place editor of a list or grid, if any.
+QLineEdit* editorOf(QAbstractItemView* view)
+{
+    // Closed editors go with the next deferred delete.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    const auto editors = view->viewport()->findChildren<QLineEdit*>();
+    return editors.isEmpty() ? nullptr : editors.last();
+}
+
+// Types text as a keyboard with an input method does: one key event per character.
+void typeText(QWidget* into, const QString& text)
+{
+    for (QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(into, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(into, &release);
+    }
+}
+
+QPoint centreOf(QTreeWidget* tree, QTreeWidgetItem* item) { return tree->visualItemRect(item).center(); }
+QPoint centreOf(QTableWidget* grid, int r, int c) { return grid->visualRect(grid->model()->index(r, c)).center(); }
+
 }  // namespace
 
 class PagesTest : public QObject {
@@ -83,6 +116,12 @@ class PagesTest : public QObject {
     std::unique_ptr<app::TForm1> w;
 
     store::Database& db() { return w->dataFile().db(); }
+    // First column of the first row as text.
+    std::string textOf(const char* sql)
+    {
+        auto st = db().prepare(sql);
+        return st.step() ? st.getText(0) : std::string();
+    }
     template <typename T>
     T* find(const char* name, QObject* in = nullptr)
     {
@@ -253,11 +292,13 @@ private slots:
         QCOMPARE(grid->item(0, 3)->text(), QStringLiteral("5"));
         QCOMPARE(grid->item(1, 3)->text(), QStringLiteral("4,0"));
         QVERIFY(grid->item(0, 8)->text().contains(QStringLiteral("(不排)")));
-        QCOMPARE(grid->item(2, 0)->text(), QStringLiteral("节数合计"));
+        auto* sum = find<QTableWidget>("lvKeSum");
+        QCOMPARE(grid->rowCount(), 2);
+        QCOMPARE(sum->item(0, 0)->text(), QStringLiteral("节数合计"));
 
         grid->item(1, 3)->setText(QStringLiteral("3.7"));
         QCOMPARE(grid->item(1, 3)->text(), QStringLiteral("3.5"));
-        QCOMPARE(grid->item(2, 3)->text(), QStringLiteral("8.5"));
+        QCOMPARE(sum->item(0, 3)->text(), QStringLiteral("8.5"));
         find<QPushButton>("btnAddKe")->click();
         grid->item(2, 1)->setText(QStringLiteral("科\"学'"));
         grid->item(2, 4)->setText(QStringLiteral("2"));
@@ -284,6 +325,326 @@ private slots:
         QCOMPARE(hooks.messages.last(), QStringLiteral("科目名称重复，请修正。"));
         QVERIFY(w->state().DataChanged);
         QCOMPARE(db().queryInt("select count(*) from kemubd where kemuname='数学'"), 1);
+    }
+
+    // Click to edit (a press alone leaves the class free to be dragged), Esc keeps the text,
+    // Enter and the arrows go on to the next class, names stop at 255 characters.
+    void classPageEditsByMouseAndKeys()
+    {
+        w->resize(1000, 700);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->openPage(Page::Classes);
+        auto* tree = find<QTreeWidget>("lvBanji");
+        QTreeWidgetItem* first = tree->topLevelItem(0)->child(0);
+
+        QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, centreOf(tree, first));
+        QCOMPARE(tree->currentItem(), first);
+        QVERIFY(!editorOf(tree));
+        QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, centreOf(tree, first));
+        QLineEdit* editor = editorOf(tree);
+        QVERIFY(editor);
+        QCOMPARE(editor->selectedText(), QStringLiteral("初一1班"));
+        typeText(editor, QStringLiteral("初一甲班"));
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QVERIFY(!editorOf(tree));
+        QCOMPARE(first->text(0), QStringLiteral("初一甲班"));
+        QVERIFY(w->state().DataChanged);
+
+        // Enter goes on to the next class of the grade, Down to the same ordinal of the next grade.
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, centreOf(tree, first));
+        typeText(editorOf(tree), QStringLiteral("初一一班"));
+        QTest::keyClick(editorOf(tree), Qt::Key_Return);
+        QCOMPARE(tree->currentItem()->text(0), QStringLiteral("初一2班"));
+        QVERIFY(editorOf(tree));
+        typeText(editorOf(tree), QString(300, QChar(u'长')));
+        QCOMPARE(editorOf(tree)->text().size(), 255);
+        QTest::keyClick(editorOf(tree), Qt::Key_Down);
+        QCOMPARE(tree->currentItem()->text(0), QStringLiteral("初二1班"));
+        QCOMPARE(tree->topLevelItem(0)->child(1)->text(0), QString(255, QChar(u'长')));
+        QTest::keyClick(editorOf(tree), Qt::Key_Escape);
+        QTest::keyClick(tree, Qt::Key_Up);
+        QCOMPARE(tree->currentItem()->text(0), QStringLiteral("初一一班"));
+        QVERIFY(editorOf(tree));
+        QTest::keyClick(editorOf(tree), Qt::Key_Escape);
+
+        // A grade header's editor: Down moves to the next header.
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, centreOf(tree, tree->topLevelItem(0)));
+        typeText(editorOf(tree), QStringLiteral("七年级"));
+        QTest::keyClick(editorOf(tree), Qt::Key_Down);
+        QCOMPARE(tree->currentItem(), tree->topLevelItem(1));
+        QTest::keyClick(editorOf(tree), Qt::Key_Escape);
+        QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("七年级"));
+
+        w->btnSaveClick();
+        QCOMPARE(hooks.messages.last(), QStringLiteral("保存完成"));
+        QCOMPARE(textOf("select jiname from jibd where jiid=1"), std::string("七年级"));
+        QCOMPARE(db().queryInt("select length(banname) from banbd where banid=2"), 255);
+        QCOMPARE(textOf("select banname from banbd where banid=1"), std::string("初一一班"));
+
+        // A fill can still make names too long: the save says so and writes nothing.
+        hooks.onExec = [](QDialog* d) {
+            d->findChild<QLineEdit*>(QStringLiteral("edtA"))->setText(QString(260, QChar(u'甲')));
+            return int(QDialog::Accepted);
+        };
+        find<QPushButton>("btnFillBan")->click();
+        w->btnSaveClick();
+        QCOMPARE(hooks.messages.last(), QStringLiteral("班级名称最多255个字"));
+        QCOMPARE(textOf("select banname from banbd where banid=1"), std::string("初一一班"));
+        w->state().DataChanged = false;
+    }
+
+    // The class page's own commands are in the page's command menu, bound by the page.
+    void classPageCommandsAreInItsMenu()
+    {
+        w->openPage(Page::Classes);
+        auto* tree = find<QTreeWidget>("lvBanji");
+        QMenu menu;
+        w->fillCommandMenu(menu);
+        QStringList enabled;
+        for (QAction* a : menu.actions())
+            if (!a->isSeparator() && a->isEnabled())
+                enabled << a->text();
+        QCOMPARE(enabled, (QStringList{QStringLiteral("新增年级组"), QStringLiteral("新增班级"), QStringLiteral("删除班级"),
+                                       QStringLiteral("删除年级组"), QStringLiteral("自动填充班级名称"), QStringLiteral("保存"),
+                                       QStringLiteral("返回"), QStringLiteral("帮助")}));
+        const auto run = [&](const QString& text) {
+            for (QAction* a : menu.actions())
+                if (a->text() == text)
+                    a->trigger();
+        };
+        run(QStringLiteral("新增年级组"));
+        QCOMPARE(tree->topLevelItemCount(), 3);
+        QCOMPARE(tree->topLevelItem(2)->text(0), QStringLiteral("未命名 年级"));
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+        run(QStringLiteral("删除班级"));
+        QCOMPARE(tree->topLevelItem(0)->childCount(), 1);
+        hooks.okCancel = {true};
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+        run(QStringLiteral("删除年级组"));
+        QCOMPARE(tree->topLevelItemCount(), 2);
+        QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("初二"));
+        w->state().DataChanged = false;
+    }
+
+    // The empty page keeps its title and tool bar at the top, the empty panel under them.
+    void emptyClassPageKeepsItsPlaces()
+    {
+        db().execScript("delete from jibd;");
+        w->resize(1000, 700);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->openPage(Page::Classes);
+        QTest::qWait(50);
+        auto* empty = find<QLabel>("pnlEmpty");
+        auto* title = find<QLabel>("lblBanTitle");
+        QVERIFY(empty->isVisible());
+        QVERIFY(title->mapTo(w.get(), QPoint()).y() < 120);
+        QVERIFY(empty->height() > 400);
+    }
+
+    // Arrows, Home and End move the subject grid's editor between cells; Esc keeps the text; a
+    // subject needs a full name.
+    void subjectGridEditsByKeys()
+    {
+        w->resize(1100, 700);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->openPage(Page::Subjects);
+        auto* grid = find<QTableWidget>("lvKe");
+        const int limit = 3 + 2;
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centreOf(grid, 0, 1));
+        QVERIFY(editorOf(grid));
+        QTest::keyClick(editorOf(grid), Qt::Key_Right);
+        QCOMPARE(grid->currentColumn(), 2);
+        typeText(editorOf(grid), QStringLiteral("文"));
+        QTest::keyClick(editorOf(grid), Qt::Key_Escape);
+        QCOMPARE(grid->item(0, 2)->text(), QStringLiteral("文"));
+        QVERIFY(!editorOf(grid));
+
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centreOf(grid, 0, 3));
+        QTest::keyClick(editorOf(grid), Qt::Key_Left);
+        QTest::keyClick(editorOf(grid), Qt::Key_Left);
+        QTest::keyClick(editorOf(grid), Qt::Key_Left);
+        QCOMPARE(grid->currentColumn(), 1);  // never before the full name
+        QTest::keyClick(editorOf(grid), Qt::Key_End);
+        QCOMPARE(grid->currentColumn(), limit);
+        auto* picker = grid->viewport()->findChild<QComboBox*>();  // rooms mode: the room list
+        QVERIFY(picker);
+        QTest::keyClick(picker, Qt::Key_Escape);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centreOf(grid, 0, limit - 1));
+        QTest::keyClick(editorOf(grid), Qt::Key_Down);
+        QCOMPARE(grid->currentRow(), 1);
+        QCOMPARE(grid->currentColumn(), limit - 1);
+        QTest::keyClick(editorOf(grid), Qt::Key_Home);
+        QCOMPARE(grid->currentColumn(), 1);
+        QTest::keyClick(editorOf(grid), Qt::Key_Backspace);
+        QTest::keyClick(editorOf(grid), Qt::Key_Return);
+        QTest::qWait(20);
+        QCOMPARE(grid->currentRow(), 1);  // the last row: Enter stays
+        QCOMPARE(grid->item(1, 1)->text(), QString());
+
+        w->btnSaveClick();
+        QCOMPARE(hooks.messages.last(), QStringLiteral("科目名称不能为空白"));
+        QCOMPARE(grid->currentRow(), 1);
+        QCOMPARE(db().queryInt("select count(*) from kemubd where kemuname='数学'"), 1);
+        QCOMPARE(textOf("select kemuname2 from kemubd where kemuid=1"), std::string("语"));
+        w->state().DataChanged = false;
+    }
+
+    // Picking "设置场室..." in a subject's room list opens the rooms window at once and leaves
+    // the cell as it was.
+    void roomPickerOpensTheRoomsWindow()
+    {
+        db().execScript("insert into roombd values(1,'机房',2,1);"
+                        "insert into setting values('场室','显示');");
+        w->resize(1100, 700);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->openPage(Page::Subjects);
+        auto* grid = find<QTableWidget>("lvKe");
+        const int limit = 3 + 2;
+        QStringList opened;
+        hooks.onExec = [&opened](QDialog* d) {
+            opened << d->objectName();
+            return int(QDialog::Rejected);
+        };
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centreOf(grid, 0, limit));
+        auto* picker = grid->viewport()->findChild<QComboBox*>();
+        QVERIFY(picker);
+        QCOMPARE(picker->itemText(picker->count() - 1), QStringLiteral("设置场室..."));
+        QTest::keyClick(picker, Qt::Key_End);
+        QTRY_COMPARE(opened, QStringList{QStringLiteral("frmRoom")});
+        QCOMPARE(picker->currentText(), QStringLiteral("免限制"));
+        QTest::keyClick(picker, Qt::Key_Escape);
+        QCOMPARE(grid->item(0, limit)->text(), QString());
+        w->state().DataChanged = false;
+    }
+
+    // The rooms window: Enter presses no button, a click opens a field, Left/Right move between
+    // the fields, a room needs a name.
+    void roomsWindowEditsByMouseAndKeys()
+    {
+        hooks.onExec = [this](QDialog* d) -> int {
+            d->show();
+            if (!QTest::qWaitForWindowExposed(d))
+                return QDialog::Rejected;
+            auto* grid = find<QTableWidget>("lvRoom", d);
+            grid->setFocus();
+            QTest::keyClick(grid, Qt::Key_Return);
+            if (grid->rowCount() != 0 || !d->isVisible())
+                return -1;
+            QTest::mouseClick(find<QPushButton>("btnAddRoom", d), Qt::LeftButton);
+            typeText(editorOf(grid), QStringLiteral("机房"));
+            QTest::keyClick(editorOf(grid), Qt::Key_Right);
+            if (grid->currentColumn() != 2)
+                return -2;
+            typeText(editorOf(grid), QStringLiteral("3"));
+            QTest::keyClick(editorOf(grid), Qt::Key_Right);
+            QTest::keyClick(editorOf(grid), Qt::Key_Right);
+            if (grid->currentColumn() != 3)
+                return -3;
+            QTest::keyClick(editorOf(grid), Qt::Key_Left);
+            QTest::keyClick(editorOf(grid), Qt::Key_Escape);
+            if (grid->item(0, 1)->text() != QStringLiteral("机房") || grid->item(0, 2)->text() != QStringLiteral("3"))
+                return -4;
+            // A second room left without a name is refused.
+            QTest::mouseClick(find<QPushButton>("btnAddRoom", d), Qt::LeftButton);
+            QTest::keyClick(editorOf(grid), Qt::Key_Escape);
+            QTest::keyClick(grid, Qt::Key_Return);  // opens the editor, adds nothing
+            if (grid->rowCount() != 2 || !editorOf(grid))
+                return -5;
+            QTest::keyClick(editorOf(grid), Qt::Key_Escape);
+            QTest::mouseClick(find<QPushButton>("btnSaveRoom", d), Qt::LeftButton);
+            if (hooks.messages.isEmpty() || hooks.messages.last() != QStringLiteral("场室名称不能为空白"))
+                return -6;
+            // A click on a field opens it.
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centreOf(grid, 1, 1));
+            if (!editorOf(grid))
+                return -7;
+            typeText(editorOf(grid), QStringLiteral("操场"));
+            QTest::keyClick(editorOf(grid), Qt::Key_Escape);
+            QTest::mouseClick(find<QPushButton>("btnSaveRoom", d), Qt::LeftButton);
+            return d->result();
+        };
+        w->runTool(shell::Tool::Rooms);
+        QCOMPARE(db().queryInt("select count(*) from roombd"), 2);
+        QCOMPARE(db().queryInt("select roomnum from roombd where roomname='机房'"), 3);
+        QCOMPARE(db().queryInt("select count(*) from roombd where roomname='操场'"), 1);
+    }
+
+    // The group window offers candidates before any group exists, so "加入组" asks for a group
+    // name first; Enter in a find box searches and presses no button.
+    void groupWindowFirstGroupAndSearch()
+    {
+        QStringList opened;
+        hooks.onExec = [this, &opened](QDialog* d) -> int {
+            opened << d->objectName();
+            if (d->objectName() == QStringLiteral("FrmZMC")) {
+                auto* grid = find<QTableWidget>("sgZMC", d);
+                grid->item(0, 1)->setText(QStringLiteral("语文组"));
+                find<QPushButton>("btnOkZMC", d)->click();
+                return d->result();
+            }
+            d->show();
+            if (!QTest::qWaitForWindowExposed(d))
+                return QDialog::Rejected;
+            auto* candidates = find<QListWidget>("lvCandidate", d);
+            if (candidates->count() != 2)
+                return -1;
+            const QPoint at = candidates->visualItemRect(candidates->item(0)).center();
+            QTest::mouseClick(candidates->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(candidates->viewport(), Qt::LeftButton, {}, at);
+            if (hooks.messages.isEmpty() || hooks.messages.last() != QStringLiteral("先设置分组名称"))
+                return -2;
+            auto* findBox = find<QLineEdit>("edtFindCandidate", d);
+            findBox->setFocus();
+            typeText(findBox, QStringLiteral("lls"));
+            QTest::keyClick(findBox, Qt::Key_Return);
+            if (candidates->currentItem()->data(Qt::UserRole + 1).toString() != QStringLiteral("李老师"))
+                return -3;
+            QTest::mouseClick(find<QPushButton>("btnIn", d), Qt::LeftButton);
+            return QDialog::Accepted;
+        };
+        w->runTool(shell::Tool::TeacherGroups);
+        QCOMPARE(opened, (QStringList{QStringLiteral("FrmZ_Tea"), QStringLiteral("FrmZMC")}));
+        QCOMPARE(db().queryInt("select count(*) from Z_Tea"), 1);
+        QCOMPARE(db().queryInt("select TeaId from Z_TeaMD where ZId=1"), 2);
+    }
+
+    // F1 in a tool window shows that tool's help page.
+    void toolWindowsShowTheirHelp()
+    {
+        hooks.onExec = [](QDialog* d) {
+            d->show();
+            d->activateWindow();
+            if (QTest::qWaitFor([d] { return QApplication::activeWindow() == d; }))
+                QTest::keyClick(d, Qt::Key_F1);
+            d->hide();
+            return int(QDialog::Rejected);
+        };
+        w->runTool(shell::Tool::Rooms);
+        w->runTool(shell::Tool::SubjectGroups);
+        QCOMPARE(hooks.helpOpened, (QStringList{QStringLiteral("rooms.html"), QStringLiteral("groups.html")}));
+    }
+
+    // Group names need a name of at most 50 characters.
+    void groupNamesNeedAName()
+    {
+        hooks.onExec = [this](QDialog* d) -> int {
+            if (d->objectName() != QStringLiteral("FrmZMC")) {
+                find<QPushButton>("btnZMC", d)->click();
+                return QDialog::Accepted;
+            }
+            find<QPushButton>("btnOkZMC", d)->click();
+            if (hooks.messages.isEmpty() || hooks.messages.last() != QStringLiteral("组名称不能为空白"))
+                return -1;
+            find<QTableWidget>("sgZMC", d)->item(0, 1)->setText(QStringLiteral("数学组"));
+            find<QPushButton>("btnOkZMC", d)->click();
+            return d->result();
+        };
+        w->runTool(shell::Tool::SubjectGroups);
+        QCOMPARE(textOf("select ZMC from Z_Kemu"), std::string("数学组"));
     }
 
     void viewerIsRefused()
@@ -363,25 +724,55 @@ private slots:
         const QString dir = qEnvironmentVariable("QUORVEX_SHOTS");
         if (dir.isEmpty())
             QSKIP("QUORVEX_SHOTS not set");
-        db().execScript("insert into roombd values(1,'机房',2,1),(2,'操场',1,4);"
-                        "insert into Z_Tea values(1,'语文组'); insert into Z_TeaMD values(1,1);");
-        hooks.onExec = [dir](QDialog* d) -> int {
+        // QUORVEX_SHOTS_DATA: a sample school to draw instead of the small fixture.
+        if (const QString data = qEnvironmentVariable("QUORVEX_SHOTS_DATA"); !data.isEmpty()) {
+            cleanup();
+            home = std::make_unique<QTemporaryDir>();
+            qputenv("QUORVEX_HOME", home->path().toUtf8());
+            QVERIFY(QFile::copy(data, home->filePath(QStringLiteral("db.dat"))));
+            w = std::make_unique<app::TForm1>(&hooks);
+            basedata::installBaseDataPages(*w);
+            QVERIFY(w->startUp());
+            w->state().login.theUserType = store::kOperator;
+            w->LoadMain();
+        }
+        if (db().queryInt("select count(*) from roombd") == 0)
+            db().execScript("insert into roombd values(1,'机房',2,1),(2,'操场',1,4);");
+        db().execScript("delete from Z_Tea; insert into Z_Tea values(1,'语文组'),(2,'班主任');"
+                        "insert into Z_TeaMD values(1,1); insert into Z_TeaMD values(1,2);"
+                        "delete from Z_Kemu; insert into Z_Kemu values(1,'主科'); insert into Z_KemuMD values(1,1);");
+        const auto shot = [dir](QWidget* what, const QString& name) {
+            QTest::qWait(100);
+            what->grab().save(dir + QStringLiteral("/") + name + QStringLiteral(".png"));
+        };
+        hooks.onExec = [shot](QDialog* d) -> int {
             d->resize(d->sizeHint().expandedTo(QSize(560, 420)));
-            d->grab().save(dir + QStringLiteral("/") + d->objectName() + QStringLiteral(".png"));
+            d->show();
+            shot(d, d->objectName());
             return QDialog::Rejected;
         };
         w->runTool(shell::Tool::Rooms);
         w->runTool(shell::Tool::TeacherGroups);
-        w->resize(1100, 700);
+        w->runTool(shell::Tool::SubjectGroups);
+        w->resize(1200, 780);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->openPage(Page::Classes);
+        shot(w.get(), QStringLiteral("classes"));
+        QVERIFY(w->btnCancelClick());
         w->openPage(Page::Periods);
-        auto* tree = find<QTreeWidget>("tvBanGudin");
-        tree->expandAll();
-        tree->setCurrentItem(tree->topLevelItem(0)->child(0)->child(1));
-        find<QTableWidget>("sgPreview")->cellClicked(2, 2);
-        tree->setCurrentItem(tree->topLevelItem(0));
-        w->grab().save(dir + QStringLiteral("/periods_school.png"));
-        find<QPushButton>("btnJieTime")->click();
-        QVERIFY(w->btnCancelClick() || true);
+        shot(w.get(), QStringLiteral("periods_days_as_columns"));
+        find<QTableWidget>("sgPreview")->cellClicked(0, 0);
+        shot(w.get(), QStringLiteral("periods_days_as_rows"));
+        w->state().DataChanged = false;
+        QVERIFY(w->btnCancelClick());
+        w->openPage(Page::Subjects);
+        shot(w.get(), QStringLiteral("subjects"));
+        QVERIFY(w->btnCancelClick());
+        db().execScript("delete from jibd;");
+        w->openPage(Page::Classes);
+        shot(w.get(), QStringLiteral("classes_empty"));
+        QVERIFY(w->btnCancelClick());
     }
 };
 

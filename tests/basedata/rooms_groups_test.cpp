@@ -39,6 +39,24 @@ TEST(Rooms, ValidationRefusesEmptyCountsAndRepeatedNames)
     const auto problem = basedata::validateRooms(rows);
     EXPECT_EQ(problem->message, "重名，请修改。");
     EXPECT_EQ(problem->row, 1);
+
+    // Names: never empty, at most the column's 50 characters.
+    std::string fifty;
+    for (int i = 0; i < 50; ++i)
+        fifty += "室";
+    rows = {{fifty, "1", "1", 1}, {"", "1", "1", 0}};
+    EXPECT_EQ(basedata::validateRooms(rows)->message, "场室名称不能为空白");
+    rows[1].name = fifty + "x";
+    EXPECT_EQ(basedata::validateRooms(rows)->message, "场室名称最多50个字");
+    EXPECT_EQ(basedata::validateRooms(rows)->row, 1);
+
+    basedata::GroupNames names;
+    names.rows = {{1, fifty}, {2, ""}};
+    EXPECT_EQ(basedata::validateGroupNames(names)->message, "组名称不能为空白");
+    names.rows[1].name = fifty + "组";
+    EXPECT_EQ(basedata::validateGroupNames(names)->message, "组名称最多50个字");
+    names.rows[1].name = "组";
+    EXPECT_FALSE(basedata::validateGroupNames(names));
 }
 
 TEST(Groups, MembershipAndRenumberingOfGroupNames)

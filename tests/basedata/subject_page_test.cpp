@@ -167,6 +167,13 @@ TEST(SubjectSave, DuplicateNamesRefusedAndFailureRollsBack)
     ASSERT_TRUE(problem);
     EXPECT_EQ(problem->message, "科目名称重复，请修正。");
     EXPECT_EQ(problem->row, 1);
+    page.rows[1].name.clear();
+    EXPECT_EQ(basedata::validateSubjectPage(page)->message, "科目名称不能为空白");
+    page.rows[1].name = std::string(256, 'k');
+    EXPECT_EQ(basedata::validateSubjectPage(page)->message, "科目名称、简称最多255个字");
+    page.rows[1].name = "科2";
+    page.rows[1].name2 = std::string(256, 'k');
+    EXPECT_EQ(basedata::validateSubjectPage(page)->row, 1);
 
     page = basedata::loadSubjectPage(a.db());
     std::swap(page.rows[0], page.rows[1]);

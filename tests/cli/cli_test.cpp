@@ -50,6 +50,10 @@ TEST(Cli, InfoErrors)
     EXPECT_EQ(qv::test::readFileBytes(foreign), bytes);
 
     EXPECT_EQ(cli("frobnicate").exitCode, 2);
+    // The one version of the program, as the build states it.
+    auto version = cli("--version");
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "Quorvex 1.0\n");
     EXPECT_EQ(cli("info a b").exitCode, 2);
 }
 

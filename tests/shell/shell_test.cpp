@@ -78,7 +78,7 @@ TEST(Pages, HelpTopics)
     EXPECT_EQ(helpTopic(Page::Assignments, false), "4_n");
     EXPECT_EQ(helpTopic(Page::Timetable, false), "6");
     EXPECT_EQ(helpTopic(Page::WholeTimetable, true), "23");
-    EXPECT_EQ(windowCaption("/a/db.dat"), "Quorvex11.53    (/a/db.dat)");
+    EXPECT_EQ(windowCaption("/a/db.dat"), "Quorvex1.0    (/a/db.dat)");
 }
 
 TEST(PageTable, RowsInEnumOrderWithUniqueNamesAndBoundCommands)
