@@ -1,5 +1,6 @@
 // Times the base-data saves on the large sample school with a full stored timetable: the class
-// save reversing every class, the subject save reversing every subject, the period save.
+// save reversing every class, the subject save reversing every subject, the period save, the
+// teacher save with every teacher's number reversed.
 //   basedata_bench [small|medium|large]
 
 #include "basedata/class_page.h"
@@ -7,6 +8,8 @@
 #include "basedata/subject_page.h"
 #include "engine/demo_school.h"
 #include "store/datafile.h"
+#include "teachers/teacher_page.h"
+#include "teachers/teacher_save.h"
 
 #include <algorithm>
 #include <chrono>
@@ -66,12 +69,23 @@ int main(int argc, char** argv)
         basedata::PeriodPage periodsPage = basedata::loadPeriodPage(db);
         const double tPeriod = ms([&] { basedata::savePeriodPage(db, periodsPage); });
 
+        teachers::TeacherPage assignments;
+        const double tTeaLoad = ms([&] { assignments = teachers::loadTeacherPage(db); });
+        std::reverse(assignments.rows.begin(), assignments.rows.end());
+        const double tTeacher = ms([&] { teachers::saveTeacherPage(db, assignments); });
+        const double tTeacherSame = ms([&] { teachers::saveTeacherPage(db, teachers::loadTeacherPage(db)); });
+        const auto lessonsAfter = db.queryInt("select count(*) from kechenbd");
+
         std::printf("classes %d, subjects %d, assignments %d, stored lessons %lld\n", summary.classes,
                     summary.subjects, summary.assignments, static_cast<long long>(lessons));
         std::printf("class save (all classes reversed)   %8.1f ms\n", tClass);
         std::printf("subject page load                   %8.1f ms\n", tLoad);
         std::printf("subject save (all subjects reversed) %7.1f ms\n", tSubject);
         std::printf("period save                         %8.1f ms\n", tPeriod);
+        std::printf("teacher page load                   %8.1f ms\n", tTeaLoad);
+        std::printf("teacher save (all teachers reversed) %7.1f ms (%d teachers; stored lessons after it %lld)\n", tTeacher,
+                    summary.teachers, static_cast<long long>(lessonsAfter));
+        std::printf("teacher load + save, no change      %8.1f ms\n", tTeacherSame);
     }
     std::filesystem::remove_all(dir);
     return 0;
