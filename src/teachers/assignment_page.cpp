@@ -205,6 +205,15 @@ public:
     }
 
 protected:
+    // Leaving the page, for the welcome page or the list view, closes the roster with it.
+    void hideEvent(QHideEvent* e) override
+    {
+        endCopy();
+        if (s_.roster && s_.roster->isVisible())
+            s_.roster->close();
+        QWidget::hideEvent(e);
+    }
+
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched != grid_->viewport())

@@ -5,6 +5,7 @@
 #include "basedata/rooms_groups.h"
 #include "store/datafile.h"
 #include "store/settings.h"
+#include "teachers/name_editor.h"
 #include "teachers/teacher_ui.h"
 
 #include <QDropEvent>
@@ -103,6 +104,13 @@ TFrmSelTea_Rk::TFrmSelTea_Rk(TeacherSession& session) : QDialog(session.host.dia
     list_->setColumnWidth(ColName, 90);
     list_->setColumnWidth(ColShort, 70);
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    list_->setItemDelegate(new NameDelegate(list_, ColName, ColShort, [this](int row, int col, const QString& text) {
+        const auto t = static_cast<size_t>(s_.page.rows[static_cast<size_t>(row)]);
+        (col == ColName ? s_.page.TeaName[t] : s_.page.TeaName2[t]) = s8(text);
+        s_.changed();
+        refreshCell();
+        redrawOthers();
+    }));
     main->addWidget(list_, 1);
     lblPreset_ = new QLabel(this);
     lblPreset_->setObjectName(QStringLiteral("lblPreset"));

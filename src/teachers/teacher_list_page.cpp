@@ -5,6 +5,7 @@
 #include "app/page_host.h"
 #include "app/ui_hooks.h"
 #include "engine/timetable_model.h"
+#include "teachers/name_editor.h"
 #include "teachers/roster_window.h"
 #include "teachers/teacher_list_page.h"
 #include "teachers/teacher_ui.h"
@@ -83,7 +84,7 @@ TeacherListPage::TeacherListPage(TeacherSession& s) : s_(s)
     edtFind_ = new QLineEdit(this);
     edtFind_->setObjectName(QStringLiteral("edtFindTea"));
     edtFind_->setPlaceholderText(QStringLiteral("姓名/拼音首码"));
-    edtFind_->setMaximumWidth(110);
+    edtFind_->setMinimumWidth(100);
     bar->addWidget(edtFind_);
     QPushButton* find = app::addButton(bar, this, "btnFindTea", "查找教师");
     btnAddKe_ = app::addButton(bar, this, "btnAddKeBatch", "批量添加任课");
@@ -132,6 +133,11 @@ TeacherListPage::TeacherListPage(TeacherSession& s) : s_(s)
                            QAbstractItemView::EditKeyPressed);
     list_->setAcceptDrops(true);
     list_->setDragDropMode(QAbstractItemView::DropOnly);
+    list_->setItemDelegate(new NameDelegate(list_, ColName, ColShort, [this](int row, int col, const QString& text) {
+        const auto t = static_cast<size_t>(s_.page.rows[static_cast<size_t>(row)]);
+        (col == ColName ? s_.page.TeaName[t] : s_.page.TeaName2[t]) = s8(text);
+        s_.changed();
+    }));
     left->addWidget(list_, 1);
 
     panel_ = new QWidget(this);
@@ -233,6 +239,11 @@ TeacherListPage::TeacherListPage(TeacherSession& s) : s_(s)
     });
     connect(panelList_, &QListWidget::itemSelectionChanged, this,
             [this] { btnDelKe_->setEnabled(!panelList_->selectedItems().isEmpty()); });
+    connect(remain_, &QListWidget::itemPressed, this, [this] {
+        list_->clearSelection();
+        if (addKe_)
+            addKe_->close();
+    });
     connect(remain_, &QListWidget::itemEntered, this, [this](QListWidgetItem* item) {
         if (item->data(Qt::UserRole).toInt() != 0)
             remain_->setCurrentItem(item);
@@ -257,6 +268,13 @@ void TeacherListPage::load()
     refillAll();
     list_->clearSelection();
     selectionChanged();
+}
+
+void TeacherListPage::hideEvent(QHideEvent* e)
+{
+    if (addKe_)
+        addKe_->close();
+    QWidget::hideEvent(e);
 }
 
 void TeacherListPage::refillAll()
@@ -483,6 +501,7 @@ bool TeacherListPage::dropRemainder(int remainderRow, int teacherRow)
     if (chosen <= 0)
         return false;
     addRenke(s_.page, t, banid, 0, chosen, kemuid);
+    remain_->setToolTip(QString());  // the hint has served once it was followed
     s_.changed();
     refillTeachers();
     refillRemainders();

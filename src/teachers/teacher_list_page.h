@@ -53,6 +53,9 @@ public:
     void assignmentsAdded();
     void selectRow(int row);
 
+protected:
+    void hideEvent(QHideEvent* e) override;
+
 private:
     void load();
     void refillAll();

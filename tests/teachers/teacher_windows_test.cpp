@@ -59,6 +59,18 @@ struct ScriptedHooks : app::UiHooks {
 const QStringList kTeachers{QStringLiteral("王老师"), QStringLiteral("李老师"), QStringLiteral("张'老师"),
                             QStringLiteral("赵老师"), QStringLiteral("刘老师"), QStringLiteral("陈老师")};
 
+// One grade of two classes, two subjects, two teachers; 王老师 teaches 语文 in 初一1班.
+constexpr const char* kSmallSchool =
+    "insert into jibd values(1,'初一');"
+    "insert into banbd values(1,'初一1班',1,0),(2,'初一2班',1,0);"
+    "insert into daybd values(1,'星期一'),(2,'星期二'),(3,'星期三'),(4,'星期四'),(5,'星期五');"
+    "insert into jieshu values(4,2,0);"
+    "insert into kemubd(kemuid,kemuname,kemuname2,maxjie,lianpai,roomid,jdyz) values(1,'语文','语',0,0,0,0),"
+    "(2,'数学','数',0,0,0,0);"
+    "insert into kemujieshu values(1,1,50),(1,2,50),(2,1,25),(2,2,40);"
+    "insert into teabd(teaid,teaname,teaname2,islock) values(1,'王老师','王',0),(2,'李老师','李',0);"
+    "insert into renkebd(difid,teaid,banid,keid,jieshu,heban) values(0,1,1,1,50,0);";
+
 }  // namespace
 
 class TeacherWindowsTest : public QObject {
@@ -289,16 +301,7 @@ private slots:
         {
             store::DataFile f;
             QVERIFY(f.open(path).ok());
-            f.db().execScript(
-                "insert into jibd values(1,'初一');"
-                "insert into banbd values(1,'初一1班',1,0),(2,'初一2班',1,0);"
-                "insert into daybd values(1,'星期一'),(2,'星期二'),(3,'星期三'),(4,'星期四'),(5,'星期五');"
-                "insert into jieshu values(4,2,0);"
-                "insert into kemubd(kemuid,kemuname,kemuname2,maxjie,lianpai,roomid,jdyz) values(1,'语文','语',0,0,0,0),"
-                "(2,'数学','数',0,0,0,0);"
-                "insert into kemujieshu values(1,1,50),(1,2,50),(2,1,25),(2,2,40);"
-                "insert into teabd(teaid,teaname,teaname2,islock) values(1,'王老师','王',0),(2,'李老师','李',0);"
-                "insert into renkebd(difid,teaid,banid,keid,jieshu,heban) values(0,1,1,1,50,0);");
+            f.db().execScript(kSmallSchool);
         }
         start();
         w->openPage(Page::Assignments);
@@ -348,6 +351,39 @@ private slots:
         w->btnSaveClick();
         QCOMPARE(hooks.messages.last(), QStringLiteral("保存完成"));
         QCOMPARE(db().queryInt("select sum(jieshu) from renkebd where teaid=2"), 115);
+    }
+
+    void rosterNamesReachTheGridAsTypedAndAFailedSaveKeepsTheEdits()
+    {
+        {
+            store::DataFile f;
+            QVERIFY(f.open(path).ok());
+            f.db().execScript(kSmallSchool);
+        }
+        start();
+        w->openPage(Page::Assignments);
+        auto* grid = find<QTableView>("sgRenke");
+        grid->clicked(grid->model()->index(0, 0));
+        auto* list = find<QTableWidget>("lvTea", roster());
+        list->editItem(list->item(0, 2));
+        auto* edit = list->findChild<QLineEdit*>(QStringLiteral("edtName"));
+        QVERIFY(edit);
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("Wq"));
+        QCOMPARE(grid->model()->index(0, 0).data().toString(), QStringLiteral("Wq,5"));
+        QTest::keyClick(edit, Qt::Key_Down);
+        QCOMPARE(list->currentRow(), 1);
+        QCOMPARE(list->currentColumn(), 2);
+        QCOMPARE(list->item(0, 2)->text(), QStringLiteral("Wq"));
+        roster()->close();
+
+        db().execScript("create trigger refuse before insert on renkebd begin select raise(abort, 'refused'); end;");
+        w->btnSaveClick();
+        QVERIFY(hooks.messages.last().startsWith(QStringLiteral("保存失败")));
+        QVERIFY(w->state().DataChanged);
+        QCOMPARE(w->currentPage(), Page::Assignments);
+        QCOMPARE(grid->model()->index(0, 0).data().toString(), QStringLiteral("Wq,5"));
+        QCOMPARE(db().queryInt("select count(*) from teabd where teaname2='王'"), 1);
     }
 
     // With QUORVEX_SHOTS set to a folder, pictures of the roster and the merged-class window on
