@@ -68,6 +68,7 @@ TFrmSelTea_Rk::TFrmSelTea_Rk(TeacherSession& session) : QDialog(session.host.dia
     };
     edtFind_ = new QLineEdit(this);
     edtFind_->setObjectName(QStringLiteral("edtFind"));
+    edtFind_->setMinimumWidth(120);
     edtFind_->setPlaceholderText(QStringLiteral("姓名/拼音首码"));
     edtFind_->setToolTip(QStringLiteral("输入部分教师名称或拼音首字后回车"));
     bar->addWidget(edtFind_);
