@@ -273,6 +273,7 @@ void TFrmSelTea_Rk::refill()
 {
     building_ = true;
     const auto& rows = s_.page.rows;
+    const auto summaries = allRenKeStr(s_.page);
     list_->setRowCount(static_cast<int>(rows.size()));
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         const int t = rows[static_cast<size_t>(r)];
@@ -290,7 +291,7 @@ void TFrmSelTea_Rk::refill()
         set(ColNumber, QString::number(r + 1), false);
         set(ColName, q(s_.page.TeaName[static_cast<size_t>(t)]), true);
         set(ColShort, q(s_.page.TeaName2[static_cast<size_t>(t)]), true);
-        set(ColSummary, q(RenKeStr(s_.page, t)), false);
+        set(ColSummary, q(summaries[static_cast<size_t>(t)]), false);
     }
     building_ = false;
 }
@@ -298,8 +299,9 @@ void TFrmSelTea_Rk::refill()
 void TFrmSelTea_Rk::refreshSummaries()
 {
     building_ = true;
+    const auto summaries = allRenKeStr(s_.page);
     for (int r = 0; r < list_->rowCount(); ++r)
-        list_->item(r, ColSummary)->setText(q(RenKeStr(s_.page, s_.page.rows[static_cast<size_t>(r)])));
+        list_->item(r, ColSummary)->setText(q(summaries[static_cast<size_t>(s_.page.rows[static_cast<size_t>(r)])]));
     building_ = false;
     redrawOthers();
 }

@@ -16,6 +16,7 @@
 #include <QDropEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -149,6 +150,7 @@ TeacherListPage::TeacherListPage(TeacherSession& s) : s_(s)
     panelList_->setDragEnabled(true);
     panelList_->setMaximumHeight(110);
     panelLayout->addWidget(panelList_, 1);
+    panelList_->installEventFilter(this);
     auto* panelButtons = new QVBoxLayout;
     btnDelKe_ = app::addButton(panelButtons, panel_, "btnDelRenke", "删任课");
     QPushButton* addKe = app::addButton(panelButtons, panel_, "btnAddRenke", "添任课");
@@ -270,6 +272,24 @@ void TeacherListPage::load()
     selectionChanged();
 }
 
+bool TeacherListPage::eventFilter(QObject* watched, QEvent* event)
+{
+    // Up and Down in the assignment panel walk the teachers, not the panel's items.
+    if (watched == panelList_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const int r = selectedRow();
+        if ((key == Qt::Key_Up || key == Qt::Key_Down) && r >= 0) {
+            const int next = r + (key == Qt::Key_Up ? -1 : 1);
+            if (next >= 0 && next < list_->rowCount()) {
+                selectRow(next);
+                panelList_->setFocus();
+            }
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void TeacherListPage::hideEvent(QHideEvent* e)
 {
     if (addKe_)
@@ -288,6 +308,7 @@ void TeacherListPage::refillTeachers()
 {
     building_ = true;
     const auto& rows = s_.page.rows;
+    const auto summaries = allRenKeStr(s_.page);
     list_->setRowCount(static_cast<int>(rows.size()));
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         const int t = rows[static_cast<size_t>(r)];
@@ -309,7 +330,7 @@ void TeacherListPage::refillTeachers()
         set(ColNumber, QString::number(r + 1), false);
         set(ColName, q(s_.page.TeaName[static_cast<size_t>(t)]), true);
         set(ColShort, q(s_.page.TeaName2[static_cast<size_t>(t)]), true);
-        set(ColSummary, q(RenKeStr(s_.page, t)), false);
+        set(ColSummary, q(summaries[static_cast<size_t>(t)]), false);
         set(ColPreset, hasMarks(s_.page, t) ? QStringLiteral("有预设") : QStringLiteral("..."), false);
     }
     building_ = false;

@@ -55,6 +55,7 @@ public:
 
 protected:
     void hideEvent(QHideEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void load();

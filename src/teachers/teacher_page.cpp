@@ -182,17 +182,42 @@ int teacherDemandUnits(const TeacherPage& page, int teacher)
     return sum;
 }
 
-std::string RenKeStr(const TeacherPage& page, int teacher)
-{
+namespace {
+
+struct SummaryBuilder {
     std::string items;
     int total = 0;
-    for (int d : teacherDemands(page, teacher)) {
+    void add(const TeacherPage& page, int d)
+    {
         total += page.RenkeJieshu[static_cast<size_t>(d)];
         items += (items.empty() ? "" : ";  ") + demandText(page, d);
     }
-    if (total == 0)
-        return {};
-    return "共" + engine::unitsText(total) + "节:" + items;
+    std::string text() const { return total == 0 ? std::string() : "共" + engine::unitsText(total) + "节:" + items; }
+};
+
+}  // namespace
+
+std::string RenKeStr(const TeacherPage& page, int teacher)
+{
+    SummaryBuilder b;
+    for (int d : teacherDemands(page, teacher))
+        b.add(page, d);
+    return b.text();
+}
+
+std::vector<std::string> allRenKeStr(const TeacherPage& page)
+{
+    std::vector<SummaryBuilder> builders(page.TeaName.size());
+    for (int d = 0; d < page.demandSlots(); ++d) {
+        const size_t t = page.RenkeTea[static_cast<size_t>(d)];
+        if (t != 0 && t < builders.size())
+            builders[t].add(page, d);
+    }
+    std::vector<std::string> out;
+    out.reserve(builders.size());
+    for (const auto& b : builders)
+        out.push_back(b.text());
+    return out;
 }
 
 int totalAssignedUnits(const TeacherPage& page)

@@ -63,6 +63,8 @@ int assignedUnits(const TeacherPage& page, int banid, int kemuid);
 int remainderUnits(const TeacherPage& page, int banid, int kemuid);
 // "共N节:[class<subject>n节];  [...]" or empty when the teacher has no lessons.
 std::string RenKeStr(const TeacherPage& page, int teacher);
+// RenKeStr of every teacher at once, by teacher number: one pass over the demands.
+std::vector<std::string> allRenKeStr(const TeacherPage& page);
 // "[class<subject>n节]" of one demand.
 std::string demandText(const TeacherPage& page, int d);
 int teacherDemandUnits(const TeacherPage& page, int teacher);

@@ -77,6 +77,9 @@ TEST(TeacherDemands, SummaryAndCountDialog)
     teachers::addRenke(page, 1, 2, 0, 40, 2);
     EXPECT_EQ(teachers::RenKeStr(page, 1), "共6.5节:[初一1班<语文>2.5节];  [初一2班<数学>4节]");
     EXPECT_EQ(teachers::RenKeStr(page, 2), "");
+    const auto all = teachers::allRenKeStr(page);
+    EXPECT_EQ(all[1], teachers::RenKeStr(page, 1));
+    EXPECT_EQ(all[2], "");
 
     teachers::addRenke(page, 2, 1, 0, 25, 1);
     auto rows = teachers::countRows(page, 1, 1);
