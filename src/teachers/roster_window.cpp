@@ -5,7 +5,7 @@
 #include "basedata/rooms_groups.h"
 #include "store/datafile.h"
 #include "store/settings.h"
-#include "teachers/name_editor.h"
+#include "teachers/teacher_rows.h"
 #include "teachers/teacher_ui.h"
 
 #include <QDropEvent>
@@ -105,13 +105,11 @@ TFrmSelTea_Rk::TFrmSelTea_Rk(TeacherSession& session) : QDialog(session.host.dia
     list_->setColumnWidth(ColName, 90);
     list_->setColumnWidth(ColShort, 70);
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
-    list_->setItemDelegate(new NameDelegate(list_, ColName, ColShort, [this](int row, int col, const QString& text) {
-        const auto t = static_cast<size_t>(s_.page.rows[static_cast<size_t>(row)]);
-        (col == ColName ? s_.page.TeaName[t] : s_.page.TeaName2[t]) = s8(text);
-        s_.changed();
-        refreshCell();
-        redrawOthers();
-    }));
+    rows_ = std::make_unique<TeacherRows>(s_, list_, TeacherRows::Columns{ColName, ColShort}, [this] { refill(); },
+                                          [this] {
+                                              refreshCell();
+                                              redrawOthers();
+                                          });
     main->addWidget(list_, 1);
     lblPreset_ = new QLabel(this);
     lblPreset_->setObjectName(QStringLiteral("lblPreset"));
@@ -185,10 +183,7 @@ TFrmSelTea_Rk::TFrmSelTea_Rk(TeacherSession& session) : QDialog(session.host.dia
     connect(btnPreset_, &QPushButton::clicked, this, [this] { showPresets(); });
     connect(btnAdd, &QPushButton::clicked, this, [this] { addRow(); });
     connect(btnDel_, &QPushButton::clicked, this, [this] { deleteSelected(); });
-    connect(btnFirst_, &QPushButton::clicked, this, [this] { moveSelected(0); });
-    connect(btnUp_, &QPushButton::clicked, this, [this] { moveSelected(selectedRow() - 1); });
-    connect(btnDown_, &QPushButton::clicked, this, [this] { moveSelected(selectedRow() + 2); });
-    connect(btnLast_, &QPushButton::clicked, this, [this] { moveSelected(list_->rowCount()); });
+    rows_->connectMoves(btnFirst_, btnUp_, btnDown_, btnLast_);
     connect(btnClear, &QPushButton::clicked, this, [this] {
         removeCellDemands(s_.page, banid_, kemuid_);
         s_.changed();
@@ -204,7 +199,6 @@ TFrmSelTea_Rk::TFrmSelTea_Rk(TeacherSession& session) : QDialog(session.host.dia
     connect(btnChoose_, &QPushButton::clicked, this, [this] { chooseSelected(); });
     connect(lstCellTea_, &QListWidget::itemClicked, this, [this] { locateCellTeacher(); });
     connect(list_, &QTableWidget::itemSelectionChanged, this, [this] { updateButtons(); });
-    connect(list_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) { nameEdited(item); });
     connect(list_, &QTableWidget::cellDoubleClicked, this, [this](int row, int col) {
         if (col == ColNumber && banid_ != 0) {
             selectRow(row);
@@ -232,6 +226,8 @@ TFrmSelTea_Rk::TFrmSelTea_Rk(TeacherSession& session) : QDialog(session.host.dia
             refill();
     });
 }
+
+TFrmSelTea_Rk::~TFrmSelTea_Rk() = default;
 
 void TFrmSelTea_Rk::prepare(bool picking)
 {
@@ -271,38 +267,27 @@ void TFrmSelTea_Rk::showPicking(int banid, int kemuid)
 
 void TFrmSelTea_Rk::refill()
 {
-    building_ = true;
+    rows_->building = true;
     const auto& rows = s_.page.rows;
     const auto summaries = allRenKeStr(s_.page);
     list_->setRowCount(static_cast<int>(rows.size()));
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         const int t = rows[static_cast<size_t>(r)];
-        const auto set = [&](int col, const QString& text, bool editable) {
-            QTableWidgetItem* item = list_->item(r, col);
-            if (!item) {
-                item = new QTableWidgetItem;
-                list_->setItem(r, col, item);
-            }
-            item->setText(text);
-            item->setFlags(editable ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled
-                                    : Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
-            item->setData(Qt::UserRole, t);
-        };
-        set(ColNumber, QString::number(r + 1), false);
-        set(ColName, q(s_.page.TeaName[static_cast<size_t>(t)]), true);
-        set(ColShort, q(s_.page.TeaName2[static_cast<size_t>(t)]), true);
-        set(ColSummary, q(summaries[static_cast<size_t>(t)]), false);
+        rows_->put(r, ColNumber, QString::number(r + 1), false, t);
+        rows_->put(r, ColName, q(s_.page.TeaName[static_cast<size_t>(t)]), true, t);
+        rows_->put(r, ColShort, q(s_.page.TeaName2[static_cast<size_t>(t)]), true, t);
+        rows_->put(r, ColSummary, q(summaries[static_cast<size_t>(t)]), false, t);
     }
-    building_ = false;
+    rows_->building = false;
 }
 
 void TFrmSelTea_Rk::refreshSummaries()
 {
-    building_ = true;
+    rows_->building = true;
     const auto summaries = allRenKeStr(s_.page);
     for (int r = 0; r < list_->rowCount(); ++r)
         list_->item(r, ColSummary)->setText(q(summaries[static_cast<size_t>(s_.page.rows[static_cast<size_t>(r)])]));
-    building_ = false;
+    rows_->building = false;
     redrawOthers();
 }
 
@@ -323,29 +308,11 @@ void TFrmSelTea_Rk::refreshCell()
         lstCellTea_->addItems(q(text).split(QLatin1Char('\n')));
 }
 
-int TFrmSelTea_Rk::selectedRow() const
-{
-    const auto rows = selectedRows();
-    return rows.empty() ? -1 : rows.front();
-}
+int TFrmSelTea_Rk::selectedRow() const { return rows_->selectedRow(); }
 
-std::vector<int> TFrmSelTea_Rk::selectedRows() const
-{
-    std::vector<int> rows;
-    for (const QModelIndex& i : list_->selectionModel()->selectedRows())
-        rows.push_back(i.row());
-    std::sort(rows.begin(), rows.end());
-    return rows;
-}
+std::vector<int> TFrmSelTea_Rk::selectedRows() const { return rows_->selectedRows(); }
 
-void TFrmSelTea_Rk::selectRow(int row)
-{
-    list_->clearSelection();
-    if (row < 0 || row >= list_->rowCount())
-        return;
-    list_->setCurrentCell(row, ColName, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    list_->scrollToItem(list_->item(row, ColName));
-}
+void TFrmSelTea_Rk::selectRow(int row) { rows_->selectRow(row); }
 
 void TFrmSelTea_Rk::updateButtons()
 {
@@ -393,18 +360,7 @@ void TFrmSelTea_Rk::locateCellTeacher()
     }
 }
 
-void TFrmSelTea_Rk::addRow()
-{
-    const int r = addTeacher(s_.page);
-    if (r < 0) {
-        s_.host.hooks().inform(this, QString::fromUtf8(kNoFreeTeacherNumber));
-        return;
-    }
-    s_.changed();
-    refill();
-    selectRow(r);
-    list_->editItem(list_->item(r, ColName));
-}
+void TFrmSelTea_Rk::addRow() { rows_->add(this); }
 
 void TFrmSelTea_Rk::deleteSelected()
 {
@@ -420,16 +376,7 @@ void TFrmSelTea_Rk::deleteSelected()
     redrawOthers();
 }
 
-void TFrmSelTea_Rk::moveSelected(int to)
-{
-    const int from = selectedRow();
-    const int now = moveTeacherRow(s_.page, from, to);
-    if (now < 0 || now == from)
-        return;
-    s_.changed();
-    refill();
-    selectRow(now);
-}
+void TFrmSelTea_Rk::moveSelected(int to) { rows_->moveSelected(to); }
 
 void TFrmSelTea_Rk::moveDropped(int from, int to)
 {
@@ -437,24 +384,7 @@ void TFrmSelTea_Rk::moveDropped(int from, int to)
     moveSelected(to);
 }
 
-void TFrmSelTea_Rk::find(const QString& text)
-{
-    const int r = findTeacherRow(s_.page, s8(text), selectedRow());
-    list_->clearSelection();
-    if (r >= 0)
-        selectRow(r);
-}
-
-void TFrmSelTea_Rk::nameEdited(QTableWidgetItem* item)
-{
-    if (building_ || (item->column() != ColName && item->column() != ColShort))
-        return;
-    const auto t = static_cast<size_t>(s_.page.rows[static_cast<size_t>(item->row())]);
-    (item->column() == ColName ? s_.page.TeaName[t] : s_.page.TeaName2[t]) = s8(item->text());
-    s_.changed();
-    refreshCell();
-    redrawOthers();
-}
+void TFrmSelTea_Rk::find(const QString& text) { rows_->find(text); }
 
 void TFrmSelTea_Rk::fill(int kind)
 {

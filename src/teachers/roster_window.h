@@ -4,6 +4,10 @@
 
 #include <QDialog>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -17,10 +21,12 @@ namespace qv::teachers {
 
 struct TeacherSession;
 class RosterTable;
+class TeacherRows;
 
 class TFrmSelTea_Rk : public QDialog {
 public:
     explicit TFrmSelTea_Rk(TeacherSession& session);
+    ~TFrmSelTea_Rk() override;
 
     // List mode, modal.
     void showList();
@@ -56,15 +62,14 @@ private:
     int selectedRow() const;
     std::vector<int> selectedRows() const;
     void selectRow(int row);
-    void nameEdited(QTableWidgetItem* item);
 
     TeacherSession& s_;
     int banid_ = 0, kemuid_ = 0;
     int copiedMarks_ = 0;
-    bool building_ = false;
     bool redrawingOthers_ = false;
     std::vector<std::string> undo_;
     RosterTable* list_ = nullptr;
+    std::unique_ptr<TeacherRows> rows_;
     QLineEdit* edtFind_ = nullptr;
     QWidget* side_ = nullptr;
     QLabel* lblCell_ = nullptr;

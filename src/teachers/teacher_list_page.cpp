@@ -5,7 +5,7 @@
 #include "app/page_host.h"
 #include "app/ui_hooks.h"
 #include "engine/timetable_model.h"
-#include "teachers/name_editor.h"
+#include "teachers/teacher_rows.h"
 #include "teachers/roster_window.h"
 #include "teachers/teacher_list_page.h"
 #include "teachers/teacher_ui.h"
@@ -67,6 +67,8 @@ private:
 };
 
 }  // namespace
+
+TeacherListPage::~TeacherListPage() = default;
 
 TeacherListPage::TeacherListPage(TeacherSession& s) : s_(s)
 {
@@ -134,11 +136,8 @@ TeacherListPage::TeacherListPage(TeacherSession& s) : s_(s)
                            QAbstractItemView::EditKeyPressed);
     list_->setAcceptDrops(true);
     list_->setDragDropMode(QAbstractItemView::DropOnly);
-    list_->setItemDelegate(new NameDelegate(list_, ColName, ColShort, [this](int row, int col, const QString& text) {
-        const auto t = static_cast<size_t>(s_.page.rows[static_cast<size_t>(row)]);
-        (col == ColName ? s_.page.TeaName[t] : s_.page.TeaName2[t]) = s8(text);
-        s_.changed();
-    }));
+    rows_ = std::make_unique<TeacherRows>(s_, list_, TeacherRows::Columns{ColName, ColShort},
+                                          [this] { refillTeachers(); }, [] {});
     left->addWidget(list_, 1);
 
     panel_ = new QWidget(this);
@@ -196,12 +195,9 @@ TeacherListPage::TeacherListPage(TeacherSession& s) : s_(s)
 
     connect(add, &QPushButton::clicked, this, [this] { addTeacherRow(); });
     connect(btnDel_, &QPushButton::clicked, this, [this] { deleteTeacher(); });
-    connect(btnFirst_, &QPushButton::clicked, this, [this] { moveTo(0); });
-    connect(btnUp_, &QPushButton::clicked, this, [this] { moveTo(selectedRow() - 1); });
-    connect(btnDown_, &QPushButton::clicked, this, [this] { moveTo(selectedRow() + 2); });
-    connect(btnLast_, &QPushButton::clicked, this, [this] { moveTo(list_->rowCount()); });
-    connect(find, &QPushButton::clicked, this, [this] { findTeacher(); });
-    connect(edtFind_, &QLineEdit::returnPressed, this, [this] { findTeacher(); });
+    rows_->connectMoves(btnFirst_, btnUp_, btnDown_, btnLast_);
+    connect(find, &QPushButton::clicked, this, [this] { rows_->find(edtFind_->text()); });
+    connect(edtFind_, &QLineEdit::returnPressed, this, [this] { rows_->find(edtFind_->text()); });
     connect(btnAddKe_, &QPushButton::clicked, this, [this] { openAddKe(); });
     connect(addKe, &QPushButton::clicked, this, [this] { openAddKe(); });
     connect(btnDelKe_, &QPushButton::clicked, this, [this] { deleteAssignment(); });
@@ -231,13 +227,6 @@ TeacherListPage::TeacherListPage(TeacherSession& s) : s_(s)
     connect(list_, &QTableWidget::cellClicked, this, [this](int, int col) {
         if (col == ColSummary)
             panelList_->setFocus();
-    });
-    connect(list_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-        if (building_ || (item->column() != ColName && item->column() != ColShort))
-            return;
-        const auto t = static_cast<size_t>(s_.page.rows[static_cast<size_t>(item->row())]);
-        (item->column() == ColName ? s_.page.TeaName[t] : s_.page.TeaName2[t]) = s8(item->text());
-        s_.changed();
     });
     connect(panelList_, &QListWidget::itemSelectionChanged, this,
             [this] { btnDelKe_->setEnabled(!panelList_->selectedItems().isEmpty()); });
@@ -306,25 +295,17 @@ void TeacherListPage::refillAll()
 
 void TeacherListPage::refillTeachers()
 {
-    building_ = true;
+    rows_->building = true;
     const auto& rows = s_.page.rows;
     const auto summaries = allRenKeStr(s_.page);
     list_->setRowCount(static_cast<int>(rows.size()));
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         const int t = rows[static_cast<size_t>(r)];
         const auto set = [&](int col, const QString& text, bool editable) {
-            QTableWidgetItem* item = list_->item(r, col);
-            if (!item) {
-                item = new QTableWidgetItem;
-                list_->setItem(r, col, item);
-            }
-            item->setText(text);
-            item->setFlags(editable ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable
-                                    : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            QTableWidgetItem* item = rows_->put(r, col, text, editable, t);
             item->setBackground(r % 2 ? kOddRow : QColor(Qt::white));
             if (col != ColSummary)
                 item->setTextAlignment(Qt::AlignCenter);
-            item->setData(Qt::UserRole, t);
         };
         set(ColBlank, QString(), false);
         set(ColNumber, QString::number(r + 1), false);
@@ -333,7 +314,7 @@ void TeacherListPage::refillTeachers()
         set(ColSummary, q(summaries[static_cast<size_t>(t)]), false);
         set(ColPreset, hasMarks(s_.page, t) ? QStringLiteral("有预设") : QStringLiteral("..."), false);
     }
-    building_ = false;
+    rows_->building = false;
     const int total = totalAssignedUnits(s_.page);
     lblSummaryHead_->setText(total > 0 ? QStringLiteral("任课情况（已分配") + q(engine::unitsText(total)) +
                                              QStringLiteral("节）")
@@ -383,11 +364,7 @@ void TeacherListPage::refillPanel()
     btnDelKe_->setEnabled(!panelList_->selectedItems().isEmpty());
 }
 
-int TeacherListPage::selectedRow() const
-{
-    const auto rows = list_->selectionModel()->selectedRows();
-    return rows.isEmpty() ? -1 : rows.front().row();
-}
+int TeacherListPage::selectedRow() const { return rows_->selectedRow(); }
 
 int TeacherListPage::selectedTeacher() const
 {
@@ -395,14 +372,7 @@ int TeacherListPage::selectedTeacher() const
     return r < 0 ? 0 : s_.page.rows[static_cast<size_t>(r)];
 }
 
-void TeacherListPage::selectRow(int row)
-{
-    list_->clearSelection();
-    if (row >= 0 && row < list_->rowCount()) {
-        list_->setCurrentCell(row, ColName, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        list_->scrollToItem(list_->item(row, ColName));
-    }
-}
+void TeacherListPage::selectRow(int row) { rows_->selectRow(row); }
 
 void TeacherListPage::selectionChanged()
 {
@@ -416,18 +386,7 @@ void TeacherListPage::selectionChanged()
         openAddKe();
 }
 
-void TeacherListPage::addTeacherRow()
-{
-    const int r = addTeacher(s_.page);
-    if (r < 0) {
-        s_.host.hooks().inform(this, QString::fromUtf8(kNoFreeTeacherNumber));
-        return;
-    }
-    s_.changed();
-    refillTeachers();
-    selectRow(r);
-    list_->editItem(list_->item(r, ColName));
-}
+void TeacherListPage::addTeacherRow() { rows_->add(this); }
 
 void TeacherListPage::deleteTeacher()
 {
@@ -441,25 +400,6 @@ void TeacherListPage::deleteTeacher()
     refillTeachers();
     refillRemainders();
     selectRow(std::min(r, list_->rowCount() - 1));
-}
-
-void TeacherListPage::moveTo(int to)
-{
-    const int from = selectedRow();
-    const int now = moveTeacherRow(s_.page, from, to);
-    if (now < 0 || now == from)
-        return;
-    s_.changed();
-    refillTeachers();
-    selectRow(now);
-}
-
-void TeacherListPage::findTeacher()
-{
-    const int r = findTeacherRow(s_.page, s8(edtFind_->text()), selectedRow());
-    list_->clearSelection();
-    if (r >= 0)
-        selectRow(r);
 }
 
 void TeacherListPage::showFillMenu()

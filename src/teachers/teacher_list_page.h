@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QWidget>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ namespace qv::teachers {
 
 struct TeacherSession;
 class TeacherListPage;
+class TeacherRows;
 
 class TFrmAddKe : public QDialog {
 public:
@@ -44,6 +46,7 @@ private:
 class TeacherListPage : public QWidget {
 public:
     explicit TeacherListPage(TeacherSession& s);
+    ~TeacherListPage() override;
 
     // A remaining lesson dropped on a teacher row: asks the count; true when it was added.
     bool dropRemainder(int remainderRow, int teacherRow);
@@ -68,17 +71,15 @@ private:
     void selectionChanged();
     void addTeacherRow();
     void deleteTeacher();
-    void moveTo(int to);
-    void findTeacher();
     void showFillMenu();
     void dropOnTeacher(QObject* source, const QPoint& at);
     void openAddKe();
 
     TeacherSession& s_;
-    bool building_ = false;
     int copiedMarks_ = 0;
     std::vector<std::string> undo_;
     QTableWidget* list_ = nullptr;
+    std::unique_ptr<TeacherRows> rows_;
     QListWidget* remain_ = nullptr;
     QListWidget* panelList_ = nullptr;
     QWidget* panel_ = nullptr;
