@@ -267,18 +267,12 @@ void TFrmSelTea_Rk::showPicking(int banid, int kemuid)
 
 void TFrmSelTea_Rk::refill()
 {
-    rows_->building = true;
-    const auto& rows = s_.page.rows;
-    const auto summaries = allRenKeStr(s_.page);
-    list_->setRowCount(static_cast<int>(rows.size()));
-    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-        const int t = rows[static_cast<size_t>(r)];
+    rows_->fill([this](int r, int t, const QString& summary) {
         rows_->put(r, ColNumber, QString::number(r + 1), false, t);
         rows_->put(r, ColName, q(s_.page.TeaName[static_cast<size_t>(t)]), true, t);
         rows_->put(r, ColShort, q(s_.page.TeaName2[static_cast<size_t>(t)]), true, t);
-        rows_->put(r, ColSummary, q(summaries[static_cast<size_t>(t)]), false, t);
-    }
-    rows_->building = false;
+        rows_->put(r, ColSummary, summary, false, t);
+    });
 }
 
 void TFrmSelTea_Rk::refreshSummaries()

@@ -295,12 +295,7 @@ void TeacherListPage::refillAll()
 
 void TeacherListPage::refillTeachers()
 {
-    rows_->building = true;
-    const auto& rows = s_.page.rows;
-    const auto summaries = allRenKeStr(s_.page);
-    list_->setRowCount(static_cast<int>(rows.size()));
-    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-        const int t = rows[static_cast<size_t>(r)];
+    rows_->fill([this](int r, int t, const QString& summary) {
         const auto set = [&](int col, const QString& text, bool editable) {
             QTableWidgetItem* item = rows_->put(r, col, text, editable, t);
             item->setBackground(r % 2 ? kOddRow : QColor(Qt::white));
@@ -311,10 +306,9 @@ void TeacherListPage::refillTeachers()
         set(ColNumber, QString::number(r + 1), false);
         set(ColName, q(s_.page.TeaName[static_cast<size_t>(t)]), true);
         set(ColShort, q(s_.page.TeaName2[static_cast<size_t>(t)]), true);
-        set(ColSummary, q(summaries[static_cast<size_t>(t)]), false);
+        set(ColSummary, summary, false);
         set(ColPreset, hasMarks(s_.page, t) ? QStringLiteral("有预设") : QStringLiteral("..."), false);
-    }
-    rows_->building = false;
+    });
     const int total = totalAssignedUnits(s_.page);
     lblSummaryHead_->setText(total > 0 ? QStringLiteral("任课情况（已分配") + q(engine::unitsText(total)) +
                                              QStringLiteral("节）")

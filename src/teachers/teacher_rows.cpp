@@ -103,6 +103,19 @@ void TeacherRows::find(const QString& text)
         selectRow(r);
 }
 
+void TeacherRows::fill(const std::function<void(int row, int teacher, const QString& summary)>& fillRow)
+{
+    building = true;
+    const auto& rows = s_.page.rows;
+    const auto summaries = allRenKeStr(s_.page);
+    table_->setRowCount(static_cast<int>(rows.size()));
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        const int t = rows[static_cast<size_t>(r)];
+        fillRow(r, t, q(summaries[static_cast<size_t>(t)]));
+    }
+    building = false;
+}
+
 QTableWidgetItem* TeacherRows::put(int row, int column, const QString& text, bool editable, int teacher)
 {
     QTableWidgetItem* item = table_->item(row, column);

@@ -35,6 +35,9 @@ public:
     void moveSelected(int to);
     void connectMoves(QPushButton* first, QPushButton* up, QPushButton* down, QPushButton* last);
     void find(const QString& text);
+    // Rebuilds the table, one call per row with its teacher and assignment summary; the
+    // table's changes meanwhile are not edits.
+    void fill(const std::function<void(int row, int teacher, const QString& summary)>& fillRow);
     // A cell's text and teacher number, the item made when missing.
     QTableWidgetItem* put(int row, int column, const QString& text, bool editable, int teacher);
 

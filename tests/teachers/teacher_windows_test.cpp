@@ -6,6 +6,7 @@
 #include "store/datafile.h"
 #include "store/users.h"
 #include "support/cli_run.h"
+#include "support/scripted_hooks.h"
 #include "teachers/teacher_list_page.h"
 
 #include <QAbstractItemModel>
@@ -32,29 +33,7 @@ using shell::Page;
 
 namespace {
 
-struct ScriptedHooks : app::UiHooks {
-    QStringList messages, questions;
-    std::deque<bool> okCancel;
-    std::function<int(QDialog*)> onExec;
-
-    void inform(QWidget*, const QString& text) override { messages << text; }
-    bool askYesNo(QWidget*, const QString&, const QString& text) override
-    {
-        questions << text;
-        return false;
-    }
-    bool askOkCancel(QWidget*, const QString&, const QString& text) override
-    {
-        questions << text;
-        if (okCancel.empty())
-            return false;
-        const bool v = okCancel.front();
-        okCancel.pop_front();
-        return v;
-    }
-    app::SaveAnswer askSave(QWidget*) override { return app::SaveAnswer::Cancel; }
-    int exec(QDialog* dialog) override { return onExec ? onExec(dialog) : QDialog::Rejected; }
-};
+using test::ScriptedHooks;
 
 const QStringList kTeachers{QStringLiteral("王老师"), QStringLiteral("李老师"), QStringLiteral("张'老师"),
                             QStringLiteral("赵老师"), QStringLiteral("刘老师"), QStringLiteral("陈老师")};
