@@ -10,6 +10,7 @@
 
 #include <QAbstractTableModel>
 #include <QCheckBox>
+#include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -28,7 +29,7 @@ namespace qv::teachers {
 namespace {
 
 const QColor kDisabled(249, 249, 249), kComplete(238, 238, 234), kIncomplete(231, 234, 241);
-const QColor kHover(250, 250, 246);
+const QColor kHover(250, 250, 246), kMarked(255, 236, 179);
 
 class AssignmentModel : public QAbstractTableModel {
 public:
@@ -55,6 +56,9 @@ public:
         case Qt::DisplayRole:
         case Qt::ToolTipRole: return q(cellText(s_.page, demands, s_.showCounts));
         case Qt::BackgroundRole: {
+            // The cell the roster is picking for stays marked while it is open.
+            if (s_.roster && s_.roster->isVisible() && s_.roster->cellClass() == c && s_.roster->cellSubject() == k)
+                return kMarked;
             if (index == hover_ && cellState(s_.page, c, k, demands) != CellState::Disabled)
                 return kHover;
             switch (cellState(s_.page, c, k, demands)) {
@@ -76,6 +80,12 @@ public:
     }
     QVariant headerData(int section, Qt::Orientation o, int role) const override
     {
+        if (role == Qt::FontRole) {
+            // The hovered cell's class and subject stand out in the headers.
+            QFont f;
+            f.setBold(hover_.isValid() && section == (o == Qt::Horizontal ? hover_.column() : hover_.row()));
+            return f;
+        }
         if (role != Qt::DisplayRole)
             return {};
         if (o == Qt::Horizontal)
@@ -100,12 +110,16 @@ public:
     }
     void setHover(const QModelIndex& i)
     {
+        if (i == hover_)
+            return;
         const QModelIndex old = hover_;
         hover_ = i;
-        if (old.isValid())
-            emit dataChanged(old, old);
-        if (i.isValid())
-            emit dataChanged(i, i);
+        for (const QModelIndex& x : {old, i})
+            if (x.isValid()) {
+                emit dataChanged(x, x);
+                emit headerDataChanged(Qt::Horizontal, x.column(), x.column());
+                emit headerDataChanged(Qt::Vertical, x.row(), x.row());
+            }
     }
 
 private:
@@ -272,6 +286,7 @@ private:
             return;
         }
         s_.roster->showPicking(cellClass(i), cellSubject(i));
+        model_->refresh();
     }
 
     void startCopy()
