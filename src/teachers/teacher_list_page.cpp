@@ -342,10 +342,9 @@ void TeacherListPage::refillRemainders()
     remain_->verticalScrollBar()->setValue(scroll);
 }
 
-void TeacherListPage::refillPanel()
+void TeacherListPage::refillPanel(int select)
 {
     const int t = selectedTeacher();
-    const int keep = panelList_->currentRow();
     panelList_->clear();
     if (t == 0)
         return;
@@ -353,8 +352,8 @@ void TeacherListPage::refillPanel()
         auto* item = new QListWidgetItem(q(demandText(s_.page, d)), panelList_);
         item->setData(Qt::UserRole, d);
     }
-    if (keep >= 0 && panelList_->count() > 0)
-        panelList_->setCurrentRow(std::min(keep, panelList_->count() - 1));
+    if (select >= 0 && panelList_->count() > 0)
+        panelList_->setCurrentRow(std::min(select, panelList_->count() - 1));
     btnDelKe_->setEnabled(!panelList_->selectedItems().isEmpty());
 }
 
@@ -480,13 +479,14 @@ void TeacherListPage::deleteAssignment()
     QListWidgetItem* item = panelList_->currentItem();
     if (!item)
         return;
+    const int removedAt = panelList_->row(item);
     removeDemandWithGroup(s_.page, item->data(Qt::UserRole).toInt());
     s_.changed();
     const int row = selectedRow();
     refillTeachers();
     refillRemainders();
     selectRow(row);
-    refillPanel();
+    refillPanel(removedAt);
     if (addKe_ && addKe_->isVisible())
         openAddKe();
 }

@@ -65,7 +65,8 @@ private:
     void refillAll();
     void refillTeachers();
     void refillRemainders();
-    void refillPanel();
+    // The selected teacher's assignments, the item at `select` (or the last one) selected.
+    void refillPanel(int select = -1);
     int selectedRow() const;
     int selectedTeacher() const;
     void selectionChanged();

@@ -321,6 +321,18 @@ private slots:
         QCOMPARE(find<QLabel>("lblShengYu")->text(), QStringLiteral("剩余任课"));
         addKe->close();
 
+        // Removing the last of 李老师's three assignments selects the one before it; added back.
+        auto* panel = find<QListWidget>("lstRenke");
+        QCOMPARE(panel->count(), 3);
+        panel->setCurrentRow(2);
+        find<QPushButton>("btnDelRenke")->click();
+        QCOMPARE(panel->count(), 2);
+        QCOMPARE(panel->currentRow(), 1);
+        QVERIFY(find<QPushButton>("btnDelRenke")->isEnabled());
+        QCOMPARE(find<QLabel>("lblShengYu")->text(), QStringLiteral("剩余任课 4 节"));
+        hooks.onExec = [](QDialog*) { return int(QDialog::Accepted); };
+        QVERIFY(listPage->dropRemainder(1, 1));
+
         // Back to the grid with the edits kept, then saved.
         find<QPushButton>("btnNewView")->click();
         QCOMPARE(w->currentPage(), Page::Assignments);
@@ -385,7 +397,15 @@ private slots:
         find<QTableWidget>("lvTea", r)->setCurrentCell(3, 1);
         QTest::qWait(100);
         r->grab().save(dir + QStringLiteral("/roster.png"));
+        w->grab().save(dir + QStringLiteral("/assignments_picking.png"));
         r->close();
+        find<QPushButton>("btnOldView")->click();
+        find<QTableWidget>("lvTea2")->setCurrentCell(1, 2);
+        find<QListWidget>("lstRenke")->setCurrentRow(0);
+        find<QPushButton>("btnDelRenke")->click();
+        QTest::qWait(100);
+        w->grab().save(dir + QStringLiteral("/teachers_list.png"));
+        find<QPushButton>("btnNewView")->click();
         hooks.onExec = [dir, this](QDialog* d) -> int {
             d->resize(980, 540);
             find<QListWidget>("lstHebanKe", d)->setCurrentRow(0);
