@@ -175,6 +175,7 @@ public:
         copyLabel_->hide();
 
         cellMenu_ = new QMenu(this);
+        cellMenu_->setObjectName(QStringLiteral("pmCell"));
         actCopy_ = cellMenu_->addAction(QStringLiteral("复制教师"), this, [this] { startCopy(); });
         actCount_ = cellMenu_->addAction(QStringLiteral("修改节数"), this, [this] { editCounts(); });
         actClear_ = cellMenu_->addAction(QStringLiteral("清空此处"), this, [this] { clearCell(); });
@@ -199,7 +200,7 @@ public:
                                     .empty();
             for (QAction* a : {actCopy_, actCount_, actClear_})
                 a->setEnabled(shows);
-            cellMenu_->exec(grid_->viewport()->mapToGlobal(p));
+            cellMenu_->popup(grid_->viewport()->mapToGlobal(p));
         });
 
         s_.redraws.push_back([this] { model_->refresh(); });

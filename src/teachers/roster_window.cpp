@@ -110,6 +110,7 @@ TFrmSelTea_Rk::TFrmSelTea_Rk(TeacherSession& session) : QDialog(session.host.dia
                                               refreshCell();
                                               redrawOthers();
                                           });
+    list_->installEventFilter(this);
     main->addWidget(list_, 1);
     lblPreset_ = new QLabel(this);
     lblPreset_->setObjectName(QStringLiteral("lblPreset"));
@@ -177,6 +178,7 @@ TFrmSelTea_Rk::TFrmSelTea_Rk(TeacherSession& session) : QDialog(session.host.dia
             list_->setSelectionMode(QAbstractItemView::MultiSelection);
             list_->selectAll();
         });
+        list_->setSelectionMode(QAbstractItemView::MultiSelection);
         menu.addAction(QStringLiteral("不选"), this, [this] { list_->clearSelection(); });
         menu.exec(btnGroup->mapToGlobal(QPoint(0, btnGroup->height())));
     });
@@ -228,6 +230,14 @@ TFrmSelTea_Rk::TFrmSelTea_Rk(TeacherSession& session) : QDialog(session.host.dia
 }
 
 TFrmSelTea_Rk::~TFrmSelTea_Rk() = default;
+
+bool TFrmSelTea_Rk::eventFilter(QObject* watched, QEvent* event)
+{
+    // A group selection lasts until the list is next used.
+    if (watched == list_ && event->type() == QEvent::FocusIn && !groupSelecting_)
+        list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    return QDialog::eventFilter(watched, event);
+}
 
 void TFrmSelTea_Rk::prepare(bool picking)
 {
@@ -400,6 +410,7 @@ void TFrmSelTea_Rk::undoFill()
 
 void TFrmSelTea_Rk::selectGroup(int zid)
 {
+    groupSelecting_ = true;
     list_->setSelectionMode(QAbstractItemView::MultiSelection);
     list_->clearSelection();
     const auto members = basedata::loadMembers(s_.host.dataFile().db(), basedata::GroupKind::Teacher, zid);
@@ -411,6 +422,7 @@ void TFrmSelTea_Rk::selectGroup(int zid)
             list_->scrollToItem(list_->item(r, 0));
         }
     }
+    groupSelecting_ = false;
 }
 
 void TFrmSelTea_Rk::pasteMarks()

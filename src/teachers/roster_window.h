@@ -46,6 +46,9 @@ public:
     void find(const QString& text);
     void moveDropped(int from, int to);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void prepare(bool picking);
     void chooseTeacher(int teacher);
@@ -67,6 +70,7 @@ private:
     int banid_ = 0, kemuid_ = 0;
     int copiedMarks_ = 0;
     bool redrawingOthers_ = false;
+    bool groupSelecting_ = false;
     std::vector<std::string> undo_;
     RosterTable* list_ = nullptr;
     std::unique_ptr<TeacherRows> rows_;

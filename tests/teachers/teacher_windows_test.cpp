@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
@@ -375,6 +376,49 @@ private slots:
         QCOMPARE(w->currentPage(), Page::Assignments);
         QCOMPARE(grid->model()->index(0, 0).data().toString(), QStringLiteral("Wq,5"));
         QCOMPARE(db().queryInt("select count(*) from teabd where teaname2='王'"), 1);
+    }
+
+    void cellMenuCopiesATeacherAndClearsACell()
+    {
+        {
+            store::DataFile f;
+            QVERIFY(f.open(path).ok());
+            f.db().execScript(kSmallSchool);
+        }
+        start();
+        w->openPage(Page::Assignments);
+        auto* grid = find<QTableView>("sgRenke");
+        auto* menu = find<QMenu>("pmCell");
+        const auto cell = [grid](int row, int col) { return grid->model()->index(row, col); };
+        const auto rightClick = [grid](const QModelIndex& i) {
+            grid->customContextMenuRequested(grid->visualRect(i).center());
+        };
+        // An empty cell offers nothing to copy.
+        rightClick(cell(0, 1));
+        QVERIFY(!menu->actions()[0]->isEnabled());
+        menu->hide();
+
+        rightClick(cell(0, 0));
+        menu->actions()[0]->trigger();
+        menu->hide();
+        auto* label = find<QLabel>("lblCopyTea");
+        QVERIFY(!label->isHidden());
+        QCOMPARE(label->text(), QStringLiteral("王老师（点击鼠标左键粘贴，右键取消）"));
+        grid->clicked(cell(0, 1));
+        grid->clicked(cell(1, 0));
+        QCOMPARE(cell(0, 1).data().toString(), QStringLiteral("王,5"));
+        QCOMPARE(cell(1, 0).data().toString(), QStringLiteral("王,2.5"));
+        QVERIFY(w->state().DataChanged);
+        rightClick(cell(1, 1));  // ends the copy mode, no menu
+        QVERIFY(label->isHidden());
+        QVERIFY(!menu->isVisible());
+        grid->clicked(cell(1, 1));
+        QVERIFY(roster()->isVisible());  // a click picks again
+        roster()->close();
+
+        rightClick(cell(0, 0));
+        menu->actions()[2]->trigger();
+        QCOMPARE(cell(0, 0).data().toString(), QString());
     }
 
     // With QUORVEX_SHOTS set to a folder, pictures of the roster and the merged-class window on
