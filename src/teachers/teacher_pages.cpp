@@ -64,7 +64,6 @@ bool TeacherSession::save()
     if (repaired)
         host.hooks().inform(host.dialogParent(), QString::fromUtf8(basedata::kHebanBrokenMessage));
     host.hooks().inform(host.dialogParent(), QString::fromUtf8(app::kSaveDone));
-    host.reloadFlags();
     return true;
 }
 

@@ -257,6 +257,11 @@ private slots:
             find<QPushButton>("btnOkHeban", d)->click();
             return d->result();
         };
+        w->state().login.theUserType = store::kViewer;
+        w->runTool(shell::Tool::MergedClasses);
+        QCOMPARE(hooks.messages.last(), QString::fromUtf8(store::kViewerMayNotEdit));
+        QCOMPARE(db().queryInt("select count(*) from renkebd where heban<>0"), 0);
+        w->state().login.theUserType = store::kOperator;
         w->runTool(shell::Tool::MergedClasses);
         QCOMPARE(db().queryInt("select count(*) from renkebd where heban=1"), 2);
 
