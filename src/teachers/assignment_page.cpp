@@ -30,6 +30,7 @@ namespace {
 
 const QColor kDisabled(249, 249, 249), kComplete(238, 238, 234), kIncomplete(231, 234, 241);
 const QColor kHover(250, 250, 246), kMarked(255, 236, 179);
+constexpr int kCellWidth = 70, kCellHeight = 33;
 
 class AssignmentModel : public QAbstractTableModel {
 public:
@@ -158,9 +159,11 @@ public:
         grid_->setWordWrap(true);
         grid_->setMouseTracking(true);
         grid_->viewport()->setMouseTracking(true);
-        grid_->horizontalHeader()->setDefaultSectionSize(70);
+        grid_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+        grid_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        grid_->horizontalHeader()->setDefaultSectionSize(kCellWidth);
         grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-        grid_->verticalHeader()->setDefaultSectionSize(33);
+        grid_->verticalHeader()->setDefaultSectionSize(kCellHeight);
         grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         grid_->setStyleSheet(QStringLiteral("QHeaderView::section { background: rgb(64,64,64); color: white; "
                                             "border: 1px solid rgb(90,90,90); padding: 2px; }"));
@@ -235,12 +238,12 @@ protected:
             return false;
         switch (event->type()) {
         case QEvent::Wheel: {
-            // The wheel scrolls sideways; with Ctrl up and down.
+            // The wheel scrolls sideways, with Ctrl up and down: a cell per notch, so that a
+            // thousand classes are crossed in reasonable time.
             auto* w = static_cast<QWheelEvent*>(event);
-            const int steps = w->angleDelta().y() / 120 * 10;
-            QScrollBar* bar = (w->modifiers() & Qt::ControlModifier) ? grid_->verticalScrollBar()
-                                                                      : grid_->horizontalScrollBar();
-            bar->setValue(bar->value() - steps * (bar == grid_->horizontalScrollBar() ? 7 : 3));
+            const bool vertical = w->modifiers() & Qt::ControlModifier;
+            QScrollBar* bar = vertical ? grid_->verticalScrollBar() : grid_->horizontalScrollBar();
+            bar->setValue(bar->value() - w->angleDelta().y() * (vertical ? kCellHeight : kCellWidth) / 120);
             return true;
         }
         case QEvent::MouseMove: {
