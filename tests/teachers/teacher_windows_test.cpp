@@ -4,12 +4,14 @@
 #include "engine/demo_school.h"
 #include "shell/app_state.h"
 #include "store/datafile.h"
+#include "store/settings.h"
 #include "store/users.h"
 #include "support/cli_run.h"
 #include "support/scripted_hooks.h"
 #include "teachers/teacher_list_page.h"
 
 #include <QAbstractItemModel>
+#include <QCheckBox>
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -420,6 +422,11 @@ private slots:
         grid->clicked(cell(1, 1));
         QVERIFY(roster()->isVisible());  // a click picks again
         roster()->close();
+
+        // "显示节数" off: names only, remembered for info.ini.
+        find<QCheckBox>("chkShowJie")->setChecked(false);
+        QCOMPARE(cell(1, 0).data().toString(), QStringLiteral("王"));
+        QCOMPARE(w->settings().ShowJie, 0);
 
         rightClick(cell(0, 0));
         menu->actions()[2]->trigger();
