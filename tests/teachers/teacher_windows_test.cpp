@@ -83,6 +83,18 @@ class TeacherWindowsTest : public QObject {
         w->LoadMain();
     }
 
+    // The small school, opened on the assignment page.
+    void startOnSmallSchool()
+    {
+        {
+            store::DataFile f;
+            QVERIFY(f.open(path).ok());
+            f.db().execScript(kSmallSchool);
+        }
+        start();
+        w->openPage(Page::Assignments);
+    }
+
     void stop()
     {
         if (!w)
@@ -285,13 +297,7 @@ private slots:
 
     void listViewDragsRemaindersAndSwitchesBack()
     {
-        {
-            store::DataFile f;
-            QVERIFY(f.open(path).ok());
-            f.db().execScript(kSmallSchool);
-        }
-        start();
-        w->openPage(Page::Assignments);
+        startOnSmallSchool();
         find<QPushButton>("btnOldView")->click();
         QCOMPARE(w->currentPage(), Page::TeacherList);
         auto* remain = find<QListWidget>("lvShengYu");
@@ -354,13 +360,7 @@ private slots:
 
     void rosterNamesReachTheGridAsTypedAndAFailedSaveKeepsTheEdits()
     {
-        {
-            store::DataFile f;
-            QVERIFY(f.open(path).ok());
-            f.db().execScript(kSmallSchool);
-        }
-        start();
-        w->openPage(Page::Assignments);
+        startOnSmallSchool();
         auto* grid = find<QTableView>("sgRenke");
         grid->clicked(grid->model()->index(0, 0));
         auto* list = find<QTableWidget>("lvTea", roster());
@@ -387,13 +387,7 @@ private slots:
 
     void cellMenuCopiesATeacherAndClearsACell()
     {
-        {
-            store::DataFile f;
-            QVERIFY(f.open(path).ok());
-            f.db().execScript(kSmallSchool);
-        }
-        start();
-        w->openPage(Page::Assignments);
+        startOnSmallSchool();
         auto* grid = find<QTableView>("sgRenke");
         auto* menu = find<QMenu>("pmCell");
         const auto cell = [grid](int row, int col) { return grid->model()->index(row, col); };
