@@ -425,6 +425,10 @@ private slots:
         rightClick(cell(0, 0));
         menu->actions()[2]->trigger();
         QCOMPARE(cell(0, 0).data().toString(), QString());
+        // Counts of an empty cell are not edited.
+        grid->clicked(cell(0, 0));
+        find<QPushButton>("btnEditCount", roster())->click();
+        QCOMPARE(hooks.messages.last(), QStringLiteral("未填充教师，没必要修改。"));
     }
 
     // With QUORVEX_SHOTS set to a folder, pictures of the roster and the merged-class window on
