@@ -146,14 +146,21 @@ bool saveTeacherPage(store::Database& db, const TeacherPage& page)
 
     trimStoredLessons(db, page);
 
-    db.exec("update teabd set teaid=teaid+?", kIdOffset);
     {
+        // Only teachers whose number changes move, each through old + offset: a number that
+        // stays is its own position, so no target is ever taken. Every move cascades.
         auto renumber = db.prepare("update teabd set teaid=? where teaid=?");
-        for (const auto& [old, now] : newNumberOf) {
+        const auto move = [&](int from, int to) {
             renumber.reset();
-            renumber.bindAll(now, old + kIdOffset);
+            renumber.bindAll(to, from);
             run(renumber);
-        }
+        };
+        for (const auto& [old, now] : newNumberOf)
+            if (old != now)
+                move(old, old + kIdOffset);
+        for (const auto& [old, now] : newNumberOf)
+            if (old != now)
+                move(old + kIdOffset, now);
     }
     followTeacherIds(db, "PaiOptDay", "TeaId", newNumberOf);
     followTeacherIds(db, "PaiOptJie", "TeaId", newNumberOf);
