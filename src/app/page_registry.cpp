@@ -1,6 +1,8 @@
 #include "app/page_registry.h"
 
 #include "basedata/base_pages.h"
+#include "constraints/constraint_windows.h"
+#include "teachers/teacher_pages.h"
 
 #include <array>
 
@@ -10,6 +12,8 @@ namespace {
 
 const std::array kInstallers{
     PageInstaller{"basedata", &basedata::installBaseDataPages},
+    PageInstaller{"teachers", &teachers::installTeacherPages},
+    PageInstaller{"constraints", &constraints::installConstraintWindows},
 };
 
 }  // namespace

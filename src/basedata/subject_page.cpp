@@ -202,6 +202,17 @@ int unitsOf(const std::string& text)
     return static_cast<int>(v * 10 + 1e-9);
 }
 
+std::optional<int> confirmedUnitsOf(const std::string& text)
+{
+    const auto dot = text.find('.');
+    const std::string whole = dot == 0 ? std::string("0") : text.substr(0, dot);
+    if (whole.empty() || whole.size() > 6 || whole.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    if (dot != std::string::npos && text.find_first_not_of("0123456789", dot + 1) != std::string::npos)
+        return std::nullopt;
+    return unitsOf(dot == std::string::npos ? whole : whole + ".5");
+}
+
 bool acceptsCountChar(const std::string& current, char c)
 {
     if (c == '.')

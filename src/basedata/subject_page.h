@@ -74,6 +74,9 @@ SubjectPage loadSubjectPage(store::Database& db);
 std::string normaliseCount(const std::string& text);
 // Units of a typed count: whole part of value × 10; empty or not a number = 0.
 int unitsOf(const std::string& text);
+// Units of a count confirmed in a dialog: any "." makes the count its whole part + .5; nullopt
+// when the text is not a number.
+std::optional<int> confirmedUnitsOf(const std::string& text);
 // Whether a typed character may be appended to a count cell.
 bool acceptsCountChar(const std::string& current, char c);
 

@@ -1,0 +1,14 @@
+#include "constraints/constraint_windows.h"
+
+#include "app/page_host.h"
+#include "constraints/heban_window.h"
+
+namespace qv::constraints {
+
+void installConstraintWindows(app::PageHost& host)
+{
+    auto* heban = new TFrmHeBan(host);
+    host.setToolHandler(shell::Tool::MergedClasses, [heban] { heban->showGroups(); });
+}
+
+}  // namespace qv::constraints

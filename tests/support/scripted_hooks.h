@@ -1,0 +1,50 @@
+#pragma once
+// Answers every modal interaction of the windows from queues and records what was shown, for
+// the Qt Test suites. Header only: the core test support links no Qt.
+
+#include "app/ui_hooks.h"
+
+#include <QDialog>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+
+namespace qv::test {
+
+struct ScriptedHooks : app::UiHooks {
+    QStringList messages, questions;
+    std::deque<bool> yesNo, okCancel;
+    std::deque<app::SaveAnswer> saveAnswers;
+    std::function<int(QDialog*)> onExec;  // unset: every dialog is cancelled
+
+    void inform(QWidget*, const QString& text) override { messages << text; }
+    bool askYesNo(QWidget*, const QString&, const QString& text) override
+    {
+        questions << text;
+        return take(yesNo, false);
+    }
+    bool askOkCancel(QWidget*, const QString&, const QString& text) override
+    {
+        questions << text;
+        return take(okCancel, false);
+    }
+    app::SaveAnswer askSave(QWidget*) override
+    {
+        questions << QStringLiteral("已修改过，是否保存？");
+        return take(saveAnswers, app::SaveAnswer::Cancel);
+    }
+    int exec(QDialog* dialog) override { return onExec ? onExec(dialog) : QDialog::Rejected; }
+
+    template <typename T>
+    static T take(std::deque<T>& q, T fallback)
+    {
+        if (q.empty())
+            return fallback;
+        T v = q.front();
+        q.pop_front();
+        return v;
+    }
+};
+
+}  // namespace qv::test
