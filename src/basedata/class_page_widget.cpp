@@ -1,6 +1,7 @@
 // The classes page "1.班级": a grouped list of grades and classes edited in place.
 
 #include "app/page_host.h"
+#include "import/page_imports.h"
 #include "app/ui_hooks.h"
 #include "basedata/class_page.h"
 #include "basedata/heban_repair.h"
@@ -192,7 +193,6 @@ public:
         btnFillBan_ = button("btnFillBan", "填充班名称..");
         btnUndoFill_ = button("btnUndoFill", "撤消填充");
         btnImport_ = button("btnImportBan", "导入班级数据..");
-        btnImport_->setEnabled(false);
         bar->addStretch();
         layout->addLayout(bar);
 
@@ -232,6 +232,13 @@ public:
         connect(btnDown_, &QPushButton::clicked, this, [this] { moveGrade(1); });
         connect(btnFillBan_, &QPushButton::clicked, this, [this] { fillClasses(); });
         connect(btnUndoFill_, &QPushButton::clicked, this, [this] { undoFill(); });
+        connect(btnImport_, &QPushButton::clicked, this, [this] {
+            commitEditors(this);
+            if (importing::runGradesImport(host_, page_)) {
+                rebuild();
+                changed();
+            }
+        });
 
         tree_->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {

@@ -3,6 +3,8 @@
 #include "app/page_host.h"
 #include "app/ui_hooks.h"
 #include "basedata/page_support.h"
+#include "export/page_exports.h"
+#include "import/page_imports.h"
 #include "shell/app_state.h"
 #include "store/datafile.h"
 #include "text/pinyin.h"
@@ -66,6 +68,28 @@ struct TfrmRoom::Impl {
     QTableWidget* grid = nullptr;
     QPushButton* btnDel = nullptr;
     QWidget* subjectPage = nullptr;
+
+    void appendRow(const RoomRow& row)
+    {
+        const int r = grid->rowCount();
+        grid->insertRow(r);
+        auto* number = new QTableWidgetItem(QString::number(r + 1));
+        number->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        number->setData(Qt::UserRole, row.roomid);
+        grid->setItem(r, 0, number);
+        grid->setItem(r, 1, new QTableWidgetItem(q(row.name)));
+        grid->setItem(r, 2, new QTableWidgetItem(q(row.num)));
+        grid->setItem(r, 3, new QTableWidgetItem(q(row.size)));
+    }
+
+    std::vector<RoomRow> rows() const
+    {
+        std::vector<RoomRow> out;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            out.push_back({s8(grid->item(r, 1)->text()), s8(grid->item(r, 2)->text()), s8(grid->item(r, 3)->text()),
+                           grid->item(r, 0)->data(Qt::UserRole).toInt()});
+        return out;
+    }
 };
 
 TfrmRoom::TfrmRoom(app::PageHost& host) : QDialog(host.dialogParent()), d(std::make_unique<Impl>())
@@ -99,7 +123,7 @@ TfrmRoom::TfrmRoom(app::PageHost& host) : QDialog(host.dialogParent()), d(std::m
     auto button = [&](const char* name, const char* text) { return addButton(buttons, this, name, text); };
     QPushButton* add = button("btnAddRoom", "添加场室(&A)");
     d->btnDel = button("btnDelRoom", "删除场室(&D)");
-    button("btnImportRoom", "从电子表格导入(&E)")->setEnabled(false);
+    QPushButton* import = button("btnImportRoom", "从电子表格导入(&E)");
     buttons->addStretch();
     QPushButton* save = button("btnSaveRoom", "保存(&S)");
     QPushButton* cancel = button("btnCancelRoom", "取消(&C)");
@@ -147,15 +171,21 @@ TfrmRoom::TfrmRoom(app::PageHost& host) : QDialog(host.dialogParent()), d(std::m
         if (d->grid->rowCount() > 0)
             d->grid->selectRow(std::min(r, d->grid->rowCount() - 1));
     });
+    connect(import, &QPushButton::clicked, this, [this] {
+        commitEditors(this);
+        std::vector<RoomRow> rows = d->rows();
+        const size_t before = rows.size();
+        if (!importing::runRoomsImport(*d->host, rows))
+            return;
+        for (size_t i = before; i < rows.size(); ++i)
+            d->appendRow(rows[i]);
+    });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(save, &QPushButton::clicked, this, [this] {
         if (d->host->refuseViewer())
             return;
         commitEditors(this);
-        std::vector<RoomRow> rows;
-        for (int r = 0; r < d->grid->rowCount(); ++r)
-            rows.push_back({s8(d->grid->item(r, 1)->text()), s8(d->grid->item(r, 2)->text()),
-                            s8(d->grid->item(r, 3)->text()), d->grid->item(r, 0)->data(Qt::UserRole).toInt()});
+        const std::vector<RoomRow> rows = d->rows();
         if (const auto problem = validateRooms(rows)) {
             d->host->hooks().inform(this, q(problem->message));
             d->grid->selectRow(problem->row);
@@ -183,17 +213,8 @@ void TfrmRoom::showRooms()
 {
     d->grid->setRowCount(0);
     try {
-        for (const RoomRow& row : loadRooms(d->host->dataFile().db())) {
-            const int r = d->grid->rowCount();
-            d->grid->insertRow(r);
-            auto* number = new QTableWidgetItem(QString::number(r + 1));
-            number->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-            number->setData(Qt::UserRole, row.roomid);
-            d->grid->setItem(r, 0, number);
-            d->grid->setItem(r, 1, new QTableWidgetItem(q(row.name)));
-            d->grid->setItem(r, 2, new QTableWidgetItem(q(row.num)));
-            d->grid->setItem(r, 3, new QTableWidgetItem(q(row.size)));
-        }
+        for (const RoomRow& row : loadRooms(d->host->dataFile().db()))
+            d->appendRow(row);
     } catch (const std::exception&) {
         return;
     }
@@ -404,8 +425,8 @@ TFrmZ_Tea::TFrmZ_Tea(app::PageHost& host, GroupKind kind) : QDialog(host.dialogP
     d->chkNever->setToolTip(QStringLiteral("是否只显示未加入任何分组的名单（含其他分组）"));
     bottom->addWidget(d->chkNever);
     bottom->addStretch();
-    button("btnImportZ", "导入...", bottom)->setEnabled(false);
-    button("btnExportZ", "导出", bottom)->setEnabled(false);
+    QPushButton* importZ = button("btnImportZ", "导入...", bottom);
+    QPushButton* exportZ = button("btnExportZ", "导出", bottom);
     QPushButton* close = button("btnCloseZ", "关闭(&C)", bottom);
     close->setToolTip(QStringLiteral("返回主界面"));
     layout->addLayout(bottom);
@@ -415,6 +436,13 @@ TFrmZ_Tea::TFrmZ_Tea(app::PageHost& host, GroupKind kind) : QDialog(host.dialogP
     connect(f1, &QShortcut::activated, this, [this] { d->host->showHelp("groups"); });
 
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    connect(importZ, &QPushButton::clicked, this, [this] {
+        if (d->host->refuseViewer())
+            return;
+        if (importing::runGroupsImport(*d->host, d->kind))
+            d->reloadGroups();
+    });
+    connect(exportZ, &QPushButton::clicked, this, [this] { exporting::exportGroups(*d->host, d->kind); });
     connect(d->cbbZ, &QComboBox::currentIndexChanged, this, [this] { d->reload(); });
     connect(d->chkNever, &QCheckBox::toggled, this, [this] { d->reload(); });
     connect(d->members, &QListWidget::itemSelectionChanged, this, [this] { d->updateButtons(); });

@@ -2,6 +2,8 @@
 // lessons, same pace and preset-mark summaries, with the totals of every grade below it.
 
 #include "app/page_host.h"
+#include "export/page_exports.h"
+#include "import/page_imports.h"
 #include "app/ui_hooks.h"
 #include "basedata/heban_repair.h"
 #include "basedata/page_support.h"
@@ -92,8 +94,8 @@ public:
         fill->setMenu(fillMenu);
         bar->addWidget(fill);
         QPushButton* perClass = button("btnBanJie", "各班节数...");
-        button("btnImportKe", "导入数据")->setEnabled(false);
-        button("btnExportKe", "导出数据")->setEnabled(false);
+        connect(button("btnImportKe", "导入数据"), &QPushButton::clicked, this, [this] { importCounts(); });
+        connect(button("btnExportKe", "导出数据"), &QPushButton::clicked, this, [this] { exportCounts(); });
         bar->addStretch();
         layout->addLayout(bar);
 
@@ -168,6 +170,8 @@ public:
 
         host_.setPageOps(shell::Page::Subjects, {[this] { load(); }, [this] { return save(); }});
         host_.setMenuCommand(shell::Page::Subjects, shell::Command::AddSubject, [this] { addRow(); });
+        host_.setMenuCommand(shell::Page::Subjects, shell::Command::ImportSheet, [this] { importCounts(); });
+        host_.setMenuCommand(shell::Page::Subjects, shell::Command::ExportSheet, [this] { exportCounts(); });
         host_.setMenuCommand(shell::Page::Subjects, shell::Command::DeleteSubject, [this] { deleteRow(); });
         host_.setMenuCommand(shell::Page::Subjects, shell::Command::FillShortNamesFirst,
                              [this] { fillShort(ShortNameFill::FirstChar); });
@@ -222,6 +226,20 @@ private:
     }
 
     void changed() { host_.setDataChanged(true); }
+
+    void importCounts()
+    {
+        commitEditors(this);
+        changed();
+        if (importing::runLessonCountsImport(host_, page_))
+            showGrid();
+    }
+
+    void exportCounts()
+    {
+        commitEditors(this);
+        exporting::exportLessonCounts(host_, page_);
+    }
 
     QTableWidgetItem* cell(const QString& text, bool editable)
     {

@@ -2,6 +2,7 @@
 
 #include "store/database.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace qv::exporting {
@@ -80,6 +81,37 @@ AssignmentData loadAssignmentData(store::Database& db)
     auto st = db.prepare("select teaid, banid, keid, jieshu from renkebd order by difid");
     while (st.step())
         d.demands.push_back({asInt(st, 0), asInt(st, 1), asInt(st, 2), asInt(st, 3)});
+    return d;
+}
+
+AssignmentData assignmentData(const teachers::TeacherPage& page)
+{
+    AssignmentData d;
+    int maxClass = 0, maxSubject = 0;
+    for (const basedata::SubjectClass& c : page.base.classes)
+        maxClass = std::max(maxClass, c.banid);
+    for (const basedata::SubjectRow& r : page.base.rows)
+        maxSubject = std::max(maxSubject, r.number);
+    d.classNames.resize(static_cast<size_t>(maxClass) + 1);
+    d.subjectNames.resize(static_cast<size_t>(maxSubject) + 1);
+    d.units.assign(d.subjectNames.size(), std::vector<int>(d.classNames.size(), 0));
+    for (const basedata::SubjectClass& c : page.base.classes)
+        if (c.banid >= 1)
+            d.classNames[static_cast<size_t>(c.banid)] = c.name;
+    for (const basedata::SubjectRow& r : page.base.rows) {
+        if (r.number < 1)
+            continue;
+        d.subjectNames[static_cast<size_t>(r.number)] = r.name;
+        for (const basedata::SubjectClass& c : page.base.classes)
+            if (c.banid >= 1)
+                d.units[static_cast<size_t>(r.number)][static_cast<size_t>(c.banid)] = page.lessonUnits(c.banid, r.number);
+    }
+    d.teacherNames = page.TeaName;
+    for (int i = 0; i < page.demandSlots(); ++i)
+        if (page.inUse(i)) {
+            const auto j = static_cast<size_t>(i);
+            d.demands.push_back({page.RenkeTea[j], page.RenkeBan[j], page.RenkeKe[j], page.RenkeJieshu[j]});
+        }
     return d;
 }
 

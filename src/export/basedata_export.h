@@ -5,6 +5,7 @@
 #include "basedata/rooms_groups.h"
 #include "basedata/subject_page.h"
 #include "sheets/workbook.h"
+#include "teachers/teacher_page.h"
 
 #include <string>
 #include <vector>
@@ -35,6 +36,8 @@ struct AssignmentData {
     std::vector<Demand> demands;  // in index order
 };
 AssignmentData loadAssignmentData(store::Database& db);
+// The demands as the teacher pages hold them in memory, edits included.
+AssignmentData assignmentData(const teachers::TeacherPage& page);
 
 // Class c in column c + 1 and subject k in row k + 1; a teacher with all of a class's lessons
 // of the subject stands alone in the cell, otherwise "name,count" pairs are joined by ",".

@@ -6,6 +6,7 @@
 #include "app/ui_hooks.h"
 #include "store/settings.h"
 #include "teachers/roster_window.h"
+#include "teachers/teacher_sheets.h"
 #include "teachers/teacher_ui.h"
 
 #include <QAbstractTableModel>
@@ -144,8 +145,8 @@ public:
         QPushButton* roster = app::addButton(bar, this, "btnTeaList", "教师名单");
         QPushButton* toList = app::addButton(bar, this, "btnOldView", "教师视角");
         toList->setToolTip(QStringLiteral("切换至旧版本录入界面"));
-        app::addButton(bar, this, "btnImportRk", "导入数据◢")->setEnabled(false);
-        app::addButton(bar, this, "btnExportRk", "导出数据◢")->setEnabled(false);
+        app::addButton(bar, this, "btnImportRk", "导入数据◢")->setMenu(importMenu(s_, this));
+        app::addButton(bar, this, "btnExportRk", "导出数据◢")->setMenu(exportMenu(s_, this));
         bar->addStretch();
         layout->addLayout(bar);
 
@@ -209,6 +210,10 @@ public:
         s_.redraws.push_back([this] { model_->refresh(); });
         s_.host.setPageOps(shell::Page::Assignments, {[this] { load(); }, [this] { return s_.save(); }});
         s_.host.setMenuCommand(shell::Page::Assignments, shell::Command::TeacherRoster, [this] { s_.roster->showList(); });
+        s_.host.setMenuCommand(shell::Page::Assignments, shell::Command::ImportAssignments,
+                               [this] { importAssignments(s_); });
+        s_.host.setMenuCommand(shell::Page::Assignments, shell::Command::ExportAssignments,
+                               [this] { exportAssignments(s_); });
     }
 
     // For the tests and the menu: the cell of a class and subject.

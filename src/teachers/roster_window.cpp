@@ -6,6 +6,7 @@
 #include "store/datafile.h"
 #include "store/settings.h"
 #include "teachers/teacher_rows.h"
+#include "teachers/teacher_sheets.h"
 #include "teachers/teacher_ui.h"
 
 #include <QDropEvent>
@@ -81,7 +82,10 @@ TFrmSelTea_Rk::TFrmSelTea_Rk(TeacherSession& session) : QDialog(session.host.dia
     btnUp_ = button(bar, "btnTeaUp", "上移一行", "教师向上移动一行");
     btnDown_ = button(bar, "btnTeaDown", "下移一行", "教师向下移动一行");
     btnLast_ = button(bar, "btnTeaLast", "移至末尾", "将所选教师移到末尾");
-    button(bar, "btnImportTea", "导入教师", "从Excel快速导入教师名单")->setEnabled(false);
+    connect(button(bar, "btnImportTea", "导入教师", "从Excel快速导入教师名单"), &QPushButton::clicked, this, [this] {
+        importTeacherNames(s_);
+        refill();
+    });
     bar->addStretch();
     QPushButton* btnClose = button(bar, "btnCloseRoster", "关闭(&C)", "关闭并返回任课窗口");
     main->addLayout(bar);

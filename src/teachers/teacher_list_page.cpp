@@ -8,6 +8,7 @@
 #include "teachers/teacher_rows.h"
 #include "teachers/roster_window.h"
 #include "teachers/teacher_list_page.h"
+#include "teachers/teacher_sheets.h"
 #include "teachers/teacher_ui.h"
 
 #include <QDialog>
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QCursor>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -91,8 +93,8 @@ TeacherListPage::TeacherListPage(TeacherSession& s) : s_(s)
     bar->addWidget(edtFind_);
     QPushButton* find = app::addButton(bar, this, "btnFindTea", "查找教师");
     btnAddKe_ = app::addButton(bar, this, "btnAddKeBatch", "批量添加任课");
-    app::addButton(bar, this, "btnImportTea2", "导入数据◢")->setEnabled(false);
-    app::addButton(bar, this, "btnExportTea2", "导出数据◢")->setEnabled(false);
+    app::addButton(bar, this, "btnImportTea2", "导入数据◢")->setMenu(importMenu(s_, this));
+    app::addButton(bar, this, "btnExportTea2", "导出数据◢")->setMenu(exportMenu(s_, this));
     bar->addStretch();
     QPushButton* back = app::addButton(bar, this, "btnNewView", "任课视角");
     back->setToolTip(QStringLiteral("切换至新版本录入界面"));
@@ -246,6 +248,13 @@ TeacherListPage::TeacherListPage(TeacherSession& s) : s_(s)
     });
     s_.host.setPageOps(shell::Page::TeacherList, {[this] { load(); }, [this] { return s_.save(); }});
     s_.host.setMenuCommand(shell::Page::TeacherList, shell::Command::AddTeacher, [this] { addTeacherRow(); });
+    s_.host.setMenuCommand(shell::Page::TeacherList, shell::Command::ImportTeachers,
+                           [this] {
+                               QMenu* menu = importMenu(s_, this);
+                               menu->setAttribute(Qt::WA_DeleteOnClose);
+                               menu->popup(QCursor::pos());
+                           });
+    s_.host.setMenuCommand(shell::Page::TeacherList, shell::Command::ExportTeachers, [this] { exportAssignments(s_); });
     s_.host.setMenuCommand(shell::Page::TeacherList, shell::Command::DeleteTeacher, [this] { deleteTeacher(); });
     s_.host.setMenuCommand(shell::Page::TeacherList, shell::Command::FillTeacherShortNames, [this] { showFillMenu(); });
 }

@@ -1,6 +1,8 @@
 #include "app/main_window.h"
 #include "app/ui_hooks.h"
 #include "basedata/base_pages.h"
+#include "sheets/workbook_reader.h"
+#include "sheets/xlsx_writer.h"
 #include "shell/app_state.h"
 #include "store/datafile.h"
 #include "store/users.h"
@@ -9,6 +11,8 @@
 #include <QComboBox>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -63,6 +67,15 @@ struct ScriptedHooks : app::UiHooks {
         return v;
     }
     int exec(QDialog* dialog) override { return onExec ? onExec(dialog) : QDialog::Rejected; }
+    std::deque<QString> openFiles;
+    QString openFile(QWidget*, const QString&, const QString&) override
+    {
+        if (openFiles.empty())
+            return {};
+        const QString f = openFiles.front();
+        openFiles.pop_front();
+        return f;
+    }
     QStringList helpOpened;
     void openHelp(const QString& file) override { helpOpened << QFileInfo(file).fileName(); }
 };
@@ -719,6 +732,65 @@ private slots:
 
     // With QUORVEX_SHOTS set to a folder, pictures of the windows that the program's own
     // screenshot script cannot reach.
+    // The list imports start from their dialog, read the chosen workbook and fill the page; the
+    // exports write what the window holds (into QUORVEX_SHEETS_DIR, asking nothing).
+    void sheetImportsAndExportsThroughTheWindows()
+    {
+        const QString dir = home->filePath(QStringLiteral("sheets"));
+        qputenv("QUORVEX_SHEETS_DIR", dir.toUtf8());
+        sheets::Workbook classes;
+        sheets::Sheet& s = classes.addSheet();
+        s.setText(1, 1, "初三");
+        s.setText(2, 1, "初三1班");
+        s.setText(3, 1, "初三2班");
+        const std::string classBook = home->filePath(QStringLiteral("classes.xlsx")).toStdString();
+        sheets::writeXlsx(classes, classBook);
+        QStringList dialogs;
+        hooks.onExec = [&](QDialog* d) {
+            dialogs << d->objectName();
+            if (const QString shots = qEnvironmentVariable("QUORVEX_SHOTS"); !shots.isEmpty()) {
+                d->adjustSize();
+                d->grab().save(shots + QLatin1Char('/') + d->objectName() + QStringLiteral(".png"));
+            }
+            if (auto* go = d->findChild<QPushButton*>(QStringLiteral("btnOpenExcel")))
+                go->click();
+            return d->result();
+        };
+
+        find<QToolButton>("imgStep1")->click();
+        hooks.openFiles = {QString::fromStdString(classBook)};
+        find<QPushButton>("btnImportBan")->click();
+        QCOMPARE(dialogs, QStringList{QStringLiteral("FrmExcelToBan")});
+        QCOMPARE(hooks.messages.takeLast(), QStringLiteral("成功从Excel导入班级名称"));
+        auto* tree = find<QTreeWidget>("lvBanji");
+        QCOMPARE(tree->topLevelItemCount(), 3);
+        QCOMPARE(tree->topLevelItem(2)->childCount(), 2);
+        QVERIFY(w->state().DataChanged);
+        w->btnSaveClick();
+        QCOMPARE(textOf("select banname from banbd where banid=5"), std::string("初三2班"));
+        QVERIFY(w->btnCancelClick());
+
+        // A file that is no workbook says so and changes nothing.
+        find<QToolButton>("imgStep3")->click();
+        const QString notBook = home->filePath(QStringLiteral("x.xlsx"));
+        QFile junk(notBook);
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write("name,count\n");
+        junk.close();
+        hooks.openFiles = {notBook};
+        find<QPushButton>("btnImportKe")->click();
+        QVERIFY(hooks.messages.takeLast().startsWith(QStringLiteral("无法读取电子表格文件：")));
+
+        find<QPushButton>("btnExportKe")->click();
+        const QStringList written = QDir(dir).entryList({QStringLiteral("科目节数 数据*.xlsx")});
+        QCOMPARE(written.size(), 1);
+        const sheets::Workbook counts = sheets::readWorkbook((dir + QLatin1Char('/') + written[0]).toStdString());
+        QCOMPARE(counts.sheet(0).value(1, 2), std::string("初一"));
+        QCOMPARE(counts.sheet(0).value(2, 1), std::string("语文"));
+        QCOMPARE(counts.sheet(0).value(2, 2), std::string("5"));
+        qunsetenv("QUORVEX_SHEETS_DIR");
+    }
+
     void pictures()
     {
         const QString dir = qEnvironmentVariable("QUORVEX_SHOTS");

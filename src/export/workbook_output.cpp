@@ -1,0 +1,80 @@
+#include "export/workbook_output.h"
+
+#include "app/page_host.h"
+#include "app/qt_text.h"
+#include "app/ui_hooks.h"
+#include "export/export_names.h"
+#include "sheets/launcher.h"
+#include "sheets/sheet_error.h"
+#include "sheets/xlsx_writer.h"
+
+#include <QDir>
+
+#include <ctime>
+
+namespace qv::exporting {
+
+using app::q;
+using app::s8;
+
+namespace {
+
+std::tm localNow()
+{
+    const std::time_t t = std::time(nullptr);
+    std::tm now{};
+    localtime_r(&t, &now);
+    return now;
+}
+
+bool write(app::PageHost& host, const sheets::Workbook& book, const std::string& path)
+{
+    try {
+        sheets::writeXlsx(book, path);
+        return true;
+    } catch (const std::exception& e) {
+        host.hooks().inform(host.dialogParent(), q(e.what()));
+        return false;
+    }
+}
+
+}  // namespace
+
+std::string saveWorkbook(app::PageHost& host, const sheets::Workbook& book, const std::string& namePrefix)
+{
+    const std::string proposed = proposedName(namePrefix, localNow());
+    if (!sheets::sheetsDirOverride().empty()) {
+        const std::string path = sheets::exportPath(proposed + ".xlsx");
+        return write(host, book, path) ? path : std::string();
+    }
+    const QString chosen = host.hooks().saveFile(host.dialogParent(), QStringLiteral("导出"),
+                                                 QDir::home().filePath(q(proposed)), q(kSheetFilter));
+    if (chosen.isEmpty())
+        return {};
+    const std::string path = chosenWorkbookPath(s8(chosen));
+    if (!write(host, book, path))
+        return {};
+    if (host.hooks().askYesNo(host.dialogParent(), QString(),
+                              q(kExportDoneQuestion) + QStringLiteral("\r\n(") + q(path) + QStringLiteral(")")) &&
+        sheets::showWorkbook(path) == sheets::ShowResult::NoProgram)
+        host.hooks().inform(host.dialogParent(), q(sheets::kNoSpreadsheetProgram));
+    return path;
+}
+
+void showTemplate(app::PageHost& host, const sheets::Workbook& book, const std::string& baseName)
+{
+    std::string path;
+    try {
+        path = sheets::exportPath(baseName);
+    } catch (const std::exception& e) {
+        host.hooks().inform(host.dialogParent(), q(sheets::kSaveFailed) + QStringLiteral("\n") + q(e.what()));
+        return;
+    }
+    if (!write(host, book, path))
+        return;
+    if (sheets::showWorkbook(path) == sheets::ShowResult::NoProgram)
+        host.hooks().inform(host.dialogParent(),
+                            q(sheets::kNoSpreadsheetProgram) + QStringLiteral("\n表模已保存在：") + q(path));
+}
+
+}  // namespace qv::exporting

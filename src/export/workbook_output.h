@@ -1,0 +1,26 @@
+#pragma once
+// How a window hands a finished workbook to the user: a save dialog proposing the export's
+// name, the file written (".xlsx" in place of ".xls"), and the question whether to open it in
+// the spreadsheet program. With QUORVEX_SHEETS_DIR set the workbook goes into that folder under
+// the proposed name, and nothing is asked or opened.
+
+#include "sheets/workbook.h"
+
+#include <string>
+
+namespace qv::app {
+class PageHost;
+}
+
+namespace qv::exporting {
+
+inline constexpr const char* kSheetFilter = "excel或wps表格 (*.xlsx *.xls)";
+
+// Returns the path written, or empty when cancelled or failed (the failure was shown).
+std::string saveWorkbook(app::PageHost& host, const sheets::Workbook& book, const std::string& namePrefix);
+
+// Writes a workbook for the user to fill in (an import's template) and opens it in the
+// spreadsheet program; says where it is when no program is found.
+void showTemplate(app::PageHost& host, const sheets::Workbook& book, const std::string& baseName);
+
+}  // namespace qv::exporting

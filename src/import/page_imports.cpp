@@ -1,0 +1,142 @@
+#include "import/page_imports.h"
+
+#include "app/page_host.h"
+#include "app/qt_text.h"
+#include "app/ui_hooks.h"
+#include "export/workbook_output.h"
+#include "import/import_dialog.h"
+#include "import/list_imports.h"
+#include "import/teacher_imports.h"
+#include "store/datafile.h"
+#include "store/users.h"
+
+#include <QApplication>
+
+namespace qv::importing {
+
+using app::q;
+
+namespace {
+
+void tell(app::PageHost& host, const std::string& text) { host.hooks().inform(host.dialogParent(), q(text)); }
+
+bool confirm(app::PageHost& host, const char* title, const std::string& question)
+{
+    return host.hooks().askOkCancel(host.dialogParent(), q(title), q(question));
+}
+
+}  // namespace
+
+bool runGradesImport(app::PageHost& host, basedata::ClassPage& page)
+{
+    const auto sheet = askForSheet(host, {"FrmExcelToBan",
+                                          "从EXCEL或WPS表格导入年级、班级名称",
+                                          "注意:每级一列，第1行填年级名称，第2行起填各班名称。",
+                                          {{"初一", "初二", "初三"}, {"1班", "1班", "1班"}, {"2班", "2班", "2班"},
+                                           {"3班", "3班", ""}},
+                                          "从Excel或Wps导入",
+                                          {}});
+    if (!sheet)
+        return false;
+    importGradesAndClasses(*sheet, page);
+    tell(host, kClassesImported);
+    return true;
+}
+
+bool runLessonCountsImport(app::PageHost& host, basedata::SubjectPage& page)
+{
+    ImportDialogSpec spec{"FrmExcelToKe", "从EXCEL或WPS导入科目节数", {},
+                          {{"科目", "初一", "初二"}, {"语文", "5", "5"}, {"数学", "5", "4,5,5"}, {"英语", "4", "4"}},
+                          {}, [&host, &page] {
+                              exporting::showTemplate(host, lessonCountsTemplate(page), "科目节数表模.xlsx");
+                          }};
+    const auto sheet = askForSheet(host, spec);
+    if (!sheet)
+        return false;
+    importLessonCounts(*sheet, page);
+    return true;
+}
+
+bool runRoomsImport(app::PageHost& host, std::vector<basedata::RoomRow>& rooms)
+{
+    const auto sheet = askForSheet(host, {"FrmExcelToRoom",
+                                          "从EXCEL或WPS导入公共场室",
+                                          {},
+                                          {{"公共场室名称", "个数", "容量"}, {"电脑室", "2", "1"}, {"实验室", "1", "1"},
+                                           {"操场", "1", "3"}},
+                                          "导入...",
+                                          {}});
+    if (!sheet)
+        return false;
+    importRooms(*sheet, rooms);
+    tell(host, kRoomsImported);
+    return true;
+}
+
+bool runGroupsImport(app::PageHost& host, basedata::GroupKind kind)
+{
+    const bool teachers = kind == basedata::GroupKind::Teacher;
+    ImportDialogSpec spec{"FrmExcelToZu", "从EXCEL或WPS导入分组", {},
+                          teachers ? std::vector<std::vector<std::string>>{{"语文组", "数学组", "英语组"},
+                                                                         {"王老师", "李老师", "赵老师"},
+                                                                         {"张老师", "刘老师", ""}}
+                                   : std::vector<std::vector<std::string>>{{"主科", "副科"}, {"语文", "音乐"},
+                                                                         {"数学", "美术"}, {"英语", "体育"}},
+                          "导入...", {}};
+    const std::string path = chooseImportFile(host, spec);
+    if (path.empty())
+        return false;
+    store::Database& db = host.dataFile().db();
+    if (groupsExist(db, kind) && !confirm(host, "是否覆盖", groupsOverwriteQuestion(kind)))
+        return false;
+    const auto sheet = readFirstSheet(host, path);
+    if (!sheet)
+        return false;
+    try {
+        tell(host, importGroups(db, *sheet, kind));
+    } catch (const std::exception& e) {
+        tell(host, std::string("导入失败，分组未作修改：") + e.what());
+        return false;
+    }
+    return true;
+}
+
+bool runAssignmentsImport(app::PageHost& host, teachers::TeacherPage& page)
+{
+    ImportDialogSpec spec{"frmExcelToTea", "从EXCEL或WPS导入教师任课数据", {},
+                          {{"科目", "1班", "2班", "3班"}, {"语文", "王老师", "王老师", "李老师"},
+                           {"数学", "张老师", "张老师,3,刘老师,2", "刘老师"}},
+                          {}, [&host, &page] {
+                              exporting::showTemplate(host, assignmentsTemplate(page), "任课数据表模.xlsx");
+                          }};
+    const std::string path = chooseImportFile(host, spec);
+    if (path.empty() || !confirm(host, kAssignmentsQuestionTitle, kAssignmentsQuestion))
+        return false;
+    const auto sheet = readFirstSheet(host, path);
+    if (!sheet)
+        return false;
+    importAssignments(*sheet, page);
+    tell(host, kImportDone);
+    return true;
+}
+
+bool runTeacherNamesImport(app::PageHost& host, teachers::TeacherPage& page)
+{
+    ImportDialogSpec spec{"FrmExcelToTeaName", "从EXCEL或WPS导入教师姓名",
+                          "说明:\r\n此处只导入教师姓\r\n名和简称，不包含\r\n任课。",
+                          {{"姓名", "简称"}, {"王小明", "王"}, {"李红", "李"}, {"张伟", "张"}},
+                          "导入...", {}};
+    const std::string path = chooseImportFile(host, spec);
+    if (path.empty())
+        return false;
+    if (page.TeaOldNum >= 1 && !confirm(host, kTeacherNamesQuestionTitle, kTeacherNamesQuestion))
+        return false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto sheet = readFirstSheet(host, path);
+    QApplication::restoreOverrideCursor();
+    if (!sheet)
+        return false;
+    return importTeacherNames(*sheet, page) > 0;
+}
+
+}  // namespace qv::importing

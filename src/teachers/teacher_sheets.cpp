@@ -1,0 +1,53 @@
+#include "teachers/teacher_sheets.h"
+
+#include "app/page_host.h"
+#include "app/ui_hooks.h"
+#include "export/page_exports.h"
+#include "import/page_imports.h"
+#include "import/teacher_imports.h"
+#include "teachers/roster_window.h"
+#include "teachers/teacher_ui.h"
+
+#include <QMenu>
+
+namespace qv::teachers {
+
+void importAssignments(TeacherSession& s)
+{
+    if (s.roster && s.roster->isVisible())
+        s.roster->hide();
+    if (!importing::runAssignmentsImport(s.host, s.page))
+        return;
+    s.redrawAll();
+    s.changed();
+}
+
+void importTeacherNames(TeacherSession& s)
+{
+    if (!importing::runTeacherNamesImport(s.host, s.page))
+        return;
+    s.redrawAll();
+    s.changed();
+    s.host.hooks().inform(s.host.dialogParent(), q(importing::kTeacherNamesDone));
+}
+
+void exportAssignments(TeacherSession& s) { exporting::exportAssignments(s.host, s.page); }
+
+QMenu* importMenu(TeacherSession& s, QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    menu->addAction(QStringLiteral("导入教师任课信息"), parent, [&s] { importAssignments(s); });
+    menu->addAction(QStringLiteral("只导入教师姓名 (添加)"), parent, [&s] { importTeacherNames(s); });
+    return menu;
+}
+
+QMenu* exportMenu(TeacherSession& s, QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    menu->addAction(QStringLiteral("任课数据（可用于导入）"), parent, [&s] { exportAssignments(s); });
+    // The per-teacher statistics come with the workload sheets.
+    menu->addAction(QStringLiteral("任课统计表格"))->setEnabled(false);
+    return menu;
+}
+
+}  // namespace qv::teachers
