@@ -1,0 +1,379 @@
+// The data file under faults: one holder per file whatever the spelling, refusals that leave the
+// file as it was, compaction killed at every step and recovered by the next opening.
+
+#include "store/datafile.h"
+#include "store/database.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+using namespace qv::store;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string headerOf(const std::string& path) { return qv::test::readFileBytes(path).substr(0, 16); }
+std::string asString(const Header& h) { return std::string(h.begin(), h.end()); }
+
+bool runningAsRoot() { return ::geteuid() == 0; }
+
+// A file with lessons and plenty of free pages, so that compaction has work to do.
+void fillAndThin(const std::string& path, int lessons, int keep)
+{
+    DataFile f;
+    ASSERT_TRUE(f.open(path).ok());
+    auto& db = f.db();
+    Transaction tx(db);
+    db.execScript("insert into jibd values(1,'初一'); insert into banbd values(1,'1班',1,0);"
+                  "insert into daybd values(1,'星期一'); insert into kemubd(kemuid,kemuname) values(1,'语文');"
+                  "insert into teabd(teaid,teaname) values(1,'王老师');");
+    for (int i = 1; i <= lessons; ++i)
+        db.exec("insert into kechenbd(kechenid,theday,thejie,theban,thetea,theke,teshu) values(?,1,1,1,1,1,?)", i,
+                i <= keep ? i : 0);
+    db.exec("delete from kechenbd where kechenid > ?", keep);
+    tx.commit();
+}
+
+std::int64_t teshuSum(DataFile& f) { return f.db().queryInt("select sum(teshu) from kechenbd"); }
+
+struct FaultsTest : ::testing::Test {
+    qv::test::TempDir dir;
+    std::string path = dir.file("t.dat");
+    void SetUp() override { createDataFile(path); }
+};
+
+// ---- refusals ----
+
+struct Refusal {
+    const char* name;
+    std::function<std::string(FaultsTest&)> make;  // returns the path to open
+    OpenStatus status;
+    const char* says;  // part of the message
+    bool unchanged;    // the file's bytes are checked
+};
+
+TEST_F(FaultsTest, EveryRefusalSaysWhatHappenedAndLeavesTheFileAsItWas)
+{
+    const std::string marker = asString(ClosedFileMarker);
+    const std::string sqliteHeader = asString(kOpenHeader);
+    const std::vector<Refusal> cases = {
+        {"foreign", [](FaultsTest& t) {
+             qv::test::writeFileBytes(t.dir.file("zip.dat"), "PK\x03\x04 not ours" + std::string(3000, 'x'));
+             return t.dir.file("zip.dat");
+         }, OpenStatus::NotOurs, "不是Quorvex的数据库文件", true},
+        {"damaged behind the marker", [&](FaultsTest& t) {
+             qv::test::writeFileBytes(t.dir.file("bad.dat"), marker + std::string(8192, '\x5a'));
+             return t.dir.file("bad.dat");
+         }, OpenStatus::Damaged, "损坏", true},
+        {"damaged behind SQLite's header", [&](FaultsTest& t) {
+             qv::test::writeFileBytes(t.dir.file("bad2.dat"), sqliteHeader + std::string(8192, '\x01'));
+             return t.dir.file("bad2.dat");
+         }, OpenStatus::Damaged, "详细信息：", true},
+        {"truncated data file", [&](FaultsTest& t) {
+             std::string bytes = qv::test::readFileBytes(t.path);
+             qv::test::writeFileBytes(t.dir.file("cut.dat"), bytes.substr(0, 1500));
+             return t.dir.file("cut.dat");
+         }, OpenStatus::Damaged, "损坏", true},
+        {"FIFO", [](FaultsTest& t) {
+             ::mkfifo(t.dir.file("pipe.dat").c_str(), 0600);
+             return t.dir.file("pipe.dat");
+         }, OpenStatus::NotOurs, "不是Quorvex的数据库文件", false},
+        {"folder", [](FaultsTest& t) {
+             fs::create_directory(t.dir.file("folder.dat"));
+             return t.dir.file("folder.dat");
+         }, OpenStatus::NotOurs, "不是Quorvex的数据库文件", false},
+        {"device", [](FaultsTest&) { return std::string("/dev/zero"); }, OpenStatus::NotOurs,
+         "不是Quorvex的数据库文件", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = c.make(*this);
+        const std::string before = c.unchanged ? qv::test::readFileBytes(target) : std::string();
+        DataFile f;
+        const OpenResult r = f.open(target);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.message.find(c.says), std::string::npos) << r.message;
+        EXPECT_FALSE(f.isOpen());
+        if (c.unchanged) {
+            EXPECT_EQ(qv::test::readFileBytes(target), before);
+        }
+        EXPECT_FALSE(fs::exists(target + "-journal"));
+    }
+}
+
+TEST_F(FaultsTest, PermissionRefusalsNameTheirCause)
+{
+    if (runningAsRoot())
+        GTEST_SKIP() << "root reads and writes every file";
+    const std::string bytes = qv::test::readFileBytes(path);
+    struct Case {
+        fs::perms file, folder;
+        OpenStatus status;
+        const char* says;
+    };
+    const fs::perms all = fs::perms::owner_all;
+    for (const Case& c : {Case{fs::perms::none, all, OpenStatus::Unreadable, "没有读取"},
+                          Case{fs::perms::owner_read, all, OpenStatus::ReadOnly, "只读"},
+                          Case{fs::perms::owner_read | fs::perms::owner_write,
+                               fs::perms::owner_read | fs::perms::owner_exec, OpenStatus::FolderReadOnly,
+                               "文件夹"}}) {
+        fs::permissions(path, c.file);
+        fs::permissions(dir.path(), c.folder);
+        DataFile f;
+        const OpenResult r = f.open(path);
+        fs::permissions(dir.path(), all);
+        fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.message.find(c.says), std::string::npos) << r.message;
+        EXPECT_EQ(qv::test::readFileBytes(path), bytes);
+    }
+}
+
+// ---- one holder per file ----
+
+TEST_F(FaultsTest, EverySpellingOfTheFileMeetsTheSameHolder)
+{
+    fs::create_symlink(path, dir.file("link.dat"));
+    fs::create_hard_link(path, dir.file("hard.dat"));
+    fs::create_directory(dir.file("sub"));
+    const std::string dotted = dir.file("sub/../t.dat");
+    for (const std::string& first : {path, dir.file("link.dat")}) {
+        DataFile holder;
+        ASSERT_TRUE(holder.open(first).ok());
+        for (const std::string& other : {path, dir.file("link.dat"), dir.file("hard.dat"), dotted}) {
+            DataFile second;
+            const OpenResult r = second.open(other);
+            EXPECT_EQ(r.status, OpenStatus::InUse) << first << " / " << other;
+            EXPECT_NE(r.message.find("正由另一个Quorvex程序使用"), std::string::npos);
+        }
+        EXPECT_EQ(headerOf(path), asString(kOpenHeader));
+        holder.close();
+        EXPECT_EQ(headerOf(path), asString(ClosedFileMarker));
+    }
+    EXPECT_TRUE(fs::is_symlink(dir.file("link.dat")));
+    EXPECT_FALSE(fs::exists(path + ".lock"));
+}
+
+TEST_F(FaultsTest, TheHoldGoesWithTheProcess)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        DataFile f;
+        if (!f.open(path).ok())
+            _exit(1);
+        ::raise(SIGKILL);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    DataFile f;
+    EXPECT_TRUE(f.open(path).ok());
+}
+
+// ---- journals ----
+
+TEST_F(FaultsTest, AJournalSqliteIgnoresKeepsNothingFromTheMarker)
+{
+    // What a kill leaves when the journal's header was zeroed: SQLite does not play it back.
+    qv::test::writeFileBytes(path + "-journal", std::string(512, '\0') + std::string(4096, '\x33'));
+    EXPECT_FALSE(hasHotJournal(path));
+    DataFile f;
+    ASSERT_TRUE(f.open(path).ok());
+    f.close();
+    EXPECT_EQ(headerOf(path), asString(ClosedFileMarker));
+
+    qv::test::writeFileBytes(path + "-journal", "");
+    EXPECT_FALSE(hasHotJournal(path));
+    qv::test::writeFileBytes(path + "-journal", std::string("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8) + std::string(504, '\0'));
+    EXPECT_TRUE(hasHotJournal(path));
+    fs::create_symlink(path, dir.file("link.dat"));
+    EXPECT_TRUE(hasHotJournal(dir.file("link.dat")));  // SQLite keeps the journal beside the real file
+}
+
+// ---- compaction ----
+
+struct PaddedFile : FaultsTest {
+    void SetUp() override
+    {
+        FaultsTest::SetUp();
+        fillAndThin(path, 3000, 100);
+        fs::resize_file(path, 9'000'001);  // SQLite ignores bytes past its last page
+    }
+};
+
+TEST_F(PaddedFile, CompactionKeepsTheFileItselfThroughALink)
+{
+    ::chmod(path.c_str(), 0600);
+    fs::create_symlink(path, dir.file("link.dat"));
+    struct stat before {};
+    ::stat(path.c_str(), &before);
+    DataFile f;
+    ASSERT_TRUE(f.open(dir.file("link.dat")).ok());
+    EXPECT_EQ(teshuSum(f), 5050);
+    f.close();
+    struct stat after {};
+    ::stat(path.c_str(), &after);
+    EXPECT_LT(after.st_size, 1'000'000);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0600u);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_TRUE(fs::is_symlink(dir.file("link.dat")));
+    EXPECT_EQ(headerOf(path), asString(ClosedFileMarker));
+    EXPECT_FALSE(fs::exists(path + "-journal"));
+}
+
+int gKillAt = -1;
+CompactionStep gKillStep = CompactionStep::Start;
+int gCopyingCalls = 0;
+
+bool killHook(CompactionStep step, int count)
+{
+    if (step == gKillStep && (step != CompactionStep::Copying || count == gKillAt))
+        ::raise(SIGKILL);
+    return true;
+}
+
+bool countHook(CompactionStep step, int count)
+{
+    if (step == CompactionStep::Copying)
+        gCopyingCalls = count;
+    return true;
+}
+
+bool failHook(CompactionStep step, int count) { return !(step == gKillStep && (step != CompactionStep::Copying || count == gKillAt)); }
+
+TEST_F(PaddedFile, CompactionKilledAtEveryStepIsRecoveredByTheNextOpening)
+{
+    const std::string spare = dir.file("spare.dat");
+    fs::copy_file(path, spare);
+    setCompactionFaultHook(countHook);
+    ASSERT_TRUE(uncrypMDB(spare));
+    ASSERT_TRUE(compactTqx(spare));
+    setCompactionFaultHook(nullptr);
+    ASSERT_GT(gCopyingCalls, 2);
+
+    const std::string original = qv::test::readFileBytes(path);
+    struct Kill {
+        CompactionStep step;
+        int at;
+    };
+    std::vector<Kill> kills = {{CompactionStep::Start, 0}, {CompactionStep::Written, 0}};
+    for (int at : {1, gCopyingCalls / 3, gCopyingCalls / 2, gCopyingCalls - 1, gCopyingCalls})
+        kills.push_back({CompactionStep::Copying, at});
+    for (const Kill& k : kills) {
+        SCOPED_TRACE(testing::Message() << "step " << static_cast<int>(k.step) << " call " << k.at);
+        qv::test::writeFileBytes(path, original);
+        pid_t pid = fork();
+        if (pid == 0) {
+            gKillStep = k.step;
+            gKillAt = k.at;
+            setCompactionFaultHook(killHook);
+            DataFile f;
+            f.open(path);
+            _exit(3);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the compaction never reached the step";
+
+        DataFile f;
+        const OpenResult r = f.open(path);
+        ASSERT_TRUE(r.ok()) << r.message;
+        EXPECT_EQ(teshuSum(f), 5050);
+        EXPECT_EQ(f.db().queryInt("select count(*) from kechenbd"), 100);
+        f.close();
+        EXPECT_EQ(headerOf(path), asString(ClosedFileMarker));
+        EXPECT_FALSE(hasHotJournal(path));
+        EXPECT_LT(fs::file_size(path), 1'000'000u);  // the next opening compacted it
+    }
+}
+
+TEST_F(PaddedFile, AFailedCompactionLeavesTheFileWhole)
+{
+    for (CompactionStep step : {CompactionStep::Start, CompactionStep::Copying}) {
+        gKillStep = step;
+        gKillAt = 2;
+        setCompactionFaultHook(failHook);
+        DataFile f;
+        ASSERT_TRUE(f.open(path).ok());
+        setCompactionFaultHook(nullptr);
+        EXPECT_EQ(teshuSum(f), 5050);
+        f.close();
+        EXPECT_EQ(fs::file_size(path), 9'000'001u);
+        EXPECT_EQ(headerOf(path), asString(ClosedFileMarker));
+    }
+}
+
+// What an earlier build's compaction left behind: the original beside the file ("aside") and
+// the copy it was making ("compact").
+TEST_F(FaultsTest, LeftoversOfAnInterruptedSwapAreRecoveredAndReported)
+{
+    fillAndThin(path, 10, 10);
+    const std::string data = qv::test::readFileBytes(path);
+    const std::string aside = path + ".aside", scratch = path + ".compact";
+    struct Case {
+        const char* name;
+        bool file, fileGood, hasAside, hasScratch;
+        const char* says;
+    };
+    for (const Case& c : {Case{"killed between the renames", false, false, true, true, "恢复"},
+                          Case{"killed after the renames", true, true, true, false, "压缩已完成"},
+                          Case{"the copy in place is broken", true, false, true, false, "恢复"},
+                          Case{"killed while copying", true, true, false, true, "已删除"}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove(path);
+        if (c.file) {
+            std::string inPlace = data;
+            if (c.fileGood) {
+                std::copy(kOpenHeader.begin(), kOpenHeader.end(), inPlace.begin());
+            } else {
+                inPlace = asString(kOpenHeader) + std::string(4096, '\x07');
+            }
+            qv::test::writeFileBytes(path, inPlace);
+        }
+        if (c.hasAside)
+            qv::test::writeFileBytes(aside, data);
+        if (c.hasScratch)
+            qv::test::writeFileBytes(scratch, data.substr(0, 2000));
+        DataFile f;
+        const OpenResult r = f.open(path);
+        ASSERT_TRUE(r.ok()) << r.message;
+        ASSERT_FALSE(r.notes.empty());
+        EXPECT_NE(r.notes.front().find(c.says), std::string::npos) << r.notes.front();
+        EXPECT_EQ(teshuSum(f), 55);
+        f.close();
+        EXPECT_FALSE(fs::exists(aside));
+        EXPECT_FALSE(fs::exists(scratch));
+    }
+}
+
+// ---- messages ----
+
+TEST(StoreMessages, ErrorsAreToldInWordsWithSqliteTextAsADetail)
+{
+    const DbError full("step failed in \"insert into x\": database or disk is full", 13, "/tmp/x.dat",
+                       "database or disk is full");
+    EXPECT_TRUE(isDiskFull(full));
+    const std::string m = storeErrorMessage(full, "/nonexistent/x.dat");
+    EXPECT_TRUE(m.starts_with("磁盘空间不足，无法写入数据库文件/nonexistent/x.dat")) << m;
+    EXPECT_NE(m.find("至少需要"), std::string::npos);
+    EXPECT_NE(m.find("\n详细信息：database or disk is full"), std::string::npos);
+    EXPECT_EQ(m.find("insert into"), std::string::npos);  // no SQL statement for the user
+
+    EXPECT_EQ(diskFullMessage("/a/b.dat", 12'300'000, 0),
+              "磁盘空间不足，无法写入数据库文件/a/b.dat。请在它所在的磁盘上腾出空间：至少需要12.3 MB可用空间（现有0.0 MB）。");
+    const DbError corrupt("x", 11, "", "database disk image is malformed");
+    EXPECT_EQ(storeErrorMessage(corrupt, "/a/b.dat"), damagedMessage() + "\n详细信息：database disk image is malformed");
+}
+
+}  // namespace
