@@ -486,6 +486,9 @@ OpenResult DataFile::open(const std::string& path)
             compactDatabase(db_);
         path_ = path;
         LoadMain();
+        // Rows an older or foreign file carries with a dangling link are left as they are.
+        for (const auto& line : danglingLinkRows(db_))
+            result.notes.push_back("数据库文件中有一行指向不存在的记录，已保留原样：" + line);
         return result;
     } catch (const std::exception& e) {
         std::vector<std::string> dangling;

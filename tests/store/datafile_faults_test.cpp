@@ -83,6 +83,19 @@ TEST_F(FaultsTest, EveryRefusalSaysWhatHappenedAndLeavesTheFileAsItWas)
              qv::test::writeFileBytes(t.dir.file("cut.dat"), bytes.substr(0, 1500));
              return t.dir.file("cut.dat");
          }, OpenStatus::Damaged, "损坏", true},
+        {"dangling link row", [](FaultsTest& t) {
+             const std::string p = t.dir.file("dangling.dat");
+             createDataFile(p);
+             uncrypMDB(p);
+             {
+                 Database db;
+                 db.open(p);
+                 db.setForeignKeys(false);
+                 db.execScript("insert into teaman values(1, -1)");
+             }
+             encrypMDB(p);
+             return p;
+         }, OpenStatus::Damaged, "表teaman第1行的man列指向teabd中不存在的记录", true},
         {"FIFO", [](FaultsTest& t) {
              ::mkfifo(t.dir.file("pipe.dat").c_str(), 0600);
              return t.dir.file("pipe.dat");
