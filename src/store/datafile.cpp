@@ -29,6 +29,15 @@ namespace {
 // SQLite locks bytes 0x40000000..0x400001FF of a database file; ours lies well past them.
 constexpr off_t kHolderLockByte = 0x40000000 + 0x10000;
 
+// Bytes 18 and 19 of an SQLite file are 1 for the rollback journal, 2 for WAL. Opening a WAL file
+// with the rollback journal rewrites them, so such a file (never one of ours) is refused first.
+bool usesRollbackJournal(int fd)
+{
+    unsigned char version[2] = {1, 1};
+    const ssize_t n = ::pread(fd, version, sizeof version, 18);
+    return n < static_cast<ssize_t>(sizeof version) || (version[0] != 2 && version[1] != 2);
+}
+
 bool readHeaderFd(int fd, Header& out)
 {
     return ::pread(fd, out.data(), out.size(), 0) == static_cast<ssize_t>(out.size());
@@ -471,7 +480,8 @@ OpenResult DataFile::open(const std::string& path)
 
     close();
     Header original{};
-    if (!readHeaderFd(lock->fd(), original) || (original != kOpenHeader && original != ClosedFileMarker))
+    if (!readHeaderFd(lock->fd(), original) || (original != kOpenHeader && original != ClosedFileMarker) ||
+        !usesRollbackJournal(lock->fd()))
         return {OpenStatus::NotOurs, notOursMessage(path), result.notes};
     if (original != kOpenHeader && !writeHeaderFd(lock->fd(), kOpenHeader)) {
         writeHeaderFd(lock->fd(), original);

@@ -83,6 +83,15 @@ TEST_F(FaultsTest, EveryRefusalSaysWhatHappenedAndLeavesTheFileAsItWas)
              qv::test::writeFileBytes(t.dir.file("cut.dat"), bytes.substr(0, 1500));
              return t.dir.file("cut.dat");
          }, OpenStatus::Damaged, "损坏", true},
+        {"SQLite file in WAL mode", [](FaultsTest& t) {
+             const std::string p = t.dir.file("wal.dat");
+             {
+                 Database db;
+                 db.open(p, true);
+                 db.execScript("PRAGMA journal_mode=WAL; create table jibd(jiid integer primary key, jiname text);");
+             }
+             return p;
+         }, OpenStatus::NotOurs, "不是Quorvex的数据库文件", true},
         {"dangling link row", [](FaultsTest& t) {
              const std::string p = t.dir.file("dangling.dat");
              createDataFile(p);
