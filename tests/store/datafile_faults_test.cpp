@@ -6,6 +6,7 @@
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -224,11 +225,20 @@ TEST_F(FaultsTest, AJournalSqliteIgnoresKeepsNothingFromTheMarker)
 // ---- compaction ----
 
 struct PaddedFile : FaultsTest {
+    std::string unpadded;
     void SetUp() override
     {
         FaultsTest::SetUp();
         fillAndThin(path, 3000, 100);
-        fs::resize_file(path, 9'000'001);  // SQLite ignores bytes past its last page
+        unpadded = qv::test::readFileBytes(path);
+        restore();
+    }
+    // SQLite ignores the bytes past its last page; the padding stays sparse.
+    void restore()
+    {
+        fs::remove(path + "-journal");
+        qv::test::writeFileBytes(path, unpadded);
+        fs::resize_file(path, 9'000'001);
     }
 };
 
@@ -284,7 +294,6 @@ TEST_F(PaddedFile, CompactionKilledAtEveryStepIsRecoveredByTheNextOpening)
     setCompactionFaultHook(nullptr);
     ASSERT_GT(gCopyingCalls, 2);
 
-    const std::string original = qv::test::readFileBytes(path);
     struct Kill {
         CompactionStep step;
         int at;
@@ -294,7 +303,7 @@ TEST_F(PaddedFile, CompactionKilledAtEveryStepIsRecoveredByTheNextOpening)
         kills.push_back({CompactionStep::Copying, at});
     for (const Kill& k : kills) {
         SCOPED_TRACE(testing::Message() << "step " << static_cast<int>(k.step) << " call " << k.at);
-        qv::test::writeFileBytes(path, original);
+        restore();
         pid_t pid = fork();
         if (pid == 0) {
             gKillStep = k.step;
@@ -333,6 +342,162 @@ TEST_F(PaddedFile, AFailedCompactionLeavesTheFileWhole)
         f.close();
         EXPECT_EQ(fs::file_size(path), 9'000'001u);
         EXPECT_EQ(headerOf(path), asString(ClosedFileMarker));
+    }
+}
+
+// Every write, sync, truncation and deletion SQLite makes is a step here; the shim below ends the
+// process at a chosen one, so a compaction can be killed anywhere in its write-back too.
+namespace killvfs {
+
+sqlite3_vfs* gReal = nullptr;
+int gSteps = 0;
+int gKillAtStep = 0;  // 0: only count
+
+void step()
+{
+    if (++gSteps == gKillAtStep)
+        ::raise(SIGKILL);
+}
+
+struct File {
+    sqlite3_file base;
+    sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
+};
+
+File* self(sqlite3_file* f) { return reinterpret_cast<File*>(f); }
+
+int xClose(sqlite3_file* f) { return self(f)->real()->pMethods->xClose(self(f)->real()); }
+int xRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return self(f)->real()->pMethods->xRead(self(f)->real(), b, n, o); }
+int xWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 o)
+{
+    step();
+    return self(f)->real()->pMethods->xWrite(self(f)->real(), b, n, o);
+}
+int xTruncate(sqlite3_file* f, sqlite3_int64 size)
+{
+    step();
+    return self(f)->real()->pMethods->xTruncate(self(f)->real(), size);
+}
+int xSync(sqlite3_file* f, int flags)
+{
+    step();
+    return self(f)->real()->pMethods->xSync(self(f)->real(), flags);
+}
+int xFileSize(sqlite3_file* f, sqlite3_int64* size) { return self(f)->real()->pMethods->xFileSize(self(f)->real(), size); }
+int xLock(sqlite3_file* f, int l) { return self(f)->real()->pMethods->xLock(self(f)->real(), l); }
+int xUnlock(sqlite3_file* f, int l) { return self(f)->real()->pMethods->xUnlock(self(f)->real(), l); }
+int xCheckReservedLock(sqlite3_file* f, int* out) { return self(f)->real()->pMethods->xCheckReservedLock(self(f)->real(), out); }
+int xFileControl(sqlite3_file* f, int op, void* arg) { return self(f)->real()->pMethods->xFileControl(self(f)->real(), op, arg); }
+int xSectorSize(sqlite3_file* f) { return self(f)->real()->pMethods->xSectorSize(self(f)->real()); }
+int xDeviceCharacteristics(sqlite3_file* f) { return self(f)->real()->pMethods->xDeviceCharacteristics(self(f)->real()); }
+
+const sqlite3_io_methods kMethods = {1, xClose, xRead, xWrite, xTruncate, xSync, xFileSize, xLock, xUnlock,
+                                     xCheckReservedLock, xFileControl, xSectorSize, xDeviceCharacteristics,
+                                     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags)
+{
+    File* file = self(f);
+    file->base.pMethods = nullptr;
+    const int rc = gReal->xOpen(gReal, name, file->real(), flags, outFlags);
+    if (rc == SQLITE_OK && file->real()->pMethods)
+        file->base.pMethods = &kMethods;
+    return rc;
+}
+int xDelete(sqlite3_vfs*, const char* name, int syncDir)
+{
+    step();
+    return gReal->xDelete(gReal, name, syncDir);
+}
+int xAccess(sqlite3_vfs*, const char* name, int flags, int* out) { return gReal->xAccess(gReal, name, flags, out); }
+int xFullPathname(sqlite3_vfs*, const char* name, int n, char* out) { return gReal->xFullPathname(gReal, name, n, out); }
+
+// Becomes the default VFS of this process.
+void install()
+{
+    static sqlite3_vfs vfs{};
+    gReal = sqlite3_vfs_find(nullptr);
+    vfs = *gReal;
+    vfs.iVersion = 1;
+    vfs.szOsFile = static_cast<int>(sizeof(File)) + gReal->szOsFile;
+    vfs.zName = "killvfs";
+    vfs.xOpen = xOpen;
+    vfs.xDelete = xDelete;
+    vfs.xAccess = xAccess;
+    vfs.xFullPathname = xFullPathname;
+    sqlite3_vfs_register(&vfs, 1);
+}
+
+}  // namespace killvfs
+
+// The steps of the opening before the compaction do not count: the count starts with it.
+bool countFromCompaction(CompactionStep step, int)
+{
+    if (step == CompactionStep::Start)
+        killvfs::gSteps = 0;
+    return true;
+}
+
+int compactionSteps = 0;
+
+bool recordStepsOfCompaction(CompactionStep step, int count)
+{
+    countFromCompaction(step, count);
+    if (step == CompactionStep::Written)
+        compactionSteps = killvfs::gSteps;
+    return true;
+}
+
+TEST_F(PaddedFile, CompactionKilledAtAnyWriteOfSqliteIsRecoveredByTheNextOpening)
+{
+    // A dry run in a child counts the file steps of the compaction alone.
+    int pipeFd[2];
+    ASSERT_EQ(::pipe(pipeFd), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        killvfs::install();
+        setCompactionFaultHook(recordStepsOfCompaction);
+        DataFile f;
+        f.open(path);
+        const int n = compactionSteps;
+        _exit(::write(pipeFd[1], &n, sizeof n) == sizeof n ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    int steps = 0;
+    ASSERT_EQ(::read(pipeFd[0], &steps, sizeof steps), static_cast<ssize_t>(sizeof steps));
+    ::close(pipeFd[0]);
+    ::close(pipeFd[1]);
+    ASSERT_GT(steps, 5);
+    RecordProperty("compaction_file_steps", steps);
+
+    // Every step when there are few, else an even spread that includes the first and last.
+    const int kills = std::min(steps, 20);
+    for (int k = 0; k < kills; ++k) {
+        const int at = 1 + static_cast<int>(static_cast<long long>(k) * (steps - 1) / std::max(1, kills - 1));
+        SCOPED_TRACE(testing::Message() << "file step " << at << " of " << steps);
+        restore();
+        pid = fork();
+        if (pid == 0) {
+            killvfs::install();
+            killvfs::gKillAtStep = at;
+            setCompactionFaultHook(countFromCompaction);
+            DataFile f;
+            f.open(path);
+            _exit(3);
+        }
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the step was never reached";
+
+        DataFile f;
+        const OpenResult r = f.open(path);
+        ASSERT_TRUE(r.ok()) << r.message;
+        EXPECT_EQ(teshuSum(f), 5050);
+        EXPECT_EQ(f.db().queryInt("select count(*) from kechenbd"), 100);
+        EXPECT_EQ(f.db().queryInt("select count(*) from kemubd"), 1);
+        f.close();
+        EXPECT_EQ(headerOf(path), asString(ClosedFileMarker));
+        EXPECT_FALSE(hasHotJournal(path));
     }
 }
 
