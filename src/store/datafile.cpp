@@ -371,13 +371,19 @@ std::string storeErrorMessage(const DbError& error, const std::string& path)
 
 std::vector<std::string> danglingLinkRows(Database& db)
 {
+    constexpr size_t kShown = 20;
     std::vector<std::string> out;
+    size_t total = 0;
     Statement st = db.prepare(
         "select c.\"table\", c.rowid, c.parent, (select l.\"from\" from pragma_foreign_key_list(c.\"table\") l "
         "where l.id = c.fkid) from pragma_foreign_key_check c");
-    while (st.step())
-        out.push_back("表" + st.getText(0) + "第" + std::to_string(st.getInt(1)) + "行的" + st.getText(3) + "列指向" +
-                      st.getText(2) + "中不存在的记录");
+    while (st.step()) {
+        if (++total <= kShown)
+            out.push_back("表" + st.getText(0) + "第" + std::to_string(st.getInt(1)) + "行的" + st.getText(3) +
+                          "列指向" + st.getText(2) + "中不存在的记录");
+    }
+    if (total > kShown)
+        out.push_back("……共" + std::to_string(total) + "行");
     return out;
 }
 
@@ -478,11 +484,11 @@ OpenResult DataFile::open(const std::string& path)
     if (::access(folderOf(real).c_str(), W_OK) != 0)
         return {OpenStatus::FolderReadOnly, folderReadOnlyMessage(folderOf(real)), result.notes};
 
-    close();
     Header original{};
     if (!readHeaderFd(lock->fd(), original) || (original != kOpenHeader && original != ClosedFileMarker) ||
         !usesRollbackJournal(lock->fd()))
         return {OpenStatus::NotOurs, notOursMessage(path), result.notes};
+    close();
     if (original != kOpenHeader && !writeHeaderFd(lock->fd(), kOpenHeader)) {
         writeHeaderFd(lock->fd(), original);
         return {OpenStatus::ReadOnly, readOnlyMessage(path), result.notes};
@@ -497,8 +503,10 @@ OpenResult DataFile::open(const std::string& path)
         path_ = path;
         LoadMain();
         // Rows an older or foreign file carries with a dangling link are left as they are.
-        for (const auto& line : danglingLinkRows(db_))
-            result.notes.push_back("数据库文件中有一行指向不存在的记录，已保留原样：" + line);
+        const auto dangling = danglingLinkRows(db_);
+        if (!dangling.empty())
+            result.notes.push_back("数据库文件中有指向不存在的记录的行，已保留原样：");
+        result.notes.insert(result.notes.end(), dangling.begin(), dangling.end());
         return result;
     } catch (const std::exception& e) {
         std::vector<std::string> dangling;

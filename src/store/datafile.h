@@ -112,7 +112,8 @@ std::string diskFullMessage(const std::string& path, std::uintmax_t needed, std:
 std::string storeErrorMessage(const DbError& error, const std::string& path);
 bool isDiskFull(const DbError& error);
 
-// Rows whose cascading link points at no parent, as "table, row, column" lines.
+// Rows whose cascading link points at no parent, as "table, row, column" lines (the first 20,
+// then a count).
 std::vector<std::string> danglingLinkRows(Database& db);
 
 // The open data file with its connection. Closing writes the marker back, but only after the
