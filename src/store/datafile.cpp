@@ -497,11 +497,12 @@ OpenResult DataFile::open(const std::string& path)
     resolved_ = real;
     try {
         db_.open(real);
+        path_ = path;
+        LoadMain();
+        // Compacted only once the file is accepted, so that a refused file stays as it came.
         struct stat now {};
         if (::fstat(lock_->fd(), &now) == 0 && needsCompaction(now.st_size))
             compactDatabase(db_);
-        path_ = path;
-        LoadMain();
         // Rows an older or foreign file carries with a dangling link are left as they are.
         const auto dangling = danglingLinkRows(db_);
         if (!dangling.empty())

@@ -329,6 +329,22 @@ TEST_F(PaddedFile, CompactionKilledAtEveryStepIsRecoveredByTheNextOpening)
     }
 }
 
+TEST_F(PaddedFile, ARefusedLargeFileIsNotCompacted)
+{
+    ASSERT_TRUE(uncrypMDB(path));
+    {
+        // A table in the way of an index the upgrade makes: the upgrade fails.
+        Database db;
+        db.open(path);
+        db.execScript("drop index ix_teaman_man; create table ix_teaman_man(x integer);");
+    }
+    ASSERT_TRUE(encrypMDB(path));
+    const std::string before = qv::test::readFileBytes(path);
+    DataFile f;
+    ASSERT_EQ(f.open(path).status, OpenStatus::Damaged);
+    EXPECT_EQ(qv::test::readFileBytes(path), before);
+}
+
 TEST_F(PaddedFile, AFailedCompactionLeavesTheFileWhole)
 {
     for (CompactionStep step : {CompactionStep::Start, CompactionStep::Copying}) {
