@@ -217,6 +217,21 @@ private slots:
         QCOMPARE(headerOf(foreign), std::string("not a data file "));
     }
 
+    void dataFileSetAsideByAnInterruptedCompactionIsPutBackAndSaid()
+    {
+        makeData();
+        QVERIFY(QFile::rename(dataPath, dataPath + QStringLiteral(".aside")));
+        ScriptedHooks hooks;
+        app::TForm1 w(&hooks);
+        QVERIFY(w.startUp());
+        QCOMPARE(hooks.messages.size(), 1);
+        QVERIFY(hooks.messages[0].contains(QStringLiteral("上次压缩数据库文件时被中断")));
+        QVERIFY(!QFile::exists(dataPath + QStringLiteral(".aside")));
+        QCOMPARE(w.findChild<QLabel*>(QStringLiteral("lblDataFile"))->text(), dataPath);
+        w.state().QuitWithoutAsking = true;
+        QVERIFY(w.close());
+    }
+
     void dataFileHeldByAnotherProgramKeepsItsStoredPath()
     {
         makeData();
