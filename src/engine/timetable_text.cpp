@@ -109,8 +109,12 @@ std::string timetableText(const TimetableModel& m, TimetableOf kind, int id)
             rule();
         std::string line;
         const auto& row = cells[static_cast<size_t>(p)];
-        for (size_t c = 0; c < row.size(); ++c)
-            line += " " + pad(row[c], widths[c]) + " |";
+        // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on " " + std::string.
+        for (size_t c = 0; c < row.size(); ++c) {
+            line += ' ';
+            line += pad(row[c], widths[c]);
+            line += " |";
+        }
         while (!line.empty() && line.back() == ' ')
             line.pop_back();
         out += line + "\n";
