@@ -31,7 +31,7 @@ inline bool needsCompaction(std::int64_t fileSize) { return fileSize > kCompactT
 // Points in a compaction where a test may make it fail or end the process.
 enum class CompactionStep {
     Start,    // the connection is ready, nothing written yet
-    Copying,  // called again and again while the compacted copy is being built and written back
+    Copying,  // called again and again while SQLite builds the compacted copy
     Written,  // the compacted file is committed
 };
 // Test-only: `hook` runs at each step (nullptr removes it); returning false fails the compaction there.
