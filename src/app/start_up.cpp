@@ -51,6 +51,12 @@ bool TForm1::startUp()
     d->stack->setCurrentWidget(d->welcome.page);
     d->current = Page::Welcome;
 
+    // A compaction of an older build may have been cut off with the data file set aside.
+    if (!s.DataFilePath.empty()) {
+        for (const auto& note : store::recoverInterruptedCompaction(store::resolvePath(s.DataFilePath)))
+            d->hooks->inform(this, q(note));
+    }
+
     // A first start of a fresh install finds the empty data file an install ships with.
     if (firstStart && !QFileInfo::exists(q(s.DataFilePath)) && s.DataFilePath == store::defaultDataFilePath()) {
         try {
@@ -97,6 +103,13 @@ bool TForm1::loadDataFile(const std::string& path)
         return false;
     const store::OpenResult r = d->file.open(path);
     d->lastOpen = r.status;
+    // What the opening put right or found (an interrupted compaction, rows pointing nowhere).
+    if (!r.notes.empty()) {
+        std::string text;
+        for (const auto& note : r.notes)
+            text += (text.empty() ? "" : "\n") + note;
+        d->hooks->inform(this, q(text));
+    }
     if (!r.ok()) {
         d->state.DataLoaded = false;
         if (!r.message.empty())

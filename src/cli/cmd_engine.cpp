@@ -66,9 +66,10 @@ int runShow(const std::vector<std::string>& raw)
     engine::TimetableModel m;
     engine::loadBaseData(file.db(), m);
     const int n = static_cast<int>(id);
-    if (ofClass ? (!m.validClass(n) || m.BanName[static_cast<size_t>(n)].empty()) : !m.validTeacher(n)) {
+    // A class may have an empty name; only a gap in the ids is no class.
+    if (ofClass ? (!m.validClass(n) || !file.db().hasRow("select 1 from banbd where banid=?", n)) : !m.validTeacher(n)) {
         file.close();
-        throw CliError{(ofClass ? "没有这个班级：" : "没有这个教师：") + std::to_string(n)};
+        throw CliError{(ofClass ? "没有这个班级：" : "没有这个教师：") + std::to_string(n), kExitUsage};
     }
     engine::LoadKechenMin(file.db(), m);
     file.close();

@@ -114,7 +114,7 @@ int runSchedule(const std::vector<std::string>& raw)
     for (const auto& line : result.lines)
         std::cout << line << "\n";
     file.close();
-    return result.cancelled ? 130 : 0;
+    return result.cancelled ? kExitCancelled : kExitOk;
 }
 
 int runVerify(const std::vector<std::string>& raw)
@@ -131,7 +131,7 @@ int runVerify(const std::vector<std::string>& raw)
         std::cout << f.text << "\n";
     std::cout << "lessons: " << report.lessons << ", violations: " << report.violations
               << ", warnings: " << report.warnings << "\n";
-    return report.violations > 0 ? 1 : 0;
+    return report.violations > 0 ? kExitFinding : kExitOk;
 }
 
 const RegisterCommand scheduleCommand(

@@ -7,10 +7,17 @@
 
 namespace qv::cli {
 
-// Thrown by a command for a message on stderr and exit code 1 (2 for usage errors).
+// Exit codes of quorvex-cli.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFinding = 1;    // verify found violations
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitFile = 3;       // the data file could not be opened or written
+inline constexpr int kExitCancelled = 130;
+
+// Thrown by a command for a message on stderr and its exit code.
 struct CliError {
     std::string message;
-    int exitCode = 1;
+    int exitCode = kExitFile;
 };
 
 struct Command {

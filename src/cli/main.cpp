@@ -1,4 +1,5 @@
 #include "cli/command.h"
+#include "store/datafile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,7 +14,7 @@ std::vector<Command>& commandRegistry()
     return commands;
 }
 
-void usageError(const std::string& message) { throw CliError{message, 2}; }
+void usageError(const std::string& message) { throw CliError{message, kExitUsage}; }
 
 Args::Args(const std::vector<std::string>& args)
 {
@@ -92,11 +93,15 @@ int main(int argc, char** argv)
         return it->run(std::vector<std::string>(args.begin() + 1, args.end()));
     } catch (const qv::cli::CliError& e) {
         std::cerr << e.message << "\n";
-        if (e.exitCode == 2)
+        if (e.exitCode == qv::cli::kExitUsage)
             std::cerr << "usage: quorvex-cli " << it->name << " " << it->usage << "\n";
         return e.exitCode;
+    } catch (const qv::store::DbError& e) {
+        // A run's progress line may still be open.
+        std::cerr << "\n" << qv::store::storeErrorMessage(e, e.file()) << "\n";
+        return qv::cli::kExitFile;
     } catch (const std::exception& e) {
-        std::cerr << "quorvex-cli: " << e.what() << "\n";
-        return 1;
+        std::cerr << "\nquorvex-cli: 出错：" << e.what() << "\n";
+        return qv::cli::kExitFile;
     }
 }

@@ -14,6 +14,8 @@ namespace {
 constexpr int32_t kMaxClassId = 20000;
 constexpr int32_t kMaxGradeId = 20000;
 constexpr int32_t kMaxRoomId = 10000;
+// A week holds at most 7 days of kMaxPeriods lessons of 10 units each.
+constexpr int32_t kMaxWeekUnits = 7 * kMaxPeriods * 10;
 
 int32_t asInt(const store::Statement& st, int col) { return static_cast<int32_t>(st.getInt(col)); }
 
@@ -93,7 +95,9 @@ void loadClasses(store::Database& db, TimetableModel& m)
             if (c < 1 || c > kMaxClassId)
                 continue;
             m.MaxBanID = std::max(m.MaxBanID, c);
-            rows.push_back({c, asInt(st, 2), asInt(st, 3), st.getText(1)});
+            // A grade id no grade can have would size the grade index; such a class has no grade.
+            const int32_t g = asInt(st, 2);
+            rows.push_back({c, g < 0 || g > kMaxGradeId ? 0 : g, asInt(st, 3), st.getText(1)});
         }
     }
     const auto n = static_cast<size_t>(m.MaxBanID + 1);
@@ -200,6 +204,10 @@ void buildDemands(store::Database& db, TimetableModel& m)
             continue;
         }
         const int32_t u = asInt(st, 3), h = asInt(st, 4);
+        if (u < 0 || u > kMaxWeekUnits) {
+            ++m.Dropped.assignments;
+            continue;
+        }
         const auto pj = static_cast<size_t>(j);
         if (j > 0 && tea[pj - 1] == t && ban[pj - 1] == c && ke[pj - 1] == k && heban[pj - 1] == h) {
             units[pj - 1] += u;

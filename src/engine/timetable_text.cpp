@@ -21,6 +21,13 @@ const std::string& nameAt(const std::vector<std::string>& names, int id)
     return id >= 0 && static_cast<size_t>(id) < names.size() ? names[static_cast<size_t>(id)] : none;
 }
 
+// A class without a name is shown by its number.
+std::string className(const TimetableModel& m, int id)
+{
+    const std::string& name = nameAt(m.BanName, id);
+    return name.empty() ? std::to_string(id) : name;
+}
+
 // One lesson as seen from a class row or a teacher row.
 std::string lessonText(const TimetableModel& m, TimetableOf kind, int32_t d, int slot, const Grid<int32_t>& classGrid)
 {
@@ -34,11 +41,11 @@ std::string lessonText(const TimetableModel& m, TimetableOf kind, int32_t d, int
         for (int32_t member : m.groupDemands(m.RenkeHeban[i])) {
             const int c = m.RenkeBan[static_cast<size_t>(member)];
             if (classGrid(c, slot) == member)
-                classes += (classes.empty() ? "" : "、") + nameAt(m.BanName, c);
+                classes += (classes.empty() ? "" : "、") + className(m, c);
         }
-        s += classes.empty() ? nameAt(m.BanName, m.RenkeBan[i]) : classes;
+        s += classes.empty() ? className(m, m.RenkeBan[i]) : classes;
     } else {
-        s += nameAt(m.BanName, m.RenkeBan[i]);
+        s += className(m, m.RenkeBan[i]);
     }
     return s + ")";
 }
@@ -59,7 +66,7 @@ std::string timetableText(const TimetableModel& m, TimetableOf kind, int id)
     const Grid<int32_t>& main = ofClass ? m.Renke_B() : m.Renke_T();
     const Grid<int32_t>& half = ofClass ? m.Renke_B2() : m.Renke_T2();
     const int P = m.periodsPerDay();
-    std::string out = ofClass ? nameAt(m.BanName, id) + " 课程表\n" : "教师 " + nameAt(m.TeaName, id) + " 课程表\n";
+    std::string out = text::singleLine(ofClass ? className(m, id) + " 课程表" : "教师 " + nameAt(m.TeaName, id) + " 课程表") + "\n";
     if (m.slotCount() == 0)
         return out + "（没有上课日或课节）\n";
 
@@ -70,7 +77,7 @@ std::string timetableText(const TimetableModel& m, TimetableOf kind, int id)
         cells[0][static_cast<size_t>(day)] = m.WeekName[static_cast<size_t>(m.DayToWeek[static_cast<size_t>(day)])];
     for (int p = 1; p <= P; ++p) {
         auto& row = cells[static_cast<size_t>(p)];
-        row[0] = m.JieName[static_cast<size_t>(p)];
+        row[0] = text::singleLine(m.JieName[static_cast<size_t>(p)]);
         for (int day = 1; day <= m.theDay; ++day) {
             const int s = m.slotOfOrdinal(day, p);
             const int32_t a = main(id, s), b = half(id, s);
@@ -82,7 +89,7 @@ std::string timetableText(const TimetableModel& m, TimetableOf kind, int id)
                        (b >= 0 ? lessonText(m, kind, b, s, m.Renke_B2()) : "-");
             else if (ofClass && m.fixedActivity(id, s))
                 text = m.gudinName(id, s);
-            row[static_cast<size_t>(day)] = text;
+            row[static_cast<size_t>(day)] = text::singleLine(text);
         }
     }
     std::vector<size_t> widths(static_cast<size_t>(m.theDay + 1), 0);
@@ -102,8 +109,12 @@ std::string timetableText(const TimetableModel& m, TimetableOf kind, int id)
             rule();
         std::string line;
         const auto& row = cells[static_cast<size_t>(p)];
-        for (size_t c = 0; c < row.size(); ++c)
-            line += " " + pad(row[c], widths[c]) + " |";
+        // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on " " + std::string.
+        for (size_t c = 0; c < row.size(); ++c) {
+            line += ' ';
+            line += pad(row[c], widths[c]);
+            line += " |";
+        }
         while (!line.empty() && line.back() == ' ')
             line.pop_back();
         out += line + "\n";

@@ -12,11 +12,16 @@ namespace {
 [[noreturn]] void throwError(sqlite3* db, std::string_view what)
 {
     std::string msg(what);
+    int code = 0;
+    std::string file, detail;
     if (db) {
-        msg += ": ";
-        msg += sqlite3_errmsg(db);
+        detail = sqlite3_errmsg(db);
+        msg += ": " + detail;
+        code = sqlite3_extended_errcode(db);
+        if (const char* name = sqlite3_db_filename(db, "main"))
+            file = name;
     }
-    throw DbError(msg);
+    throw DbError(msg, code, file, detail);
 }
 
 }  // namespace
@@ -176,9 +181,10 @@ void Database::open(const std::string& path, bool create)
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        std::string msg = "cannot open " + path + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        const std::string detail = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        const int code = db ? sqlite3_extended_errcode(db) : rc;
         sqlite3_close(db);
-        throw DbError(msg);
+        throw DbError("cannot open " + path + ": " + detail, code, path, detail);
     }
     db_ = db;
     path_ = path;
@@ -215,7 +221,7 @@ void Database::execScript(std::string_view sql)
     if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
         std::string msg = err ? err : "unknown error";
         sqlite3_free(err);
-        throw DbError(msg + " in \"" + text + "\"");
+        throw DbError(msg + " in \"" + text + "\"", sqlite3_extended_errcode(db_), path_, msg);
     }
 }
 

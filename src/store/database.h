@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -15,7 +16,21 @@ namespace qv::store {
 
 class DbError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit DbError(const std::string& what, int code = 0, std::string file = {}, std::string detail = {})
+        : std::runtime_error(what), code_(code), file_(std::move(file)), detail_(std::move(detail))
+    {
+    }
+    // SQLite's extended result code; 0 when the error did not come from SQLite.
+    int code() const { return code_; }
+    // The database file the failing connection had open; empty when unknown.
+    const std::string& file() const { return file_; }
+    // SQLite's own words for the error, without the statement; what() when there are none.
+    std::string detail() const { return detail_.empty() ? what() : detail_; }
+
+private:
+    int code_;
+    std::string file_;
+    std::string detail_;
 };
 
 // SQL NULL as a bind argument.

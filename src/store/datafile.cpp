@@ -4,11 +4,14 @@
 #include "store/schema.h"
 #include "text/utf8.h"
 
+#include <sqlite3.h>
+
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -23,58 +26,124 @@ const Header ClosedFileMarker = {'Q', 'u', 'o', 'r', 'v', 'e', 'x', 0x1A, 'c', '
 
 namespace {
 
+// SQLite locks bytes 0x40000000..0x400001FF of a database file; ours lies well past them.
+constexpr off_t kHolderLockByte = 0x40000000 + 0x10000;
+
+// Bytes 18 and 19 of an SQLite file are 1 for the rollback journal, 2 for WAL. Opening a WAL file
+// with the rollback journal rewrites them, so such a file (never one of ours) is refused first.
+bool usesRollbackJournal(int fd)
+{
+    unsigned char version[2] = {1, 1};
+    const ssize_t n = ::pread(fd, version, sizeof version, 18);
+    return n < static_cast<ssize_t>(sizeof version) || (version[0] != 2 && version[1] != 2);
+}
+
+bool readHeaderFd(int fd, Header& out)
+{
+    return ::pread(fd, out.data(), out.size(), 0) == static_cast<ssize_t>(out.size());
+}
+
+bool writeHeaderFd(int fd, const Header& header)
+{
+    return ::pwrite(fd, header.data(), header.size(), 0) == static_cast<ssize_t>(header.size()) && ::fsync(fd) == 0;
+}
+
+// Opens only regular files, and never waits on a FIFO or a device while doing so.
+int openRegular(const std::string& path, int flags)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return -1;
+    if (!S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        return -1;
+    }
+    int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
 bool readHeader(const std::string& path, Header& out)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = openRegular(path, O_RDONLY);
     if (fd < 0)
         return false;
-    ssize_t n = ::pread(fd, out.data(), out.size(), 0);
+    bool ok = readHeaderFd(fd, out);
     ::close(fd);
-    return n == static_cast<ssize_t>(out.size());
+    return ok;
 }
 
 bool writeHeader(const std::string& path, const Header& header)
 {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    int fd = openRegular(path, O_WRONLY);
     if (fd < 0)
         return false;
-    bool ok = ::pwrite(fd, header.data(), header.size(), 0) == static_cast<ssize_t>(header.size());
-    ok = (::fsync(fd) == 0) && ok;
+    bool ok = writeHeaderFd(fd, header);
     ok = (::close(fd) == 0) && ok;
     return ok;
 }
 
-bool fsyncPath(const std::string& path, bool directory)
+void fsyncDir(const fs::path& dir)
 {
-    int fd = ::open(path.c_str(), (directory ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return false;
-    bool ok = ::fsync(fd) == 0;
+        return;
+    ::fsync(fd);
     ::close(fd);
+}
+
+bool present(const fs::path& p)
+{
+    std::error_code ec;
+    return fs::symlink_status(p, ec).type() != fs::file_type::not_found && !ec;
+}
+
+// A finished copy of an earlier compaction: SQLite's header and a clean check, read without
+// writing anything (a copy with a hot journal does not count).
+bool finishedCopy(const std::string& path)
+{
+    Header h{};
+    if (!readHeader(path, h) || h != kOpenHeader)
+        return false;
+    sqlite3* db = nullptr;
+    bool ok = false;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+            const unsigned char* t = sqlite3_column_text(st, 0);
+            ok = t && std::strcmp(reinterpret_cast<const char*>(t), "ok") == 0;
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
     return ok;
 }
 
-std::string parentDir(const std::string& path)
+CompactionFaultHook gCompactionHook = nullptr;
+
+int compactionProgress(void* counter)
 {
-    fs::path p = fs::absolute(path).parent_path();
-    return p.empty() ? std::string(".") : p.string();
+    int& n = *static_cast<int*>(counter);
+    return gCompactionHook && !gCompactionHook(CompactionStep::Copying, ++n) ? 1 : 0;
 }
 
-// The file opens and SQLite finds nothing wrong in it.
-bool opensCleanly(const std::string& path)
+std::string megabytes(std::uintmax_t bytes)
 {
-    try {
-        Database db;
-        db.open(path);
-        bool ok = false;
-        {
-            Statement st = db.prepare("PRAGMA quick_check");
-            ok = st.step() && st.getText(0) == "ok";
-        }
-        return db.close() && ok;
-    } catch (const DbError&) {
-        return false;
-    }
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f MB", static_cast<double>(bytes) / 1e6);
+    return buf;
+}
+
+std::string folderOf(const std::string& path)
+{
+    fs::path dir = fs::path(path).parent_path();
+    return dir.empty() ? std::string(".") : dir.string();
 }
 
 }  // namespace
@@ -87,98 +156,157 @@ bool checkMDB(const std::string& path)
     return h == kOpenHeader || h == ClosedFileMarker;
 }
 
-bool uncrypMDB(const std::string& path) { return fs::exists(path) && writeHeader(path, kOpenHeader); }
+bool uncrypMDB(const std::string& path) { return writeHeader(path, kOpenHeader); }
 
-bool encrypMDB(const std::string& path) { return fs::exists(path) && writeHeader(path, ClosedFileMarker); }
+bool encrypMDB(const std::string& path) { return writeHeader(path, ClosedFileMarker); }
+
+std::string resolvePath(const std::string& path)
+{
+    std::error_code ec;
+    fs::path p = fs::absolute(path, ec);
+    if (ec)
+        return path;
+    for (int hops = 0; hops < 40; ++hops) {
+        fs::path dir = fs::weakly_canonical(p.parent_path(), ec);
+        if (ec)
+            dir = p.parent_path();
+        p = dir / p.filename();
+        if (!fs::is_symlink(fs::symlink_status(p, ec)))
+            break;
+        fs::path target = fs::read_symlink(p, ec);
+        if (ec)
+            break;
+        p = target.is_absolute() ? target : dir / target;
+    }
+    return p.lexically_normal().string();
+}
 
 bool hasHotJournal(const std::string& path)
 {
-    std::error_code ec;
-    auto size = fs::file_size(path + "-journal", ec);
-    return !ec && size > 0;
+    const std::string real = resolvePath(path);
+    struct stat db {};
+    if (::stat(real.c_str(), &db) != 0 || db.st_size == 0)
+        return false;
+    int fd = openRegular(real + "-journal", O_RDONLY);
+    if (fd < 0)
+        return false;
+    unsigned char first = 0;
+    const bool hot = ::pread(fd, &first, 1, 0) == 1 && first != 0;
+    ::close(fd);
+    return hot;
+}
+
+void setCompactionFaultHook(CompactionFaultHook hook) { gCompactionHook = hook; }
+
+bool compactDatabase(Database& db)
+{
+    if (!db.isOpen() || db.inTransaction())
+        return false;
+    if (gCompactionHook && !gCompactionHook(CompactionStep::Start, 0))
+        return false;
+    int count = 0;
+    if (gCompactionHook)
+        sqlite3_progress_handler(db.handle(), 100, compactionProgress, &count);
+    bool ok = true;
+    try {
+        db.execScript("VACUUM");
+    } catch (const DbError&) {
+        ok = false;
+    }
+    sqlite3_progress_handler(db.handle(), 0, nullptr, nullptr);
+    if (ok && gCompactionHook)
+        gCompactionHook(CompactionStep::Written, count);
+    return ok;
 }
 
 bool compactTqx(const std::string& path)
 {
-    const std::string scratch = path + ".compact";
-    const std::string aside = path + ".aside";
-    std::error_code ec;
     try {
-        fs::remove(scratch, ec);
-        {
-            Database db;
-            db.open(path);
-            db.exec("VACUUM INTO ?", scratch);
-            if (!db.close())
-                throw DbError("close failed");
-        }
-        if (!fs::exists(scratch) || !fsyncPath(scratch, false))
-            throw DbError("no compacted copy");
-        // A leftover from an interrupted compaction: the file at `path` is the one in use.
-        fs::remove(aside, ec);
-        fs::rename(path, aside);
-        try {
-            fs::rename(scratch, path);
-        } catch (...) {
-            fs::rename(aside, path);
-            throw;
-        }
-        fsyncPath(parentDir(path), true);
-        if (!opensCleanly(path)) {
-            fs::rename(aside, path);
-            fsyncPath(parentDir(path), true);
-            return false;
-        }
-        fs::remove(aside, ec);
-        return true;
-    } catch (...) {
-        fs::remove(scratch, ec);
-        if (!fs::exists(path) && fs::exists(aside))
-            fs::rename(aside, path, ec);
+        Database db;
+        db.open(path);
+        const bool ok = compactDatabase(db);
+        return db.close() && ok;
+    } catch (const DbError&) {
         return false;
     }
+}
+
+std::vector<std::string> recoverInterruptedCompaction(const std::string& resolvedPath)
+{
+    std::vector<std::string> notes;
+    const fs::path real = resolvedPath;
+    const fs::path aside = resolvedPath + ".aside";
+    const fs::path scratch = resolvedPath + ".compact";
+    std::error_code ec;
+    if (present(aside)) {
+        // Killed between the two renames: the original waits aside. Killed after them: the
+        // finished copy is in place and only the original is left to delete.
+        if (present(real) && finishedCopy(resolvedPath)) {
+            fs::remove(aside, ec);
+            if (!ec)
+                notes.push_back("上次压缩数据库文件时被中断，压缩已完成；已删除留下的原文件" + aside.string() + "。");
+        } else {
+            fs::rename(aside, real, ec);
+            if (!ec)
+                notes.push_back("上次压缩数据库文件时被中断，已用" + aside.string() + "恢复数据库文件" +
+                                resolvedPath + "。");
+        }
+        fsyncDir(real.parent_path());
+    }
+    if (present(scratch) && present(real)) {
+        fs::remove(scratch, ec);
+        if (!ec)
+            notes.push_back("已删除上次压缩中断时留下的" + scratch.string() + "。");
+    }
+    return notes;
 }
 
 // ---- DataFileLock ----
 
 DataFileLock::~DataFileLock() { release(); }
 
-bool DataFileLock::acquire(const std::string& dataFilePath)
+LockStatus DataFileLock::acquire(const std::string& dataFilePath)
 {
     release();
-    const std::string lockPath = dataFilePath + ".lock";
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0)
-            return false;
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            ::close(fd);
-            return false;
+    int fd = openRegular(dataFilePath, O_RDWR);
+    if (fd < 0) {
+        switch (errno) {
+        case ENOENT:
+        case ENOTDIR: return LockStatus::Missing;
+        case EINVAL:
+        case EISDIR: return LockStatus::NotRegular;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case ETXTBSY: return ::access(dataFilePath.c_str(), R_OK) == 0 ? LockStatus::ReadOnly : LockStatus::Unreadable;
+        default: return LockStatus::Failed;
         }
-        // The holder before us may have removed the file between our open and our lock.
-        struct stat held {}, named {};
-        if (::fstat(fd, &held) == 0 && ::stat(lockPath.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
-            held.st_dev == named.st_dev) {
-            fd_ = fd;
-            lockPath_ = lockPath;
-            return true;
-        }
-        ::close(fd);
     }
-    return false;
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kHolderLockByte;
+    fl.l_len = 1;
+    if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+        const int e = errno;
+        ::close(fd);
+        return e == EAGAIN || e == EACCES ? LockStatus::InUse : LockStatus::Failed;
+    }
+    fd_ = fd;
+    return LockStatus::Held;
 }
 
 void DataFileLock::release()
 {
     if (fd_ < 0)
         return;
-    ::unlink(lockPath_.c_str());
-    ::close(fd_);
+    ::close(fd_);  // closing the description drops its lock
     fd_ = -1;
-    lockPath_.clear();
 }
 
 // ---- messages ----
+
+std::string missingMessage(const std::string& path) { return "找不到数据库文件：" + path; }
 
 std::string notOursMessage(const std::string& path)
 {
@@ -190,6 +318,73 @@ std::string damagedMessage() { return "打开数据库文件出错，有可能�
 std::string inUseMessage(const std::string& path)
 {
     return "数据库文件" + path + "正由另一个Quorvex程序使用，请先在那里关闭它。";
+}
+
+std::string unreadableMessage(const std::string& path)
+{
+    return "没有读取数据库文件" + path + "的权限，无法打开它。";
+}
+
+std::string readOnlyMessage(const std::string& path)
+{
+    return "数据库文件" + path + "是只读的；Quorvex打开数据库文件时要写入它，请先给它写入权限。";
+}
+
+std::string folderReadOnlyMessage(const std::string& folder)
+{
+    return "数据库文件所在的文件夹" + folder + "不能写入；Quorvex保存数据时要在那里建立日志文件，请先给它写入权限。";
+}
+
+std::string diskFullMessage(const std::string& path, std::uintmax_t needed, std::uintmax_t available)
+{
+    return "磁盘空间不足，无法写入数据库文件" + path + "。请在它所在的磁盘上腾出空间：至少需要" + megabytes(needed) +
+           "可用空间（现有" + megabytes(available) + "）。";
+}
+
+bool isDiskFull(const DbError& error) { return (error.code() & 0xFF) == SQLITE_FULL; }
+
+std::string storeErrorMessage(const DbError& error, const std::string& path)
+{
+    std::string head;
+    switch (error.code() & 0xFF) {
+    case SQLITE_FULL: {
+        std::error_code ec;
+        const std::uintmax_t size = fs::file_size(path, ec);
+        struct statvfs vfs {};
+        const std::uintmax_t available =
+            ::statvfs(folderOf(path).c_str(), &vfs) == 0 ? std::uintmax_t{vfs.f_bavail} * vfs.f_frsize : 0;
+        // The rollback journal of one save can grow to the size of the file.
+        head = diskFullMessage(path, ec ? std::uintmax_t{1'000'000} : size + 1'000'000, available);
+        break;
+    }
+    case SQLITE_READONLY:
+        head = error.code() == SQLITE_READONLY_DIRECTORY ? folderReadOnlyMessage(folderOf(path)) : readOnlyMessage(path);
+        break;
+    case SQLITE_CANTOPEN: head = folderReadOnlyMessage(folderOf(path)); break;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: head = inUseMessage(path); break;
+    case SQLITE_IOERR: head = "读写数据库文件" + path + "时出错（磁盘或文件系统报告了错误）。"; break;
+    default: head = damagedMessage(); break;
+    }
+    return head + "\n详细信息：" + error.detail();
+}
+
+std::vector<std::string> danglingLinkRows(Database& db)
+{
+    constexpr size_t kShown = 20;
+    std::vector<std::string> out;
+    size_t total = 0;
+    Statement st = db.prepare(
+        "select c.\"table\", c.rowid, c.parent, (select l.\"from\" from pragma_foreign_key_list(c.\"table\") l "
+        "where l.id = c.fkid) from pragma_foreign_key_check c");
+    while (st.step()) {
+        if (++total <= kShown)
+            out.push_back("表" + st.getText(0) + "第" + std::to_string(st.getInt(1)) + "行的" + st.getText(3) +
+                          "列指向" + st.getText(2) + "中不存在的记录");
+    }
+    if (total > kShown)
+        out.push_back("……共" + std::to_string(total) + "行");
+    return out;
 }
 
 // ---- presence flags and short names ----
@@ -240,36 +435,103 @@ DataFile::~DataFile() { close(); }
 
 OpenResult DataFile::open(const std::string& path)
 {
-    if (!fs::exists(path))
-        return {OpenStatus::Missing, {}};
-    if (!checkMDB(path))
-        return {OpenStatus::NotOurs, notOursMessage(path)};
+    OpenResult result;
+    const std::string real = resolvePath(path);
+    if (!present(real))
+        result.notes = recoverInterruptedCompaction(real);
+
+    struct stat st {};
+    if (::stat(real.c_str(), &st) != 0) {
+        if (errno == EACCES)
+            return {OpenStatus::Unreadable, unreadableMessage(path), result.notes};
+        return {OpenStatus::Missing, {}, result.notes};
+    }
+    // FIFOs, folders and devices are refused before anything opens them.
+    if (!S_ISREG(st.st_mode) || !checkMDB(real)) {
+        if (::access(real.c_str(), R_OK) != 0 && S_ISREG(st.st_mode))
+            return {OpenStatus::Unreadable, unreadableMessage(path), result.notes};
+        return {OpenStatus::NotOurs, notOursMessage(path), result.notes};
+    }
 
     // The file held now is let go only once the new one is ours.
-    std::error_code ec;
-    if (isOpen() && fs::equivalent(path, path_, ec))
-        close();
+    if (isOpen() && lock_) {
+        struct stat held {};
+        if (::fstat(lock_->fd(), &held) == 0 && held.st_dev == st.st_dev && held.st_ino == st.st_ino)
+            close();
+    }
     auto lock = std::make_unique<DataFileLock>();
-    if (!lock->acquire(path))
-        return {OpenStatus::InUse, inUseMessage(path)};
+    for (int attempt = 0;; ++attempt) {
+        switch (lock->acquire(real)) {
+        case LockStatus::Held: break;
+        case LockStatus::Missing: return {OpenStatus::Missing, {}, result.notes};
+        case LockStatus::NotRegular: return {OpenStatus::NotOurs, notOursMessage(path), result.notes};
+        case LockStatus::Unreadable: return {OpenStatus::Unreadable, unreadableMessage(path), result.notes};
+        case LockStatus::ReadOnly: return {OpenStatus::ReadOnly, readOnlyMessage(path), result.notes};
+        case LockStatus::InUse: return {OpenStatus::InUse, inUseMessage(path), result.notes};
+        case LockStatus::Failed: return {OpenStatus::Damaged, damagedMessage(), result.notes};
+        }
+        // Leftovers of an interrupted compaction are put right under the lock; when that puts
+        // another file in place, the lock is taken again on it.
+        for (auto& note : recoverInterruptedCompaction(real))
+            result.notes.push_back(std::move(note));
+        struct stat locked {}, named {};
+        if (::fstat(lock->fd(), &locked) == 0 && ::stat(real.c_str(), &named) == 0 && locked.st_dev == named.st_dev &&
+            locked.st_ino == named.st_ino)
+            break;
+        if (attempt == 2)
+            return {OpenStatus::Damaged, damagedMessage(), result.notes};
+    }
+    if (::access(folderOf(real).c_str(), W_OK) != 0)
+        return {OpenStatus::FolderReadOnly, folderReadOnlyMessage(folderOf(real)), result.notes};
+
+    Header original{};
+    if (!readHeaderFd(lock->fd(), original) || (original != kOpenHeader && original != ClosedFileMarker) ||
+        !usesRollbackJournal(lock->fd()))
+        return {OpenStatus::NotOurs, notOursMessage(path), result.notes};
     close();
+    if (original != kOpenHeader && !writeHeaderFd(lock->fd(), kOpenHeader)) {
+        writeHeaderFd(lock->fd(), original);
+        return {OpenStatus::ReadOnly, readOnlyMessage(path), result.notes};
+    }
     lock_ = std::move(lock);
+    resolved_ = real;
     try {
-        if (!uncrypMDB(path))
-            throw DbError("cannot write the header");
-        auto size = fs::file_size(path, ec);
-        // A hot journal is played back by the first connection, never copied past.
-        if (!ec && needsCompaction(static_cast<std::int64_t>(size)) && !hasHotJournal(path))
-            compactTqx(path);
-        db_.open(path);
+        db_.open(real);
         path_ = path;
         LoadMain();
-        return {};
-    } catch (const std::exception&) {
+        // Compacted only once the file is accepted, so that a refused file stays as it came.
+        struct stat now {};
+        if (::fstat(lock_->fd(), &now) == 0 && needsCompaction(now.st_size))
+            compactDatabase(db_);
+        // Rows an older or foreign file carries with a dangling link are left as they are.
+        const auto dangling = danglingLinkRows(db_);
+        if (!dangling.empty())
+            result.notes.push_back("数据库文件中有指向不存在的记录的行，已保留原样：");
+        result.notes.insert(result.notes.end(), dangling.begin(), dangling.end());
+        return result;
+    } catch (const std::exception& e) {
+        std::vector<std::string> dangling;
+        if (db_.isOpen()) {
+            try {
+                dangling = danglingLinkRows(db_);
+            } catch (const DbError&) {
+            }
+        }
+        const DbError* dbError = dynamic_cast<const DbError*>(&e);
+        result.status = dbError && isDiskFull(*dbError) ? OpenStatus::DiskFull : OpenStatus::Damaged;
+        result.message = dbError ? storeErrorMessage(*dbError, path) : damagedMessage() + "\n详细信息：" + e.what();
+        for (const auto& line : dangling)
+            result.message += "\n" + line;
         db_.close();
+        // A refused file goes back to the header it came with, unless SQLite still has a
+        // journal to play back into it.
+        if (original != kOpenHeader && !hasHotJournal(real))
+            writeHeaderFd(lock_->fd(), original);
         path_.clear();
+        resolved_.clear();
         lock_.reset();
-        return {OpenStatus::Damaged, damagedMessage()};
+        schemaUpToDate_ = false;
+        return result;
     }
 }
 
@@ -290,9 +552,11 @@ void DataFile::close()
 {
     if (!path_.empty()) {
         const bool clean = db_.close();
-        if (clean && !hasHotJournal(path_))
-            encrypMDB(path_);
+        // The marker goes through the lock's descriptor: the very file that was held.
+        if (clean && lock_ && !hasHotJournal(resolved_))
+            writeHeaderFd(lock_->fd(), ClosedFileMarker);
         path_.clear();
+        resolved_.clear();
     }
     db_.close();
     lock_.reset();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qv::store {
 
@@ -27,15 +28,39 @@ bool encrypMDB(const std::string& path);
 inline constexpr std::int64_t kCompactThreshold = 9'000'000;
 inline bool needsCompaction(std::int64_t fileSize) { return fileSize > kCompactThreshold; }
 
-// Compacts an open-headed, unheld file in place. A failed step never loses the file: the copy is
-// made beside it, synced, swapped in, and checked before the original goes. Never throws.
-bool compactTqx(const std::string& path);
+// Points in a compaction where a test may make it fail or end the process.
+enum class CompactionStep {
+    Start,    // the connection is ready, nothing written yet
+    Copying,  // called again and again while SQLite builds the compacted copy
+    Written,  // the compacted file is committed
+};
+// Test-only: `hook` runs at each step (nullptr removes it); returning false fails the compaction there.
+using CompactionFaultHook = bool (*)(CompactionStep step, int count);
+void setCompactionFaultHook(CompactionFaultHook hook);
 
-// A file has a rollback journal SQLite still has to play back.
+// Compacts the file in place, inside one SQLite transaction: the rollback journal makes every
+// moment of it recoverable, and the file keeps its inode, so its links, mode, owner and group.
+// Never throws; false when the file was left as it was.
+bool compactTqx(const std::string& path);
+bool compactDatabase(Database& db);
+
+// What an earlier build's compaction (a swap through "<file>.aside" and "<file>.compact") left when
+// it was interrupted is put right: the whole original restored or the finished copy kept.
+// Returns one line per repair, for the user.
+std::vector<std::string> recoverInterruptedCompaction(const std::string& resolvedPath);
+
+// A rollback journal SQLite would play back: present, not empty, its first byte non-zero, and
+// the database not empty. A journal with a zeroed header is ignored by SQLite and so here.
 bool hasHotJournal(const std::string& path);
 
-// One program at a time holds a data file. The lock lives beside the file, so it survives
-// both SQLite's own locks and a compaction that swaps the file.
+// The path with every symbolic link followed, also when the final target is missing.
+std::string resolvePath(const std::string& path);
+
+enum class LockStatus { Held, Missing, NotRegular, Unreadable, ReadOnly, InUse, Failed };
+
+// One program at a time holds a data file: an open-file-description lock on a byte of the file
+// itself that SQLite never locks. It follows the file (every link and spelling meets it),
+// leaves SQLite's own locks alone and vanishes with the process, so it cannot go stale.
 class DataFileLock {
 public:
     DataFileLock() = default;
@@ -43,13 +68,14 @@ public:
     DataFileLock(const DataFileLock&) = delete;
     DataFileLock& operator=(const DataFileLock&) = delete;
 
-    bool acquire(const std::string& dataFilePath);
+    LockStatus acquire(const std::string& dataFilePath);
     void release();
     bool held() const { return fd_ >= 0; }
+    // The locked file, open for reading and writing.
+    int fd() const { return fd_; }
 
 private:
     int fd_ = -1;
-    std::string lockPath_;
 };
 
 struct PresenceFlags {
@@ -62,17 +88,33 @@ struct PresenceFlags {
     int TimetableLayout = 1;  // 1 days as columns, 2 days as rows
 };
 
-enum class OpenStatus { Ok, Missing, NotOurs, InUse, Damaged };
+enum class OpenStatus { Ok, Missing, NotOurs, InUse, Damaged, Unreadable, ReadOnly, FolderReadOnly, DiskFull };
 
 struct OpenResult {
     OpenStatus status = OpenStatus::Ok;
-    std::string message;  // what to tell the user; empty for Ok and Missing
+    std::string message;             // what to tell the user; empty for Ok and Missing
+    std::vector<std::string> notes;  // repairs and findings of the opening, shown even when it succeeds
     bool ok() const { return status == OpenStatus::Ok; }
 };
 
+std::string missingMessage(const std::string& path);
 std::string notOursMessage(const std::string& path);
 std::string damagedMessage();
 std::string inUseMessage(const std::string& path);
+std::string unreadableMessage(const std::string& path);
+std::string readOnlyMessage(const std::string& path);
+std::string folderReadOnlyMessage(const std::string& folder);
+// `needed` is the free space a write of this file may take (its size, for the journal).
+std::string diskFullMessage(const std::string& path, std::uintmax_t needed, std::uintmax_t available);
+
+// The user's message for a store error met while `path` was open or being written: what
+// happened in words, SQLite's own text only as a detail line.
+std::string storeErrorMessage(const DbError& error, const std::string& path);
+bool isDiskFull(const DbError& error);
+
+// Rows whose cascading link points at no parent, as "table, row, column" lines (the first 20,
+// then a count).
+std::vector<std::string> danglingLinkRows(Database& db);
 
 // The open data file with its connection. Closing writes the marker back, but only after the
 // connection closed cleanly and no journal is left to play back.
@@ -106,6 +148,7 @@ private:
     Database db_;
     std::unique_ptr<DataFileLock> lock_;
     std::string path_;
+    std::string resolved_;
     PresenceFlags flags_;
     bool schemaUpToDate_ = false;
     bool shortNameQuestionDue_ = false;

@@ -61,4 +61,13 @@ std::string utf8Right(std::string_view s, size_t count)
 
 size_t utf8Length(std::string_view s) { return utf8Chars(s).size(); }
 
+std::string singleLine(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out)
+        if (c == '\n' || c == '\r' || c == '\t' || c == '\v' || c == '\f')
+            c = ' ';
+    return out;
+}
+
 }  // namespace qv::text

@@ -12,6 +12,8 @@ std::vector<std::string_view> utf8Chars(std::string_view s);
 std::string utf8Left(std::string_view s, size_t count);
 std::string utf8Right(std::string_view s, size_t count);
 size_t utf8Length(std::string_view s);
+// A name as one line: line breaks and tabs become spaces, so grids and exports keep their rows.
+std::string singleLine(std::string_view s);
 
 // What the data file's text columns hold, in characters: most 255, a few (room kinds, groups) 50.
 inline constexpr size_t kTextColumnLength = 255;

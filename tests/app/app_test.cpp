@@ -296,6 +296,21 @@ private slots:
         QCOMPARE(headerOf(foreign), std::string("not a data file "));
     }
 
+    void dataFileSetAsideByAnInterruptedCompactionIsPutBackAndSaid()
+    {
+        makeData();
+        QVERIFY(QFile::rename(dataPath, dataPath + QStringLiteral(".aside")));
+        ScriptedHooks hooks;
+        app::TForm1 w(&hooks);
+        QVERIFY(w.startUp());
+        QCOMPARE(hooks.messages.size(), 1);
+        QVERIFY(hooks.messages[0].contains(QStringLiteral("上次压缩数据库文件时被中断")));
+        QVERIFY(!QFile::exists(dataPath + QStringLiteral(".aside")));
+        QCOMPARE(w.findChild<QLabel*>(QStringLiteral("lblDataFile"))->text(), dataPath);
+        w.state().QuitWithoutAsking = true;
+        QVERIFY(w.close());
+    }
+
     void dataFileHeldByAnotherProgramKeepsItsStoredPath()
     {
         makeData();
@@ -769,7 +784,9 @@ private slots:
             hooks.messages.clear();
             hooks.openFiles = {c.file};
             QTest::mouseClick(open, Qt::LeftButton);
-            QCOMPARE(hooks.messages, QStringList{QString::fromStdString(c.message)});
+            // The message's first line is the case's; a detail line may follow.
+            QCOMPARE(hooks.messages.size(), 1);
+            QCOMPARE(hooks.messages[0].section(QLatin1Char('\n'), 0, 0), QString::fromStdString(c.message));
             QVERIFY2(w.isVisible(), qPrintable(c.file));
             QCOMPARE(w.windowTitle(), caption);
             QCOMPARE(QString::fromStdString(w.state().DataFilePath), dataPath);

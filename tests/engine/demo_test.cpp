@@ -253,7 +253,7 @@ TEST(ShowCommand, ClassAndTeacherGrids)
     EXPECT_TRUE(contains(tea.out, "音乐(高一(1)班、高一(2)班)")) << tea.out;
     EXPECT_NE(artTeacher, 0);
 
-    EXPECT_EQ(cli("show '" + path + "' --class 99").exitCode, 1);
+    EXPECT_EQ(cli("show '" + path + "' --class 99").exitCode, 2);  // no such class: a wrong argument
     EXPECT_EQ(cli("show '" + path + "'").exitCode, 2);
     EXPECT_EQ(cli("show '" + path + "' --class 1 --teacher 1").exitCode, 2);
 }

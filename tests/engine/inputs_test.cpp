@@ -190,6 +190,34 @@ TEST(StoredLessons, RowsOutsideTheModelChangeNothing)
     }
 }
 
+TEST(StoredLessons, IdsFromAHostileFileSizeNothing)
+{
+    SchoolFile f({1, 2, 3, 4, 5}, 4, 4, 0);
+    f.addSchool(2, 2, 2);
+    f.addAssignment(1, 1, 1, 40);
+    f.withoutLinks([&] {
+        f.db().exec("update banbd set jiid=? where banid=2", 2147483647);
+        f.db().exec("insert into banbd values(?, 'far', 1, 0)", 2147483647);
+        f.db().exec("insert into jibd values(?, 'far')", 2147483647);
+        f.addAssignment(2, 2, 2, 2147483647);  // units no week holds
+        f.addAssignment(2, 1, 2, -5);
+        f.db().exec("insert into daybd values(?, 'far')", 2147483647);
+        f.db().exec("insert into timebd(jieid, jietime) values(?, 'x')", 2147483647);
+        f.db().exec("insert into teshutea values(1, ?, ?, 1)", 2147483647, -2147483647 - 1);
+    });
+    TimetableModel m;
+    loadBaseData(f.db(), m);
+    EXPECT_EQ(m.MaxBanID, 2);
+    EXPECT_EQ(m.BanInJi[2], 0);  // kept, without a grade
+    EXPECT_EQ(m.classesOfGrade(1), (std::vector<int32_t>{1}));
+    EXPECT_LE(m.JiName.size(), 20001u);
+    EXPECT_EQ(m.RenKeNum, 1);
+    EXPECT_EQ(m.Dropped.assignments, 2);
+    EXPECT_EQ(m.Dropped.marks, 1);
+    EXPECT_EQ(m.theDay, 5);
+    LoadKeChenData(f.db(), m);
+}
+
 TEST(MergedGroups, TableByGroup)
 {
     SchoolFile f({1}, 4, 0, 0);

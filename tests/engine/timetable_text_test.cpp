@@ -46,6 +46,22 @@ TEST(TimetableText, HalvesFixedSlotsAndWidths)
     EXPECT_NE(tea.find("教师 甲 课程表"), std::string::npos) << tea;
     EXPECT_NE(tea.find("-/美术(一班)"), std::string::npos) << tea;
     EXPECT_EQ(tea.find("劳动"), std::string::npos) << tea;
+
+    // Names from a file: an empty class name shows as its number, line breaks as spaces.
+    m.BanName[1] = "";
+    m.KemuName[2] = "音\n乐";
+    m.TeaName[1] = "甲\r\n";
+    const std::string named = timetableText(m, TimetableOf::Teacher, 1);
+    EXPECT_NE(named.find("教师 甲   课程表\n"), std::string::npos) << named;
+    EXPECT_NE(named.find("-/美术(1)"), std::string::npos) << named;
+    EXPECT_TRUE(timetableText(m, TimetableOf::Class, 1).starts_with("1 课程表\n"));
+    EXPECT_NE(timetableText(m, TimetableOf::Class, 1).find("音 乐(乙)"), std::string::npos);
+    for (const std::string& grid : {named, timetableText(m, TimetableOf::Class, 1)}) {
+        size_t lines = 0;
+        for (char c : grid)
+            lines += c == '\n';
+        EXPECT_EQ(lines, 7u) << grid;  // title, header, rule, two morning rows, rule, afternoon: no extra
+    }
 }
 
 }  // namespace

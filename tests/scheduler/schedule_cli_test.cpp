@@ -68,8 +68,8 @@ TEST(ScheduleCli, Arguments)
     for (const char* bad : {"--effort 3", "--seed x", "--seed -1", "--classes 99", "--classes 1,x", "--frobnicate 1"})
         EXPECT_EQ(cli("schedule " + quote(demo.path) + " " + bad).exitCode, 2) << bad;
     EXPECT_EQ(cli("schedule").exitCode, 2);
-    EXPECT_EQ(cli("schedule " + quote(demo.dir.file("none.dat"))).exitCode, 1);
-    EXPECT_EQ(cli("verify " + quote(demo.dir.file("none.dat"))).exitCode, 1);
+    EXPECT_EQ(cli("schedule " + quote(demo.dir.file("none.dat"))).exitCode, 3);  // the file cannot be opened
+    EXPECT_EQ(cli("verify " + quote(demo.dir.file("none.dat"))).exitCode, 3);
     EXPECT_EQ(demo.tables(), before);
 }
 

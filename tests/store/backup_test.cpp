@@ -131,7 +131,7 @@ TEST_F(BackupTest, RestoreOfAFileThatDoesNotOpenPutsThePreviousDataBack)
     ASSERT_EQ(checkRestoreSource(source, data), RestoreCheck::Ok);
     RestoreResult r = restoreDataFile(file, source, dir.path().string(), {2026, 3, 7, 8, 0});
     EXPECT_EQ(r.status, RestoreStatus::OpenFailed);
-    EXPECT_EQ(r.openMessage, damagedMessage());
+    EXPECT_TRUE(r.openMessage.starts_with(damagedMessage())) << r.openMessage;
     ASSERT_TRUE(file.isOpen());
     EXPECT_EQ(gradeName(file), "初一");
 }

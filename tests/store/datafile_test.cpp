@@ -113,8 +113,9 @@ TEST_F(DataFileTest, DamagedFileIsReported)
     DataFile f;
     auto r = f.open(path);
     EXPECT_EQ(r.status, OpenStatus::Damaged);
-    EXPECT_EQ(r.message, "打开数据库文件出错，有可能您的数据库文件损坏了。");
+    EXPECT_TRUE(r.message.starts_with("打开数据库文件出错，有可能您的数据库文件损坏了。\n详细信息：")) << r.message;
     EXPECT_FALSE(f.isOpen());
+    EXPECT_EQ(qv::test::readFileBytes(path), bytes);
     EXPECT_FALSE(fs::exists(path + ".lock"));
 }
 

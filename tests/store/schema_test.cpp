@@ -152,7 +152,7 @@ TEST(Schema, FailedUpgradeLeavesNoTableHalfChanged)
     DataFile file;
     auto r = file.open(path);
     EXPECT_EQ(r.status, OpenStatus::Damaged);
-    EXPECT_EQ(r.message, damagedMessage());
+    EXPECT_TRUE(r.message.starts_with(damagedMessage())) << r.message;
 
     Database db;
     db.open(path);

@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Kills quorvex-cli schedule and the base-data saves (crash_saver, the pages' saves driven from
+# the core) with SIGKILL at random moments, N times in all, and checks each file afterwards:
+#   opens   - quorvex-cli info opens it (exit 0)
+#   intact  - SQLite's integrity check passes and every save is whole: the timetable is the
+#             one before the run or the one after it, and each saved page carries one round
+#   marker  - after that opening the file is closed with the marker again
+# Usage: scripts/crash-test.sh [N] [BUILD_DIR]
+set -euo pipefail
+N=${1:-200}
+BUILD=${2:-build}
+CLI=$BUILD/bin/quorvex-cli
+SAVER=$BUILD/bin/crash_saver
+for tool in "$CLI" "$SAVER"; do
+  [ -x "$tool" ] || { echo "missing $tool: cmake --build $BUILD --target quorvex-cli crash_saver" >&2; exit 2; }
+done
+command -v sqlite3 >/dev/null || { echo "needs the sqlite3 command" >&2; exit 2; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# A readable copy: SQLite's header in place of whichever one the file carries.
+readable() {
+  cp "$1" "$work/read.dat"
+  printf 'SQLite format 3\0' | dd of="$work/read.dat" bs=16 count=1 conv=notrunc status=none
+  echo "$work/read.dat"
+}
+timetable_hash() {
+  sqlite3 "$(readable "$1")" \
+    "select theban,thetea,theke,theday,thejie,ishalf,teshu from kechenbd order by 1,2,3,4,5,6,7" | md5sum | cut -c1-32
+}
+integrity() { sqlite3 "$(readable "$1")" "pragma integrity_check"; }
+# Rounds found in one column: one line per distinct "#round" (none before the first save).
+rounds_of() {
+  sqlite3 "$(readable "$1")" \
+    "select distinct case when instr($3,'#')>0 then substr($3,instr($3,'#')+1) else '0' end from $2 where $3 is not null"
+}
+header() { head -c 16 "$1" | od -An -tx1 | tr -d ' \n'; }
+now_ms() { date +%s%3N; }
+
+"$CLI" demo "$work/base.dat" --size large --seed 7 >/dev/null
+marker=$(header "$work/base.dat")
+before=$(timetable_hash "$work/base.dat")
+cp "$work/base.dat" "$work/ref.dat"
+t0=$(now_ms)
+"$CLI" schedule "$work/ref.dat" --seed 11 --effort 10 >/dev/null 2>&1
+run_ms=$(( $(now_ms) - t0 + 20 ))
+after=$(timetable_hash "$work/ref.dat")
+save_ms=1500
+
+journals=0 kills=0 opens=0 intact=0 markers=0 runs=0 old=0 new=0 saves=0
+failures=()
+for ((i = 1; i <= N; i++)); do
+  f="$work/t.dat"
+  rm -f "$f" "$f-journal"
+  cp "$work/base.dat" "$f"
+  if (( i % 2 )); then
+    kind=schedule span=$run_ms
+    "$CLI" schedule "$f" --seed 11 --effort 10 >/dev/null 2>&1 &
+  else
+    kind=saves span=$save_ms
+    "$SAVER" "$f" >/dev/null 2>&1 &
+  fi
+  pid=$!
+  delay=$(( (RANDOM * 32768 + RANDOM) % span ))
+  sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
+  kill -9 "$pid" 2>/dev/null || true
+  rc=0; { wait "$pid"; } 2>/dev/null || rc=$?
+  (( rc == 137 )) && kills=$((kills + 1))
+  [ -s "$f-journal" ] && journals=$((journals + 1))
+
+  ok=1
+  if "$CLI" info "$f" >/dev/null 2>&1; then opens=$((opens + 1)); else ok=0; fi
+  [ "$(header "$f")" = "$marker" ] && markers=$((markers + 1))
+  whole=0
+  if [ "$(integrity "$f")" = "ok" ]; then
+    if [ "$kind" = schedule ]; then
+      runs=$((runs + 1))
+      h=$(timetable_hash "$f")
+      if [ "$h" = "$before" ]; then whole=1; old=$((old + 1));
+      elif [ "$h" = "$after" ]; then whole=1; new=$((new + 1)); fi
+    else
+      saves=$((saves + 1))
+      whole=1
+      for col in "banbd banname" "timebd JieName" "kemubd kemuname"; do
+        set -- $col
+        [ "$(rounds_of "$f" "$1" "$2" | wc -l)" -le 1 ] || whole=0
+      done
+    fi
+  fi
+  (( whole )) && intact=$((intact + 1)) || ok=0
+  (( ok )) || failures+=("#$i $kind after ${delay} ms (exit $rc)")
+done
+
+echo "trials: $N (schedule: $(( (N + 1) / 2 )), base-data saves: $(( N / 2 )))"
+echo "kills: $kills (the others had finished before the kill); a journal left behind: $journals"
+echo "files opening: $opens/$N"
+echo "files intact: $intact/$N (schedule: $old before the run, $new after it)"
+echo "marker restored: $markers/$N"
+for f in "${failures[@]}"; do echo "FAILED: $f"; done
+[ ${#failures[@]} -eq 0 ]
