@@ -1,6 +1,7 @@
 #include "app/page_registry.h"
 
 #include "basedata/base_pages.h"
+#include "views/views_pages.h"
 
 #include <array>
 
@@ -10,6 +11,7 @@ namespace {
 
 const std::array kInstallers{
     PageInstaller{"basedata", &basedata::installBaseDataPages},
+    PageInstaller{"views", &views::installTimetableViews},
 };
 
 }  // namespace

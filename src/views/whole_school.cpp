@@ -146,10 +146,10 @@ Rgb lighten(Rgb c, Rgb by)
     return out;
 }
 
-WholeCellSize wholeCellSize(int areaWidth, int slots, bool fullNames)
+WholeCellSize wholeCellSize(int areaWidth, int slotCount, bool fullNames)
 {
     WholeCellSize z;
-    z.width = std::max((areaWidth - 35) / (slots + 1) - 1, fullNames ? 49 : 25);
+    z.width = std::max((areaWidth - 35) / (slotCount + 1) - 1, fullNames ? 49 : 25);
     z.height = std::max(static_cast<int>(0.67 * z.width), 33);
     z.nameWidth = std::max(z.width + 1, 50);
     return z;

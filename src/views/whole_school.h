@@ -65,7 +65,7 @@ Rgb lighten(Rgb c, Rgb by);  // per channel, capped at 255
 struct WholeCellSize {
     int width = 0, height = 0, nameWidth = 0;
 };
-WholeCellSize wholeCellSize(int areaWidth, int slots, bool fullNames);
+WholeCellSize wholeCellSize(int areaWidth, int slotCount, bool fullNames);
 
 // The small timetables beside the class and teacher views: one per teacher of the class shown
 // (per class of the teacher shown), in id order, at most 101.

@@ -42,7 +42,7 @@ TEST(HoldingArea, RemainingUnitsBecomeTiles)
 TEST(HoldingArea, TooManyTilesStopAtTheWeeksSlots)
 {
     engine::TimetableModel m;
-    test::makeViewSchool(m, {{1, 1, 1, 60}, {1, 2, 2, 40}});  // 10 lessons, 8 slots
+    test::makeViewSchool(m, {{1, 1, 1, 60}, {1, 2, 2, 40}});  // 10 lessons, 8 slotRects
     const TileList list = holdingTiles(m, shownGrids(m), TimetableKind::Class, 1);
     EXPECT_EQ(list.tiles.size(), 8u);
     EXPECT_TRUE(list.truncated);
@@ -90,6 +90,31 @@ TEST(HoldingArea, TilesFlowInRowsAndGatherWhenAsked)
     EXPECT_EQ(std::make_pair(flowed[2].x, flowed[2].y), std::make_pair(51, 1));
     EXPECT_EQ(std::make_pair(flowed[3].x, flowed[3].y), std::make_pair(56, 1));
     ASSERT_NE(kept.find(1, 2), nullptr);  // flowed positions are remembered
+}
+
+}  // namespace
+}  // namespace qv::views
+
+#include "views/grid_layout.h"
+
+namespace qv::views {
+namespace {
+
+TEST(GridLayout, PartsOfTheDayAreTwentyPixelsApart)
+{
+    const WeekShape week{5, 4, 3, 0};
+    const GridGeometry g = layOutGrid(602, 500, week, Orientation::DaysAsColumns);
+    EXPECT_EQ(g.cellWidth, 100);                    // trunc(600 / 6)
+    EXPECT_EQ(g.cellHeight, (500 + 20 - 42) / 8);  // no evening: one gap more
+    EXPECT_EQ(g.slotRects[1].x, 102);
+    EXPECT_EQ(g.slotRects[1].y, g.cellHeight + 2);
+    EXPECT_EQ(g.slotRects[5].y, g.cellHeight * 5 + 22);  // first afternoon period
+    EXPECT_EQ(g.slotRects[8].x, 202);                    // Tuesday, period 1
+    EXPECT_EQ(g.fontSize, std::max(std::min(100 / 12, g.cellHeight / 4), 8));
+    const GridGeometry r = layOutGrid(602, 500, week, Orientation::DaysAsRows);
+    EXPECT_EQ(r.slotRects[5].x, r.cellWidth * 5 + 22);
+    EXPECT_EQ(r.slotRects[8].y, r.cellHeight * 2 + 2);
+    EXPECT_TRUE(layOutGrid(600, 500, {0, 0, 0, 0}, Orientation::DaysAsRows).slotRects.empty());
 }
 
 }  // namespace
