@@ -106,3 +106,36 @@ TEST(RelatedPanels, TeachersOfAClassAndTheirShades)
 
 }  // namespace
 }  // namespace qv::views
+
+#include "views/view_text.h"
+
+namespace qv::views {
+namespace {
+
+TEST(ViewText, RoomAndWholeSchoolAsText)
+{
+    engine::TimetableModel m;
+    test::makeViewSchool(m, {{1, 1, 1, 20}, {2, 3, 3, 10}, {3, 3, 3, 5}, {3, 2, 2, 5}});
+    m.Rooms.resize(2);
+    m.Rooms[1].roomname = "美术室";
+    m.roomid[3] = 1;
+    m.placeWhole(0, slot(1, 1));
+    m.placeWhole(1, slot(2, 1));
+    m.PaiHalf(2, slot(1, 2), engine::LessonPart::HalfSecond);
+    const std::string room = roomTimetableText(m, 1);
+    EXPECT_NE(room.find("场室 美术室 课程表"), std::string::npos) << room;
+    EXPECT_NE(room.find("美术 一年2班"), std::string::npos) << room;
+    EXPECT_NE(room.find("美术 一年3班"), std::string::npos) << room;
+
+    const std::string whole = wholeTimetableText(m, {});
+    EXPECT_NE(whole.find("语文 张三"), std::string::npos) << whole;
+    EXPECT_NE(whole.find("-/美术 王五"), std::string::npos) << whole;
+    EXPECT_NE(whole.find("星期二"), std::string::npos) << whole;
+
+    m.MaxBanID = kMaxWholeClasses + 1;
+    m.BanName.assign(static_cast<size_t>(m.MaxBanID + 1), "班");
+    EXPECT_EQ(wholeTimetableText(m, {}), tooManyClassesMessage(kMaxWholeClasses + 1) + "\n");
+}
+
+}  // namespace
+}  // namespace qv::views
