@@ -25,6 +25,7 @@ TFrmSeePos::TFrmSeePos(QWidget* parent) : QDialog(parent)
     buttons->addStretch();
     auto* btnOut = new QPushButton(QStringLiteral("导出至电子表格"), this);
     btnOut->setObjectName(QStringLiteral("btnOut"));
+    btnOut->setMinimumWidth(130);
     btnOut->setEnabled(false);  // the export comes with the spreadsheet exports
     auto* btnExit = new QPushButton(QStringLiteral("关闭"), this);
     btnExit->setObjectName(QStringLiteral("btnExit"));

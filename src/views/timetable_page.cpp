@@ -446,6 +446,9 @@ void TimetablePage::fillRelated(TimetableKind kind, int id)
     hoveredPanel_ = nullptr;
     const std::vector<int> ids = relatedIds(m(), kind, id);
     const LessonGrids& g = shownGrids(m());
+    std::vector<std::string> days(at(m().theDay + 1));
+    for (int d = 1; d <= m().theDay; ++d)
+        days[at(d)] = dayName(m(), d);
     for (size_t i = 0; i < ids.size(); ++i) {
         if (i == panels_.size()) {
             auto* panel = new SmallTimetable(relatedBox_);
@@ -470,7 +473,7 @@ void TimetablePage::fillRelated(TimetableKind kind, int id)
         for (int s = 1; s <= m().slotCount(); ++s)
             cells[at(s)] = smallCell(m(), g, kind, id, other, s);
         const std::string caption = kind == TimetableKind::Class ? nameOf(m().TeaName, other) : nameOf(m().BanName, other);
-        panels_[i]->fill(other, caption, std::move(cells), weekOf(m()), s_.orientation);
+        panels_[i]->fill(other, caption, std::move(cells), days, weekOf(m()), s_.orientation);
         panels_[i]->setHovered(false);
         panels_[i]->show();
     }
@@ -636,6 +639,11 @@ void TimetablePage::updateCheckWindow()
         kbInfo_->show();
     else if (!show && kbInfo_->isVisible())
         kbInfo_->hide();
+}
+
+std::vector<QWidget*> TimetablePage::refilledParts() const
+{
+    return {grid_, related_->viewport(), tileScroll_->viewport()};
 }
 
 void TimetablePage::applyProportions()

@@ -47,6 +47,8 @@ public:
     TFrmShowKbInfo* checkWindow() const { return kbInfo_; }
     FloatingTimetable* floating() const { return floating_; }
     KebiaoGrid* grid() const { return grid_; }
+    // What a show repaints: the grid, the related timetables in view and the holding area.
+    std::vector<QWidget*> refilledParts() const;
 
 protected:
     void hideEvent(QHideEvent*) override;

@@ -6,7 +6,6 @@
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace qv::views {
 
@@ -74,6 +73,14 @@ std::pair<int, int> smallPosition(int slot, WeekShape week, Orientation o)
 
 void drawFittedText(QPainter& p, const QRect& r, const QString& text)
 {
+    if (text.isEmpty())
+        return;
+    // Most cells fit as they are: one measure, one draw.
+    const QRect need = p.fontMetrics().boundingRect(r, Qt::AlignCenter, text);
+    if (need.width() <= r.width() && need.height() <= r.height()) {
+        p.drawText(r, Qt::AlignCenter, text);
+        return;
+    }
     const QStringList lines = text.split(QLatin1Char('\n'));
     QFont f = p.font();
     int size = f.pointSize() > 0 ? f.pointSize() : 9;
@@ -105,13 +112,9 @@ void paintLessonCell(QPainter& p, const QRect& r, CellPicture picture, bool hasL
                      const QString& text, int fontSize)
 {
     const PictureColours c = pictureColours(picture, hasLesson, hovered);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
-    p.fillPath(path, c.fill);
+    p.fillRect(r, c.fill);
     p.setPen(c.border);
-    p.drawPath(path);
-    p.setRenderHint(QPainter::Antialiasing, false);
+    p.drawRect(r.adjusted(0, 0, -1, -1));
     if (picture == CellPicture::Lock)
         paintLock(p, r);
     if (text.isEmpty())
@@ -240,9 +243,13 @@ SmallTimetable::SmallTimetable(QWidget* parent) : QWidget(parent)
     setToolTip(QStringLiteral("相关的课表，点击可以直接打开"));
 }
 
-void SmallTimetable::fill(int id, std::string caption, std::vector<SmallCell> cells, WeekShape week, Orientation o)
+void SmallTimetable::fill(int id, std::string caption, std::vector<SmallCell> cells,
+                          const std::vector<std::string>& days, WeekShape week, Orientation o)
 {
     id_ = id;
+    days_.clear();
+    for (const std::string& d : days)
+        days_.push_back(q(d).right(1));
     caption_ = std::move(caption);
     cells_ = std::move(cells);
     week_ = week;
@@ -292,6 +299,18 @@ void SmallTimetable::paintEvent(QPaintEvent*)
     const int w = (width() - 4) / (cols + 1);
     f.setPointSize(7);
     p.setFont(f);
+    // Day and period captions along the two axes.
+    p.setPen(Qt::black);
+    for (int d = 1; d <= week_.days; ++d) {
+        const int col = columns ? d : 0, row = columns ? 0 : d;
+        p.drawText(QRect(2 + col * w, kSmallCaption + row * kSmallRow, w - 1, kSmallRow - 1), Qt::AlignCenter,
+                   static_cast<size_t>(d) < days_.size() ? days_[static_cast<size_t>(d)] : QString());
+    }
+    for (int k = 1; k <= week_.periods(); ++k) {
+        const int col = columns ? 0 : k, row = columns ? k : 0;
+        p.drawText(QRect(2 + col * w, kSmallCaption + row * kSmallRow, w - 1, kSmallRow - 1), Qt::AlignCenter,
+                   QString::number(k));
+    }
     for (size_t s = 1; s < cells_.size(); ++s) {
         const auto [col, row] = smallPosition(static_cast<int>(s), week_, orientation_);
         const QRect r(2 + col * w, kSmallCaption + row * kSmallRow, w - 1, kSmallRow - 1);

@@ -66,7 +66,9 @@ private:
 class SmallTimetable : public QWidget {
 public:
     explicit SmallTimetable(QWidget* parent = nullptr);
-    void fill(int id, std::string caption, std::vector<SmallCell> cells, WeekShape week, Orientation o);
+    // `days`: the day captions by ordinal.
+    void fill(int id, std::string caption, std::vector<SmallCell> cells, const std::vector<std::string>& days,
+              WeekShape week, Orientation o);
     void setHovered(bool on);
     void markSlots(int from, int to);  // the source and target of a drag
     int id() const { return id_; }
@@ -83,6 +85,7 @@ private:
     int id_ = 0;
     std::string caption_;
     std::vector<SmallCell> cells_;
+    std::vector<QString> days_;
     WeekShape week_;
     Orientation orientation_ = Orientation::DaysAsColumns;
     bool hovered_ = false;
