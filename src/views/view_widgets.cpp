@@ -75,25 +75,27 @@ void drawFittedText(QPainter& p, const QRect& r, const QString& text)
 {
     if (text.isEmpty())
         return;
-    // Most cells fit as they are: one measure, one draw.
-    const QRect need = p.fontMetrics().boundingRect(r, Qt::AlignCenter, text);
-    if (need.width() <= r.width() && need.height() <= r.height()) {
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    // Most cells fit as they are: measured by the font's cached advances, drawn once.
+    auto fits = [&](const QFontMetrics& fm) {
+        if (fm.height() * lines.size() > r.height())
+            return false;
+        for (const QString& line : lines)
+            if (fm.horizontalAdvance(line) > r.width())
+                return false;
+        return true;
+    };
+    if (fits(p.fontMetrics())) {
         p.drawText(r, Qt::AlignCenter, text);
         return;
     }
-    const QStringList lines = text.split(QLatin1Char('\n'));
     QFont f = p.font();
     int size = f.pointSize() > 0 ? f.pointSize() : 9;
-    for (; size > 6; --size) {
-        f.setPointSize(size);
-        const QFontMetrics fm(f);
-        int widest = 0;
-        for (const QString& line : lines)
-            widest = std::max(widest, fm.horizontalAdvance(line));
-        if (fm.height() * lines.size() <= r.height() && widest <= r.width())
+    while (size > 6) {
+        f.setPointSize(--size);
+        if (fits(QFontMetrics(f)))
             break;
     }
-    f.setPointSize(size);
     p.save();
     p.setFont(f);
     const QFontMetrics fm(f);
