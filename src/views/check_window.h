@@ -13,6 +13,8 @@ class QTextEdit;
 namespace qv::views {
 
 class TFrmShowKbInfo : public QWidget {
+    Q_OBJECT
+
 public:
     explicit TFrmShowKbInfo(QWidget* parent);
 

@@ -46,6 +46,7 @@ struct TimetableModule {
             return true;
         if (!session.open())
             return false;
+        session.SelKB = static_cast<int>(ViewKind::Class);  // a fresh opening starts on the class view
         page->moduleOpened();
         return true;
     }
