@@ -266,6 +266,9 @@ int main(int argc, char** argv)
         page.checkWindow()->resize(420, 300);
         page.checkWindow()->ShowKbInfo_B(m, 1);
         save(page.checkWindow(), shots, "check_window");
+        page.findChild<QRadioButton*>(QStringLiteral("rbShow2"))->click();
+        save(&page, shots, "class_rows");
+        page.findChild<QRadioButton*>(QStringLiteral("rbShow1"))->click();
         page.showView(views::ViewKind::Teacher);
         save(&page, shots, "teacher");
         page.showView(views::ViewKind::Room);
