@@ -58,10 +58,4 @@ GridGeometry layOutGrid(int panelWidth, int panelHeight, WeekShape week, Orienta
     return g;
 }
 
-int holdingAreaHeight(int pageHeight, WeekShape week, Orientation orientation)
-{
-    const int across = orientation == Orientation::DaysAsColumns ? week.periods() : week.days;
-    return static_cast<int>((pageHeight - 112) / (across + 3) * 2.2);
-}
-
 }  // namespace qv::views

@@ -28,7 +28,4 @@ struct WeekShape {
 
 GridGeometry layOutGrid(int panelWidth, int panelHeight, WeekShape week, Orientation orientation);
 
-// Height of the holding area when the timetable module opens.
-int holdingAreaHeight(int pageHeight, WeekShape week, Orientation orientation);
-
 }  // namespace qv::views
