@@ -306,6 +306,13 @@ void TimetablePage::moduleOpened()
 {
     classTilePlaces_.clear();
     teacherTilePlaces_.clear();
+    // Nothing of a previous opening stays on screen, even when the new file has no class to show.
+    grid_->setCells({});
+    fillGridFrame(std::string());
+    tileList_ = {};
+    tiles_->setTiles({}, 9);
+    for (SmallTimetable* p : panels_)
+        p->hide();
     fillCombos();
     (s_.orientation == Orientation::DaysAsRows ? rbShow2 : rbShow1)->setChecked(true);
     grid_->setWeek(weekOf(m()), s_.orientation);
