@@ -6,6 +6,7 @@
 #include "engine/inputs.h"
 #include "engine/timetable_text.h"
 #include "store/datafile.h"
+#include "views/view_text.h"
 
 #include <charconv>
 #include <filesystem>
@@ -51,36 +52,56 @@ int runDemo(const std::vector<std::string>& raw)
 int runShow(const std::vector<std::string>& raw)
 {
     Args args(raw);
-    args.allowOnly({"--class", "--teacher"});
-    if (args.positional().size() != 1)
+    args.allowOnly({"--class", "--teacher", "--room", "--whole"});
+    // "--whole" takes no value: a word after it is the file.
+    std::vector<std::string> files = args.positional();
+    if (args.has("--whole") && !args.value("--whole").empty())
+        files.push_back(args.value("--whole"));
+    if (files.size() != 1)
         usageError("show takes one file");
-    if (args.has("--class") == args.has("--teacher"))
-        usageError("show needs --class ID or --teacher ID");
-    const bool ofClass = args.has("--class");
+    const char* const kinds[] = {"--class", "--teacher", "--room", "--whole"};
+    int given = 0;
+    for (const char* k : kinds)
+        given += args.has(k) ? 1 : 0;
+    if (given != 1)
+        usageError("show needs one of --class ID, --teacher ID, --room ID or --whole");
+    const bool whole = args.has("--whole");
+    const std::string kind = args.has("--class") ? "--class" : args.has("--teacher") ? "--teacher" : "--room";
     long long id = 0;
-    if (!parseNumber(args.value(ofClass ? "--class" : "--teacher"), id) || id < 1 || id > 1'000'000)
+    if (!whole && (!parseNumber(args.value(kind), id) || id < 1 || id > 1'000'000))
         usageError("the id is a number from 1");
 
     store::DataFile file;
-    openDataFileOrThrow(file, args.positional()[0]);
+    openDataFileOrThrow(file, files[0]);
     engine::TimetableModel m;
     engine::loadBaseData(file.db(), m);
     const int n = static_cast<int>(id);
     // A class may have an empty name; only a gap in the ids is no class.
-    if (ofClass ? (!m.validClass(n) || !file.db().hasRow("select 1 from banbd where banid=?", n)) : !m.validTeacher(n)) {
+    const bool known = whole                ? true
+                       : kind == "--class"   ? m.validClass(n) && file.db().hasRow("select 1 from banbd where banid=?", n)
+                       : kind == "--teacher" ? m.validTeacher(n)
+                                             : static_cast<size_t>(n) < m.Rooms.size();
+    if (!known) {
         file.close();
-        throw CliError{(ofClass ? "没有这个班级：" : "没有这个教师：") + std::to_string(n), kExitUsage};
+        const char* what = kind == "--class" ? "没有这个班级：" : kind == "--teacher" ? "没有这个教师：" : "没有这个场室：";
+        throw CliError{what + std::to_string(n), kExitUsage};
     }
     engine::LoadKechenMin(file.db(), m);
     file.close();
-    std::cout << engine::timetableText(m, ofClass ? engine::TimetableOf::Class : engine::TimetableOf::Teacher, n);
+    if (whole)
+        std::cout << views::wholeTimetableText(m, {});
+    else if (kind == "--room")
+        std::cout << views::roomTimetableText(m, n);
+    else
+        std::cout << engine::timetableText(m, kind == "--class" ? engine::TimetableOf::Class : engine::TimetableOf::Teacher, n);
     return 0;
 }
 
 const RegisterCommand demoCommand({"demo", "FILE [--size small|medium|large] [--seed N]",
                                    "make a new data file holding a sample school (never overwrites)", runDemo});
-const RegisterCommand showCommand({"show", "FILE (--class ID | --teacher ID)",
-                                   "print the stored timetable of one class or teacher", runShow});
+const RegisterCommand showCommand({"show", "FILE (--class ID | --teacher ID | --room ID | --whole)",
+                                   "print the stored timetable of one class, teacher or room, or of the whole school",
+                                   runShow});
 
 }  // namespace
 

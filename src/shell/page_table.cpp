@@ -42,7 +42,8 @@ const std::vector<PageInfo>& table()
           {C::ExportAssignments, "导出任课数据"}, kSep, kHelp}},
         {Page::Scheduling, "scheduling", "5.自动排课", "5", {}, {},
          {{C::StartScheduling, "开始排课"}, kBack, kSep, kHelp}},
-        {Page::Timetable, "timetable", "课程表", "6", "23", {},
+        {Page::Timetable, "timetable", "课程表", "6", "23",
+         "提示：选择“表格样式”，选择一种自己习惯的课程表格式进行操作和打印。",
          {kSave, kBack, kSep, {C::Lock, "锁定"}, {C::Unlock, "解锁"}, kSep, {C::PreviousPage, "前一页"},
           {C::NextPage, "后一页"}, kSep, {C::Undo, "撤消"}, {C::Redo, "重做"}, kSep, {C::ClassTimetable, "班级表"},
           {C::TeacherTimetable, "教师表"}, {C::OpenWholeTimetable, "总课程表"}, {C::OpenWholeAssignments, "总任课表"},
@@ -52,7 +53,8 @@ const std::vector<PageInfo>& table()
           {C::Redo, "重做"}, kSep, {C::ClassTimetable, "班级表"}, {C::TeacherTimetable, "教师表"},
           {C::OpenWholeTimetable, "总课程表"}, {C::OpenWholeAssignments, "总任课表"}, kSep, {C::ExportPrint, "导出打印"},
           kSep, kHelp}},
-        {Page::WholeAssignments, "rkall", "总任课表", "6", "23", {},
+        {Page::WholeAssignments, "rkall", "总任课表", "6", "23",
+         "说明：该表只供浏览，调课请于班级表、教师表、总课程表中调课。",
          {kSave, kBack, kSep, {C::ExportPrint, "导出打印"}, kSep, kHelp}},
     };
     return rows;

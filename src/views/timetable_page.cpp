@@ -1,0 +1,683 @@
+#include "views/timetable_page.h"
+
+#include "app/page_host.h"
+#include "app/qt_text.h"
+#include "app/ui_hooks.h"
+#include "shell/app_state.h"
+#include "store/settings.h"
+#include "views/finder.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCursor>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QSlider>
+#include <QSplitter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qv::views {
+
+using app::q;
+using app::s8;
+
+namespace {
+
+constexpr const char* kCellHint =
+    "说明：拖动课表进行调课。 （快捷键：F1帮助、F3前一页、F4后一页、F5切换课表、Ctrl+S保存）";
+
+size_t at(int i) { return static_cast<size_t>(i); }
+
+WeekShape weekOf(const TimetableModel& m) { return {m.theDay, m.mor, m.aft, m.nig}; }
+
+QPushButton* toolButton(QBoxLayout* into, QWidget* owner, const char* name, const QString& text)
+{
+    auto* b = new QPushButton(text, owner);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    into->addWidget(b);
+    return b;
+}
+
+// Buttons whose commands come with manual editing and the timetable exports.
+void waitingButton(QBoxLayout* into, QWidget* owner, const char* name, const QString& text)
+{
+    toolButton(into, owner, name, text)->setEnabled(false);
+}
+
+}  // namespace
+
+QWidget* makeViewButtons(TimetableSession& s, ViewKind current, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    struct Button {
+        const char* name;
+        const char* text;
+        ViewKind view;
+    } const buttons[] = {
+        {"btnBiao1", "班级表", ViewKind::Class},     {"btnBiao2", "教师表", ViewKind::Teacher},
+        {"btnBiao5", "场室表", ViewKind::Room},      {"btnBiao3", "总课程表", ViewKind::Whole},
+        {"btnBiao4", "总任课表", ViewKind::Master},
+    };
+    auto* group = new QButtonGroup(box);
+    for (const Button& b : buttons) {
+        auto* t = new QToolButton(box);
+        t->setObjectName(QString::fromLatin1(b.name));
+        t->setText(q(b.text));
+        t->setCheckable(true);
+        t->setChecked(b.view == current);
+        group->addButton(t);
+        row->addWidget(t);
+        const ViewKind v = b.view;
+        QObject::connect(t, &QToolButton::clicked, box, [&s, v] {
+            if (s.switchView)
+                s.switchView(v);
+        });
+    }
+    // Every page keeps the button of its own view pressed, whatever was clicked.
+    QObject::connect(group, &QButtonGroup::buttonClicked, box, [group, current, buttons] {
+        for (size_t i = 0; i < std::size(buttons); ++i)
+            group->buttons()[static_cast<int>(i)]->setChecked(buttons[i].view == current);
+    });
+    return box;
+}
+
+TimetablePage::TimetablePage(TimetableSession& s) : s_(s)
+{
+    setObjectName(QStringLiteral("tsKebiao"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(3);
+    buildToolBar(layout);
+    buildOptions(layout);
+
+    outer_ = new QSplitter(Qt::Vertical, this);
+    upper_ = new QSplitter(Qt::Horizontal, outer_);
+    grid_ = new KebiaoGrid(upper_);
+    grid_->setObjectName(QStringLiteral("pnlKebiao"));
+    related_ = new QScrollArea(upper_);
+    related_->setObjectName(QStringLiteral("scrlbxMinFrm"));
+    related_->setToolTip(QStringLiteral("相关的课表，点击可以直接打开"));
+    related_->setWidgetResizable(true);
+    relatedBox_ = new QWidget;
+    relatedLayout_ = new QVBoxLayout(relatedBox_);
+    relatedLayout_->setContentsMargins(2, 2, 2, 2);
+    relatedLayout_->setSpacing(4);
+    relatedLayout_->addStretch();
+    related_->setWidget(relatedBox_);
+
+    auto* holding = new QWidget(outer_);
+    auto* holdLayout = new QVBoxLayout(holding);
+    holdLayout->setContentsMargins(0, 0, 0, 0);
+    holdLayout->setSpacing(1);
+    auto* holdBar = new QHBoxLayout;
+    auto* title = new QLabel(QStringLiteral("课程暂放区"), holding);
+    title->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    holdBar->addWidget(title);
+    holdBar->addStretch();
+    QPushButton* btnPLTB = toolButton(holdBar, holding, "btnPLTB", QStringLiteral("排列"));
+    btnPLTB->setToolTip(QStringLiteral("自动排列图标"));
+    btnJHLB = toolButton(holdBar, holding, "btnJHLB", QStringLiteral("聚合"));
+    btnJHLB->setToolTip(QStringLiteral("是否将相同的图标聚合在一起"));
+    holdLayout->addLayout(holdBar);
+    tileScroll_ = new QScrollArea(holding);
+    tileScroll_->setObjectName(QStringLiteral("scrlbxTmpKe"));
+    tileScroll_->setToolTip(QStringLiteral("可以从课表上的课程纸片拖放到这里"));
+    tiles_ = new TileArea;
+    tileScroll_->setWidget(tiles_);
+    tileScroll_->setWidgetResizable(true);
+    holdLayout->addWidget(tileScroll_, 1);
+    layout->addWidget(outer_, 1);
+
+    kbInfo_ = new TFrmShowKbInfo(this);
+    floating_ = new FloatingTimetable;
+    floating_->setParent(this, floating_->windowFlags());
+
+    connect(btnPLTB, &QPushButton::clicked, this, [this] {
+        (shownKind_ == TimetableKind::Teacher ? teacherTilePlaces_ : classTilePlaces_).clear();
+        layTilesOut();
+    });
+    connect(btnJHLB, &QPushButton::clicked, this, [this] {
+        gathering_ = !gathering_;
+        btnJHLB->setText(gathering_ ? QStringLiteral("散开") : QStringLiteral("聚合"));
+        (shownKind_ == TimetableKind::Teacher ? teacherTilePlaces_ : classTilePlaces_).clear();
+        layTilesOut();
+    });
+    connect(outer_, &QSplitter::splitterMoved, this, [this] {
+        s_.host.settings().KTmpHi = store::roundedPercent(outer_->sizes().value(1), height());
+    });
+    connect(upper_, &QSplitter::splitterMoved, this, [this] {
+        s_.host.settings().MnKbWi = store::roundedPercent(upper_->sizes().value(1), width());
+    });
+
+    grid_->onHover = [this](int slot) { s_.host.setStatusText(slot ? QString::fromUtf8(kCellHint) : QString()); };
+    grid_->onPress = [this](int slot, QPoint) { pressCell(slot); };
+    grid_->onRelease = [this] { floating_->hide(); };
+    grid_->onContextMenu = [this](int slot, QPoint global) {
+        if (lessonAt(slot) < 0 || shownKind_ == TimetableKind::Room)
+            return;
+        QMenu menu(this);
+        menu.addAction(QStringLiteral("转至.."), this, [this] { goToOtherParty(); })->setObjectName(QStringLiteral("NGoKb"));
+        menu.exec(global);
+    };
+    tiles_->onHover = [this](const TileArea::Shown* t) {
+        s_.host.setStatusText(t ? QString::fromUtf8(kCellHint) : QString());
+    };
+    tiles_->onContextMenu = [this](const TileArea::Shown* t, QPoint global) {
+        if (!t)
+            return;
+        QMenu menu(this);
+        menu.addAction(QStringLiteral("转至.."), this, [this] { goToOtherParty(); });
+        menu.exec(global);
+    };
+    auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    f5->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(f5, &QShortcut::activated, this, [this] { goToOtherParty(); });
+
+    kbInfo_->setProgressChecked(s_.host.settings().ShowInfo_YiZi != 0);
+    kbInfo_->onClosed = [this] { chkShowKbInfo->setChecked(false); };
+    kbInfo_->onProgressToggled = [this] {
+        s_.host.settings().ShowInfo_YiZi = kbInfo_->progressChecked() ? 1 : 0;
+        if (s_.loaded && m().validClass(s_.SelBanKB))
+            kbInfo_->ShowKbInfo_B(m(), s_.SelBanKB);
+    };
+}
+
+void TimetablePage::buildToolBar(QVBoxLayout* into)
+{
+    auto* bar = new QHBoxLayout;
+    bar->setSpacing(4);
+    bar->addWidget(makeViewButtons(s_, ViewKind::Class, this));
+    cbbBan = new QComboBox(this);
+    cbbBan->setObjectName(QStringLiteral("cbbBan"));
+    cbbTea = new QComboBox(this);
+    cbbTea->setObjectName(QStringLiteral("cbbTea"));
+    cbbRoom = new QComboBox(this);
+    cbbRoom->setObjectName(QStringLiteral("cbbRoom"));
+    for (QComboBox* c : {cbbBan, cbbTea, cbbRoom}) {
+        c->setMinimumWidth(110);
+        c->setMaxVisibleItems(30);
+        bar->addWidget(c);
+        connect(c, &QComboBox::activated, this, [this, c](int index) { openFromCombo(c, index); });
+    }
+    bar->addWidget(new QLabel(QStringLiteral("查找："), this));
+    edtFnKebiao = new QLineEdit(this);
+    edtFnKebiao->setObjectName(QStringLiteral("edtFnKebiao"));
+    edtFnKebiao->setMaximumWidth(90);
+    connect(edtFnKebiao, &QLineEdit::textEdited, this, [this](const QString& t) { search(t); });
+    bar->addWidget(edtFnKebiao);
+    connect(toolButton(bar, this, "btnPrevKbCom", QStringLiteral("◀")), &QPushButton::clicked, this, [this] { stepCombo(-1); });
+    connect(toolButton(bar, this, "btnNextKbCom", QStringLiteral("▶")), &QPushButton::clicked, this, [this] { stepCombo(1); });
+    btnPrevKb = toolButton(bar, this, "btnPrevKb", QStringLiteral("前页"));
+    btnNextKb = toolButton(bar, this, "btnNextKb", QStringLiteral("后页"));
+    connect(btnPrevKb, &QPushButton::clicked, this, [this] { historyBack(); });
+    connect(btnNextKb, &QPushButton::clicked, this, [this] { historyForward(); });
+    waitingButton(bar, this, "btnUndo", QStringLiteral("撤消"));
+    waitingButton(bar, this, "btnRedo", QStringLiteral("重做"));
+    waitingButton(bar, this, "btnLock", QStringLiteral("锁定"));
+    waitingButton(bar, this, "btnUnLock", QStringLiteral("解锁"));
+    waitingButton(bar, this, "btnPrint", QStringLiteral("导出"));
+    QPushButton* btnSeePos = toolButton(bar, this, "btnSeePos", QStringLiteral("分布"));
+    connect(btnSeePos, &QPushButton::clicked, this, [this] {
+        if (s_.showDistribution)
+            s_.showDistribution();
+    });
+    btnSeePos->setToolTip(QStringLiteral("显示导出教师课程分布情况"));
+    bar->addStretch();
+    into->addLayout(bar);
+}
+
+void TimetablePage::buildOptions(QVBoxLayout* into)
+{
+    store::Settings& set = s_.host.settings();
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("pnlFstKB"));
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(0, 0, 0, 0);
+    rbShow1 = new QRadioButton(QStringLiteral("每天一列"), panel);
+    rbShow1->setObjectName(QStringLiteral("rbShow1"));
+    rbShow2 = new QRadioButton(QStringLiteral("每天一行"), panel);
+    rbShow2->setObjectName(QStringLiteral("rbShow2"));
+    chkShow1 = new QCheckBox(QStringLiteral("显示科目"), panel);
+    chkShow1->setObjectName(QStringLiteral("chkShow1"));
+    chkShow2 = new QCheckBox(QStringLiteral("显示教师"), panel);
+    chkShow2->setObjectName(QStringLiteral("chkShow2"));
+    chkShowMovFrm = new QCheckBox(QStringLiteral("显示拖动的透明课表"), panel);
+    chkShowMovFrm->setObjectName(QStringLiteral("chkShowMovFrm"));
+    trckbrAlp = new QSlider(Qt::Horizontal, panel);
+    trckbrAlp->setObjectName(QStringLiteral("trckbrAlp"));
+    trckbrAlp->setToolTip(QStringLiteral("浮动小课表的透明度"));
+    trckbrAlp->setRange(0, 255);
+    trckbrAlp->setMaximumWidth(90);
+    chkShowKbInfo = new QCheckBox(QStringLiteral("检测窗口"), panel);
+    chkShowKbInfo->setObjectName(QStringLiteral("chkShowKbInfo"));
+    chkShowChn = new QCheckBox(QStringLiteral("显示调动情况"), panel);
+    chkShowChn->setObjectName(QStringLiteral("chkShowChn"));
+    for (QWidget* w : std::initializer_list<QWidget*>{rbShow1, rbShow2, chkShow1, chkShow2, chkShowMovFrm, trckbrAlp,
+                                                      chkShowKbInfo, chkShowChn})
+        row->addWidget(w);
+    row->addStretch();
+    into->addWidget(panel);
+
+    chkShow1->setChecked(set.show1 != 0);
+    chkShow2->setChecked(set.show2 != 0);
+    chkShowMovFrm->setChecked(set.showMov != 0);
+    trckbrAlp->setValue(set.MovKbAlp);
+    chkShowKbInfo->setChecked(set.ShowInfo != 0);
+    chkShowChn->setChecked(set.showChn != 0);
+    chkShowChn->setEnabled(false);  // only a temporary timetable lists its changes
+
+    auto reshow = [this] {
+        s_.host.settings().show1 = chkShow1->isChecked() ? 1 : 0;
+        s_.host.settings().show2 = chkShow2->isChecked() ? 1 : 0;
+        if (isVisible())
+            refresh();
+    };
+    connect(chkShow1, &QCheckBox::clicked, this, reshow);
+    connect(chkShow2, &QCheckBox::clicked, this, reshow);
+    auto orient = [this](Orientation o) {
+        s_.storeOrientation(o);
+        grid_->setWeek(weekOf(m()), o);
+        refresh();
+    };
+    connect(rbShow1, &QRadioButton::clicked, this, [orient] { orient(Orientation::DaysAsColumns); });
+    connect(rbShow2, &QRadioButton::clicked, this, [orient] { orient(Orientation::DaysAsRows); });
+    connect(chkShowMovFrm, &QCheckBox::clicked, this, [this](bool on) { s_.host.settings().showMov = on ? 1 : 0; });
+    connect(trckbrAlp, &QSlider::valueChanged, this, [this](int v) { s_.host.settings().MovKbAlp = v; });
+    connect(chkShowKbInfo, &QCheckBox::toggled, this, [this](bool on) {
+        s_.host.settings().ShowInfo = on ? 1 : 0;
+        updateCheckWindow();
+    });
+}
+
+void TimetablePage::moduleOpened()
+{
+    classTilePlaces_.clear();
+    teacherTilePlaces_.clear();
+    // Nothing of a previous opening stays on screen, even when the new file has no class to show.
+    grid_->setCells({});
+    fillGridFrame(std::string());
+    tileList_ = {};
+    tiles_->setTiles({}, 9);
+    for (SmallTimetable* p : panels_)
+        p->hide();
+    fillCombos();
+    (s_.orientation == Orientation::DaysAsRows ? rbShow2 : rbShow1)->setChecked(true);
+    grid_->setWeek(weekOf(m()), s_.orientation);
+    updateHistoryButtons();
+}
+
+void TimetablePage::fillCombos()
+{
+    cbbBan->clear();
+    for (int c = 1; c <= m().MaxBanID; ++c)
+        if (!nameOf(m().BanName, c).empty())
+            cbbBan->addItem(q(m().BanName[at(c)]), c);
+    cbbTea->clear();
+    for (int t = 1; t <= m().TeaOldNum; ++t)
+        cbbTea->addItem(q(nameOf(m().TeaName, t)), t);
+    cbbRoom->clear();
+    for (size_t r = 1; r < m().Rooms.size(); ++r)
+        cbbRoom->addItem(q(m().Rooms[r].roomname), static_cast<int>(r));
+}
+
+NameOptions TimetablePage::nameOptions() const { return {chkShow1->isChecked(), chkShow2->isChecked()}; }
+
+QComboBox* TimetablePage::visibleCombo() const
+{
+    return shownKind_ == TimetableKind::Class ? cbbBan : shownKind_ == TimetableKind::Teacher ? cbbTea : cbbRoom;
+}
+
+void TimetablePage::showView(ViewKind v, bool record)
+{
+    s_.host.setStatusText(QString());
+    cbbBan->setVisible(v == ViewKind::Class);
+    cbbTea->setVisible(v == ViewKind::Teacher);
+    cbbRoom->setVisible(v == ViewKind::Room);
+    chkShow2->setText(v == ViewKind::Class ? QStringLiteral("显示教师") : QStringLiteral("显示班级"));
+    chkShowKbInfo->setVisible(v == ViewKind::Class);
+    edtFnKebiao->setPlaceholderText(v == ViewKind::Teacher ? QStringLiteral("查找教师") : QStringLiteral("查找班级"));
+    s_.SelKB = static_cast<int>(v);
+    grid_->setWeek(weekOf(m()), s_.orientation);
+    if (v == ViewKind::Class) {
+        if (cbbBan->count() > 0)
+            showClass(m().validClass(s_.SelBanKB) && !m().BanName[at(s_.SelBanKB)].empty() ? s_.SelBanKB
+                                                                                            : cbbBan->itemData(0).toInt(),
+                      record);
+    } else if (v == ViewKind::Teacher) {
+        if (cbbTea->count() > 0)
+            showTeacher(m().validTeacher(s_.SelTeaKB) ? s_.SelTeaKB : 1, record);
+    } else if (v == ViewKind::Room) {
+        cbbRoom->setCurrentIndex(cbbRoom->count() > 0 ? 0 : -1);
+        showRoom(1);
+    }
+    updateCheckWindow();
+}
+
+void TimetablePage::fillGridFrame(const std::string& corner)
+{
+    std::vector<std::string> days(at(m().theDay + 1)), periods(at(m().periodsPerDay() + 1));
+    for (int d = 1; d <= m().theDay; ++d)
+        days[at(d)] = dayName(m(), d);
+    for (int p = 1; p <= m().periodsPerDay(); ++p)
+        periods[at(p)] = periodHeaderText(m(), p);
+    grid_->setHeaders(corner, std::move(days), std::move(periods));
+}
+
+void TimetablePage::showClass(int cls, bool record)
+{
+    if (!m().validClass(cls))
+        return;
+    s_.SelBanKB = cls;
+    shownKind_ = TimetableKind::Class;
+    shownId_ = cls;
+    selectInCombo(cbbBan, cls);
+    const LessonGrids& g = shownGrids(m());
+    std::vector<CellView> cells(at(m().slotCount() + 1));
+    for (int s = 1; s <= m().slotCount(); ++s)
+        cells[at(s)] = classCell(m(), g, cls, s, nameOptions());
+    fillGridFrame(cornerText(m(), g, TimetableKind::Class, cls));
+    grid_->setCells(std::move(cells));
+    fillRelated(TimetableKind::Class, cls);
+    fillTiles(TimetableKind::Class, cls);
+    if (record && s_.history.add(kClassPage + cls))
+        updateHistoryButtons();
+    kbInfo_->ShowKbInfo_B(m(), cls);
+}
+
+void TimetablePage::showTeacher(int teacher, bool record)
+{
+    if (!m().validTeacher(teacher))
+        return;
+    s_.SelTeaKB = teacher;
+    shownKind_ = TimetableKind::Teacher;
+    shownId_ = teacher;
+    selectInCombo(cbbTea, teacher);
+    const LessonGrids& g = shownGrids(m());
+    std::vector<CellView> cells(at(m().slotCount() + 1));
+    for (int s = 1; s <= m().slotCount(); ++s)
+        cells[at(s)] = teacherCell(m(), g, teacher, s, nameOptions());
+    fillGridFrame(cornerText(m(), g, TimetableKind::Teacher, teacher));
+    grid_->setCells(std::move(cells));
+    fillRelated(TimetableKind::Teacher, teacher);
+    fillTiles(TimetableKind::Teacher, teacher);
+    if (record && s_.history.add(kTeacherPage + teacher))
+        updateHistoryButtons();
+}
+
+void TimetablePage::showRoom(int room)
+{
+    shownKind_ = TimetableKind::Room;
+    shownId_ = room;
+    const LessonGrids& g = shownGrids(m());
+    std::vector<CellView> cells(at(m().slotCount() + 1));
+    for (int s = 1; s <= m().slotCount(); ++s) {
+        CellView& c = cells[at(s)];
+        c.text = roomCellText(m(), g, room, s, nameOptions());
+        c.picture = CellPicture::Fixed;
+        c.enabled = false;
+    }
+    fillGridFrame(cbbRoom->currentIndex() >= 0 ? s8(cbbRoom->currentText()) : std::string());
+    grid_->setCells(std::move(cells));
+    fillRelated(TimetableKind::Room, room);
+    fillTiles(TimetableKind::Room, room);
+}
+
+void TimetablePage::refresh()
+{
+    if (!s_.loaded)
+        return;
+    switch (shownKind_) {
+    case TimetableKind::Class: showClass(shownId_, false); break;
+    case TimetableKind::Teacher: showTeacher(shownId_, false); break;
+    case TimetableKind::Room: showRoom(shownId_); break;
+    }
+}
+
+void TimetablePage::fillRelated(TimetableKind kind, int id)
+{
+    for (SmallTimetable* p : panels_)
+        p->hide();
+    hoveredPanel_ = nullptr;
+    const std::vector<int> ids = relatedIds(m(), kind, id);
+    const LessonGrids& g = shownGrids(m());
+    std::vector<std::string> days(at(m().theDay + 1));
+    for (int d = 1; d <= m().theDay; ++d)
+        days[at(d)] = dayName(m(), d);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (i == panels_.size()) {
+            auto* panel = new SmallTimetable(relatedBox_);
+            panel->setObjectName(QStringLiteral("%1").arg(static_cast<int>(i), 3, 10, QLatin1Char('0')));
+            relatedLayout_->insertWidget(static_cast<int>(i), panel);
+            panel->onEnter = [this](SmallTimetable* p) {
+                if (hoveredPanel_ && hoveredPanel_ != p)
+                    hoveredPanel_->setHovered(false);
+                hoveredPanel_ = p;
+                p->setHovered(true);
+            };
+            panel->onClick = [this](int other) {
+                if (shownKind_ == TimetableKind::Class && s_.openTeacher)
+                    s_.openTeacher(other);
+                else if (shownKind_ == TimetableKind::Teacher && s_.openClass)
+                    s_.openClass(other);
+            };
+            panels_.push_back(panel);
+        }
+        const int other = ids[i];
+        std::vector<SmallCell> cells(at(m().slotCount() + 1));
+        for (int s = 1; s <= m().slotCount(); ++s)
+            cells[at(s)] = smallCell(m(), g, kind, id, other, s);
+        const std::string caption = kind == TimetableKind::Class ? nameOf(m().TeaName, other) : nameOf(m().BanName, other);
+        panels_[i]->fill(other, caption, std::move(cells), days, weekOf(m()), s_.orientation);
+        panels_[i]->setHovered(false);
+        panels_[i]->show();
+    }
+}
+
+void TimetablePage::fillTiles(TimetableKind kind, int id)
+{
+    tileList_ = holdingTiles(m(), shownGrids(m()), kind, id);
+    layTilesOut();
+    if (tileList_.truncated)
+        s_.host.hooks().inform(s_.host.dialogParent(), q(truncatedMessage(kind)));
+}
+
+void TimetablePage::layTilesOut()
+{
+    const GridGeometry& geo = grid_->geometryOfCells();
+    const int w = std::max(geo.cellWidth - 1, 40), h = std::max(geo.cellHeight - 1, 30);
+    std::vector<std::string> texts;
+    for (const Tile& t : tileList_.tiles)
+        texts.push_back(tileText(m(), shownKind_, t, nameOptions()));
+    TilePositions& places = shownKind_ == TimetableKind::Teacher ? teacherTilePlaces_ : classTilePlaces_;
+    const std::vector<TilePoint> points =
+        layOutTiles(tileList_.tiles, texts, {w + 2, h + 2, tileScroll_->viewport()->width(), gathering_}, places);
+    std::vector<TileArea::Shown> shown;
+    for (size_t i = 0; i < tileList_.tiles.size(); ++i) {
+        const Tile& t = tileList_.tiles[i];
+        shown.push_back({t, q(texts[i]), tileLocked(m(), t), QRect(points[i].x, points[i].y, w, t.half ? h / 2 : h)});
+    }
+    tiles_->setTiles(std::move(shown), geo.fontSize);
+}
+
+void TimetablePage::updateHistoryButtons()
+{
+    btnPrevKb->setEnabled(s_.history.canBack());
+    btnNextKb->setEnabled(s_.history.canForward());
+}
+
+void TimetablePage::historyBack()
+{
+    if (isVisible())
+        openHistoryEntry(s_.history.back());
+}
+
+void TimetablePage::historyForward()
+{
+    if (isVisible())
+        openHistoryEntry(s_.history.forward());
+}
+
+void TimetablePage::openHistoryEntry(int32_t entry)
+{
+    updateHistoryButtons();
+    const PageKind kind = pageKind(entry);
+    if (kind == PageKind::None)
+        return;
+    const ViewKind view = kind == PageKind::Class ? ViewKind::Class : ViewKind::Teacher;
+    (kind == PageKind::Class ? s_.SelBanKB : s_.SelTeaKB) = pageId(entry);
+    if (s_.SelKB != static_cast<int>(view))
+        showView(view, false);
+    else if (kind == PageKind::Class)
+        showClass(pageId(entry), false);
+    else
+        showTeacher(pageId(entry), false);
+}
+
+void TimetablePage::selectInCombo(QComboBox* combo, int id)
+{
+    const int i = combo->findData(id);
+    if (i >= 0)
+        combo->setCurrentIndex(i);
+}
+
+void TimetablePage::openFromCombo(QComboBox* combo, int index)
+{
+    if (index < 0)
+        return;
+    const int id = combo->itemData(index).toInt();
+    if (combo == cbbBan)
+        showClass(id);
+    else if (combo == cbbTea)
+        showTeacher(id);
+    else
+        showRoom(id);
+}
+
+void TimetablePage::stepCombo(int delta)
+{
+    QComboBox* combo = visibleCombo();
+    const int i = combo->currentIndex() + delta;
+    if (i < 0 || i >= combo->count())
+        return;
+    combo->setCurrentIndex(i);
+    openFromCombo(combo, i);
+}
+
+void TimetablePage::search(const QString& text)
+{
+    if (shownKind_ == TimetableKind::Room)
+        return;
+    QComboBox* combo = visibleCombo();
+    std::vector<std::string> names;
+    for (int i = 0; i < combo->count(); ++i)
+        names.push_back(s8(combo->itemText(i)));
+    const int found = findTimetableEntry(names, s8(text));
+    if (found < 0)
+        return;
+    combo->setCurrentIndex(found);
+    openFromCombo(combo, found);
+}
+
+int TimetablePage::lessonAt(int slot) const
+{
+    if (slot < 1 || !s_.loaded || shownKind_ == TimetableKind::Room)
+        return -1;
+    const LessonGrids& g = shownGrids(m());
+    const bool ofClass = shownKind_ == TimetableKind::Class;
+    const int32_t a = ofClass ? g.Renke_B(shownId_, slot) : g.Renke_T(shownId_, slot);
+    const int32_t h = ofClass ? g.Renke_B2(shownId_, slot) : g.Renke_T2(shownId_, slot);
+    return a >= 0 ? a : h;
+}
+
+void TimetablePage::goToOtherParty()
+{
+    int32_t d = lessonAt(grid_->slotAt(grid_->mapFromGlobal(QCursor::pos())));
+    if (d < 0)
+        if (const TileArea::Shown* t = tiles_->tileAt(tiles_->mapFromGlobal(QCursor::pos())))
+            d = t->tile.demand;
+    if (d < 0)
+        return;
+    if (shownKind_ == TimetableKind::Class && s_.openTeacher)
+        s_.openTeacher(m().RenkeTea[at(d)]);
+    else if (shownKind_ == TimetableKind::Teacher && s_.openClass)
+        s_.openClass(m().RenkeBan[at(d)]);
+}
+
+void TimetablePage::pressCell(int slot)
+{
+    const int32_t d = lessonAt(slot);
+    if (d < 0 || !chkShowMovFrm->isChecked())
+        return;
+    // The other party of the pressed lesson, as the floating timetable shows it.
+    const TimetableKind panelOf = shownKind_;
+    const int other = panelOf == TimetableKind::Class ? m().RenkeTea[at(d)] : m().RenkeBan[at(d)];
+    const LessonGrids& g = shownGrids(m());
+    std::vector<SmallCell> cells(at(m().slotCount() + 1));
+    for (int s = 1; s <= m().slotCount(); ++s)
+        cells[at(s)] = smallCell(m(), g, panelOf, shownId_, other, s);
+    std::vector<std::string> days(at(m().theDay + 1));
+    for (int day = 1; day <= m().theDay; ++day)
+        days[at(day)] = dayName(m(), day);
+    const CellRect& r = grid_->geometryOfCells().slotRects[at(slot)];
+    floating_->fill(std::move(cells), std::move(days), weekOf(m()), s_.orientation, r.w, trckbrAlp->value());
+    floating_->follow(QRect(grid_->mapToGlobal(QPoint(r.x, r.y)), QSize(r.w, r.h)));
+    floating_->show();
+    floating_->raise();
+}
+
+void TimetablePage::updateCheckWindow()
+{
+    const bool show = isVisible() && shownKind_ == TimetableKind::Class && s_.SelKB == static_cast<int>(ViewKind::Class) &&
+                      chkShowKbInfo->isChecked();
+    if (show && !kbInfo_->isVisible())
+        kbInfo_->show();
+    else if (!show && kbInfo_->isVisible())
+        kbInfo_->hide();
+}
+
+std::vector<QWidget*> TimetablePage::refilledParts() const
+{
+    return {grid_, related_->viewport(), tileScroll_->viewport()};
+}
+
+void TimetablePage::applyProportions()
+{
+    const store::Settings& set = s_.host.settings();
+    const int relatedWidth = width() * set.MnKbWi / 100, holdingHeight = height() * set.KTmpHi / 100;
+    upper_->setSizes({std::max(1, width() - relatedWidth), relatedWidth});
+    outer_->setSizes({std::max(1, outer_->height() - holdingHeight), holdingHeight});
+}
+
+void TimetablePage::showEvent(QShowEvent*)
+{
+    applyProportions();
+    updateCheckWindow();
+}
+
+void TimetablePage::hideEvent(QHideEvent*)
+{
+    kbInfo_->hide();
+    floating_->hide();
+}
+
+void TimetablePage::resizeEvent(QResizeEvent*)
+{
+    applyProportions();
+    if (s_.loaded)
+        layTilesOut();
+}
+
+}  // namespace qv::views

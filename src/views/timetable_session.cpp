@@ -1,0 +1,62 @@
+#include "views/timetable_session.h"
+
+#include "app/page_host.h"
+#include "app/qt_text.h"
+#include "app/ui_hooks.h"
+#include "engine/inputs.h"
+#include "shell/app_state.h"
+#include "store/database.h"
+#include "store/datafile.h"
+
+#include <QApplication>
+
+#include <exception>
+
+namespace qv::views {
+
+bool TimetableSession::open()
+{
+    auto fresh = std::make_unique<engine::TimetableModel>();
+    try {
+        store::Database& db = host.dataFile().db();
+        engine::loadBaseData(db, *fresh);
+        engine::LoadKeChenData(db, *fresh);
+    } catch (const std::exception& e) {
+        host.hooks().inform(host.dialogParent(), app::q("读取课程表失败：") + app::q(e.what()));
+        return false;
+    }
+    const auto& state = host.state();
+    for (size_t i = 0; i < fresh->WeekName.size(); ++i)
+        fresh->WeekName[i] = state.WeekName[i];
+    model = std::move(fresh);
+    loaded = true;
+    ++loadGeneration;
+    history.clear();
+    highlights.resize(model->KemuOldNum, model->TeaOldNum);
+    orientation = host.dataFile().flags().TimetableLayout == 2 ? Orientation::DaysAsRows : Orientation::DaysAsColumns;
+    SelBanKB = std::max(1, std::min(SelBanKB, model->MaxBanID));
+    SelTeaKB = std::max(1, std::min(SelTeaKB, model->TeaOldNum));
+    return true;
+}
+
+void TimetableSession::storeOrientation(Orientation o)
+{
+    orientation = o;
+    if (host.state().login.isViewer())
+        return;
+    try {
+        store::Database& db = host.dataFile().db();
+        store::Transaction tx(db);
+        db.exec("delete from setting where setName=?", "课表显示");
+        db.exec("insert into setting(setName, setVar) values(?, ?)", "课表显示",
+                o == Orientation::DaysAsRows ? "日行" : "日列");
+        tx.commit();
+        host.reloadFlags();
+    } catch (const std::exception&) {
+        // The layout still changes on screen; the stored choice stays as it was.
+    }
+}
+
+QColor colour(Rgb rgb) { return QColor(static_cast<int>((rgb >> 16) & 0xFF), static_cast<int>((rgb >> 8) & 0xFF), static_cast<int>(rgb & 0xFF)); }
+
+}  // namespace qv::views

@@ -1,0 +1,53 @@
+#pragma once
+// What the three timetable pages share while the timetable module is open: the timetable in
+// memory, the view selection, the orientation and the page history.
+
+#include "engine/timetable_model.h"
+#include "views/grid_layout.h"
+#include "views/page_history.h"
+#include "views/whole_school.h"
+
+#include <QColor>
+
+#include <functional>
+#include <memory>
+
+namespace qv::app {
+class PageHost;
+}
+
+namespace qv::views {
+
+// `SelKB`: the view shown.
+enum class ViewKind { Room = 0, Class = 1, Teacher = 2, Whole = 3, Master = 4 };
+
+struct TimetableSession {
+    explicit TimetableSession(app::PageHost& h) : host(h) {}
+
+    app::PageHost& host;
+    std::unique_ptr<engine::TimetableModel> model = std::make_unique<engine::TimetableModel>();
+    bool loaded = false;
+    bool switching = false;  // moving between the module's own pages: no reload
+    int SelKB = 1, SelBanKB = 1, SelTeaKB = 1;
+    Orientation orientation = Orientation::DaysAsColumns;
+    PageHistory history;
+    Highlights highlights;
+    int loadGeneration = 0;  // grows with every load; lazily built views compare it
+
+    const engine::TimetableModel& m() const { return *model; }
+    // Opening the module: base data and the stored timetable into a fresh model. False (and a
+    // message shown) when the data file could not be read.
+    bool open();
+    // Stores the orientation in the data file; a viewer changes it in memory only.
+    void storeOrientation(Orientation o);
+
+    // Switches view: the page of the view opens (the module stays loaded) and shows it.
+    std::function<void(ViewKind)> switchView;
+    std::function<void(int cls)> openClass;
+    std::function<void(int teacher)> openTeacher;
+    std::function<void()> showDistribution;
+};
+
+QColor colour(Rgb rgb);
+
+}  // namespace qv::views

@@ -1,0 +1,153 @@
+#include "views/views_pages.h"
+
+#include "app/page_host.h"
+#include "app/qt_text.h"
+#include "app/ui_hooks.h"
+#include "engine/inputs.h"
+#include "store/datafile.h"
+#include "views/distribution_view.h"
+#include "views/timetable_page.h"
+#include "views/whole_views.h"
+
+#include <QApplication>
+
+#include <exception>
+
+namespace qv::views {
+
+namespace {
+
+using shell::Command;
+using shell::Page;
+
+Page pageOfView(ViewKind v)
+{
+    return v == ViewKind::Whole ? Page::WholeTimetable : v == ViewKind::Master ? Page::WholeAssignments : Page::Timetable;
+}
+
+// The module's pages, their session and the windows they share, alive as long as the program.
+struct TimetableModule {
+    explicit TimetableModule(app::PageHost& h) : host(h), session(h) {}
+
+    app::PageHost& host;
+    TimetableSession session;
+    TimetablePage* page = nullptr;
+    WholeTimetablePage* whole = nullptr;
+    MasterTablePage* master = nullptr;
+    TFrmSeePos* seePos = nullptr;
+    Page current = Page::Welcome;
+
+    // Opening a page of the module from outside it loads the timetable afresh; moving between
+    // its pages keeps what is loaded.
+    bool enter(Page p)
+    {
+        current = p;
+        if (session.switching && session.loaded)
+            return true;
+        if (!session.open())
+            return false;
+        session.SelKB = static_cast<int>(ViewKind::Class);  // a fresh opening starts on the class view
+        page->moduleOpened();
+        return true;
+    }
+
+    void switchView(ViewKind v)
+    {
+        session.SelKB = static_cast<int>(v);
+        const Page target = pageOfView(v);
+        if (target == current) {
+            if (target == Page::Timetable)
+                page->showView(v);
+            return;
+        }
+        session.switching = true;
+        host.openPage(target);
+        session.switching = false;
+    }
+
+    void showDistribution(const TimetableModel& m)
+    {
+        seePos->fill(m);
+        host.hooks().exec(seePos);
+    }
+
+    // The welcome tool: its own load of the stored timetable, released when the view closes.
+    void distributionTool()
+    {
+        TimetableModel m;
+        try {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            engine::loadBaseData(host.dataFile().db(), m);
+            engine::LoadKeChenData(host.dataFile().db(), m);
+            QApplication::restoreOverrideCursor();
+        } catch (const std::exception& e) {
+            QApplication::restoreOverrideCursor();
+            host.hooks().inform(host.dialogParent(), app::q("读取课程表失败：") + app::q(e.what()));
+            return;
+        }
+        showDistribution(m);
+        m.FreeKbData();
+    }
+};
+
+}  // namespace
+
+void installTimetableViews(app::PageHost& host)
+{
+    auto* module = new TimetableModule(host);  // lives as long as the program
+    TimetableSession& s = module->session;
+    module->page = new TimetablePage(s);
+    module->whole = new WholeTimetablePage(s);
+    module->master = new MasterTablePage(s);
+    module->seePos = new TFrmSeePos(host.dialogParent());
+    QObject::connect(module->page, &QObject::destroyed, [module] { delete module; });
+
+    s.switchView = [module](ViewKind v) { module->switchView(v); };
+    s.openClass = [module](int cls) {
+        module->session.SelBanKB = cls;
+        module->switchView(ViewKind::Class);
+    };
+    s.openTeacher = [module](int teacher) {
+        module->session.SelTeaKB = teacher;
+        module->switchView(ViewKind::Teacher);
+    };
+    s.showDistribution = [module] { module->showDistribution(module->session.m()); };
+
+    host.setPageContent(Page::Timetable, module->page);
+    host.setPageContent(Page::WholeTimetable, module->whole);
+    host.setPageContent(Page::WholeAssignments, module->master);
+    host.setPageOps(Page::Timetable, {[module] {
+                                          if (!module->enter(Page::Timetable))
+                                              return;
+                                          const int kb = module->session.SelKB;
+                                          module->page->showView(kb >= 0 && kb <= 2 ? static_cast<ViewKind>(kb)
+                                                                                    : ViewKind::Class);
+                                      },
+                                      [] { return true; }});
+    host.setPageOps(Page::WholeTimetable, {[module] {
+                                               if (!module->enter(Page::WholeTimetable))
+                                                   return;
+                                               module->session.SelKB = static_cast<int>(ViewKind::Whole);
+                                               module->whole->showWhole();
+                                           },
+                                           [] { return true; }});
+    host.setPageOps(Page::WholeAssignments, {[module] {
+                                                 if (!module->enter(Page::WholeAssignments))
+                                                     return;
+                                                 module->session.SelKB = static_cast<int>(ViewKind::Master);
+                                                 module->master->showMaster();
+                                             },
+                                             [] { return true; }});
+
+    for (Page p : {Page::Timetable, Page::WholeTimetable}) {
+        host.setMenuCommand(p, Command::ClassTimetable, [module] { module->switchView(ViewKind::Class); });
+        host.setMenuCommand(p, Command::TeacherTimetable, [module] { module->switchView(ViewKind::Teacher); });
+        host.setMenuCommand(p, Command::OpenWholeTimetable, [module] { module->switchView(ViewKind::Whole); });
+        host.setMenuCommand(p, Command::OpenWholeAssignments, [module] { module->switchView(ViewKind::Master); });
+    }
+    host.setMenuCommand(Page::Timetable, Command::PreviousPage, [module] { module->page->historyBack(); });
+    host.setMenuCommand(Page::Timetable, Command::NextPage, [module] { module->page->historyForward(); });
+    host.setToolHandler(shell::Tool::Distribution, [module] { module->distributionTool(); });
+}
+
+}  // namespace qv::views

@@ -1,0 +1,574 @@
+#include "views/whole_views.h"
+
+#include "app/page_host.h"
+#include "app/qt_text.h"
+#include "store/settings.h"
+#include "views/timetable_page.h"
+#include "views/view_widgets.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+namespace qv::views {
+
+using app::q;
+
+namespace {
+
+size_t at(int i) { return static_cast<size_t>(i); }
+
+constexpr int kWheelStep = 10;  // pixels per notch
+
+void scrollByWheel(QAbstractScrollArea* area, QWheelEvent* e)
+{
+    const int notches = e->angleDelta().y() / 120;
+    QScrollBar* bar = (e->modifiers() & Qt::ControlModifier) ? area->horizontalScrollBar() : area->verticalScrollBar();
+    bar->setValue(bar->value() - notches * kWheelStep);
+    e->accept();
+}
+
+void paintHeaderCell(QPainter& p, const QRect& r, const QString& text, bool hovered)
+{
+    p.fillRect(r, colour(hovered ? lighten(kHeaderGrey, kHeaderHoverLighten) : kHeaderGrey));
+    p.setPen(QColor(0x70, 0x70, 0x70));
+    p.drawRect(r.adjusted(0, 0, -1, -1));
+    p.setPen(Qt::black);
+    drawFittedText(p, r.adjusted(1, 1, -1, -1), text);
+}
+
+void paintBodyCell(QPainter& p, const QRect& r, const QString& text, CellColours c, bool hovered)
+{
+    const Rgb fill = hovered && c.reactsToHover ? lighten(c.background, kHoverLighten) : c.background;
+    p.fillRect(r, colour(fill));
+    p.setPen(QColor(0xF4, 0xF4, 0xF4));
+    p.drawRect(r.adjusted(0, 0, -1, -1));
+    if (!text.isEmpty()) {
+        p.setPen(colour(c.text));
+        drawFittedText(p, r.adjusted(1, 1, -1, -1), text);
+    }
+}
+
+QFont cellFont(const QFont& base)
+{
+    QFont f = base;
+    f.setPointSize(8);
+    return f;
+}
+
+QButtonGroup* pairGroup(QWidget* owner, QRadioButton* a, QRadioButton* b)
+{
+    auto* g = new QButtonGroup(owner);
+    g->addButton(a);
+    g->addButton(b);
+    return g;
+}
+
+template <typename T>
+T* named(T* w, const char* name)
+{
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+}  // namespace
+
+// ---- BigGridCanvas ---------------------------------------------------------------------------
+
+BigGridCanvas::BigGridCanvas(QWidget* parent) : QAbstractScrollArea(parent)
+{
+    viewport()->setMouseTracking(true);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+void BigGridCanvas::setSource(GridSource source, WholeCellSize size)
+{
+    src_ = std::move(source);
+    size_ = size;
+    hoverRow_ = -1;
+    hoverSlot_ = 0;
+    updateScrollBars();
+    viewport()->update();
+}
+
+QSize BigGridCanvas::contentSize() const
+{
+    return {size_.nameWidth + src_.days * src_.periods * size_.width, headerHeight() + src_.rows * size_.height};
+}
+
+void BigGridCanvas::updateScrollBars()
+{
+    const QSize content = contentSize(), view = viewport()->size();
+    horizontalScrollBar()->setRange(0, std::max(0, content.width() - view.width()));
+    horizontalScrollBar()->setPageStep(view.width());
+    horizontalScrollBar()->setSingleStep(size_.width);
+    verticalScrollBar()->setRange(0, std::max(0, content.height() - view.height()));
+    verticalScrollBar()->setPageStep(view.height());
+    verticalScrollBar()->setSingleStep(size_.height);
+}
+
+std::pair<int, int> BigGridCanvas::cellAt(QPoint p) const
+{
+    if (size_.width <= 0 || size_.height <= 0)
+        return {-1, 0};
+    int row = -1, slot = 0;
+    if (p.y() >= headerHeight()) {
+        row = (p.y() - headerHeight() + verticalScrollBar()->value()) / size_.height;
+        if (row >= src_.rows)
+            row = -1;
+    }
+    if (p.x() >= size_.nameWidth) {
+        slot = (p.x() - size_.nameWidth + horizontalScrollBar()->value()) / size_.width + 1;
+        if (slot > src_.days * src_.periods)
+            slot = 0;
+    }
+    return {row, slot};
+}
+
+void BigGridCanvas::paintEvent(QPaintEvent*)
+{
+    QPainter p(viewport());
+    p.fillRect(viewport()->rect(), Qt::white);
+    const int slotCount = src_.days * src_.periods;
+    if (slotCount == 0 || size_.width <= 0)
+        return;
+    p.setFont(cellFont(font()));
+    const int sx = horizontalScrollBar()->value(), sy = verticalScrollBar()->value();
+    const int W = size_.width, H = size_.height, nameW = size_.nameWidth, top = headerHeight();
+    const int vw = viewport()->width(), vh = viewport()->height();
+    const int firstSlot = std::max(1, sx / W + 1), lastSlot = std::min(slotCount, (sx + vw - nameW) / W + 1);
+    const int firstRow = std::max(0, sy / H), lastRow = std::min(src_.rows - 1, (sy + vh - top) / H);
+
+    // Body first, headers over it.
+    p.setClipRect(nameW, top, vw - nameW, vh - top);
+    for (int r = firstRow; r <= lastRow; ++r) {
+        const int y = top + r * H - sy;
+        for (int s = firstSlot; s <= lastSlot; ++s) {
+            const QRect cell(nameW + (s - 1) * W - sx, y, W, H);
+            paintBodyCell(p, cell, src_.text(r, s), src_.colours(r, s), r == hoverRow_ && s == hoverSlot_);
+        }
+    }
+    p.setClipRect(nameW, 0, vw - nameW, top);
+    for (int d = 1; d <= src_.days; ++d) {
+        const QRect band(nameW + (d - 1) * src_.periods * W - sx, 0, src_.periods * W, kBandHeight);
+        if (band.right() >= nameW && band.left() < vw)
+            paintHeaderCell(p, band, d < static_cast<int>(src_.dayNames.size()) ? src_.dayNames[at(d)] : QString(), false);
+    }
+    for (int s = firstSlot; s <= lastSlot; ++s) {
+        const int period = (s - 1) % src_.periods + 1;
+        paintHeaderCell(p, QRect(nameW + (s - 1) * W - sx, kBandHeight, W, kPeriodHeight), src_.periodNames[at(period)],
+                        s == hoverSlot_ && hoverRow_ >= 0);
+    }
+    p.setClipRect(0, top, nameW, vh - top);
+    for (int r = firstRow; r <= lastRow; ++r) {
+        const QRect name(0, top + r * H - sy, nameW, H);
+        const bool locked = src_.rowLocked && src_.rowLocked(r);
+        p.fillRect(name, locked ? QColor(0xF0, 0xC0, 0x00) : colour(r == hoverRow_ && hoverSlot_ ? lighten(kHeaderGrey, kHeaderHoverLighten) : kHeaderGrey));
+        p.setPen(QColor(0x70, 0x70, 0x70));
+        p.drawRect(name.adjusted(0, 0, -1, -1));
+        p.setPen(Qt::black);
+        drawFittedText(p, name.adjusted(2, 1, -2, -1), src_.rowName(r));
+    }
+    p.setClipping(false);
+    paintHeaderCell(p, QRect(0, 0, nameW, top), src_.title, false);
+}
+
+void BigGridCanvas::resizeEvent(QResizeEvent*) { updateScrollBars(); }
+
+void BigGridCanvas::wheelEvent(QWheelEvent* e) { scrollByWheel(this, e); }
+
+void BigGridCanvas::mouseMoveEvent(QMouseEvent* e)
+{
+    auto [row, slot] = cellAt(e->position().toPoint());
+    if (row < 0 || slot == 0)
+        row = -1, slot = 0;
+    if (row == hoverRow_ && slot == hoverSlot_)
+        return;
+    hoverRow_ = row;
+    hoverSlot_ = slot;
+    viewport()->update();
+}
+
+void BigGridCanvas::mousePressEvent(QMouseEvent* e)
+{
+    const auto [row, slot] = cellAt(e->position().toPoint());
+    if (e->button() == Qt::LeftButton && row >= 0 && e->position().x() < size_.nameWidth && onRowNameClicked)
+        onRowNameClicked(row);
+    (void)slot;
+}
+
+void BigGridCanvas::leaveEvent(QEvent*)
+{
+    hoverRow_ = -1;
+    hoverSlot_ = 0;
+    viewport()->update();
+}
+
+void BigGridCanvas::contextMenuEvent(QContextMenuEvent* e)
+{
+    const auto [row, slot] = cellAt(viewport()->mapFromGlobal(e->globalPos()));
+    if (row >= 0 && slot > 0 && onContextMenu)
+        onContextMenu(row, slot, e->globalPos());
+}
+
+// ---- ClassTablesCanvas -----------------------------------------------------------------------
+
+ClassTablesCanvas::ClassTablesCanvas(QWidget* parent) : QAbstractScrollArea(parent)
+{
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void ClassTablesCanvas::setSource(GridSource source, std::vector<std::vector<int>> grades, WholeCellSize size)
+{
+    src_ = std::move(source);
+    grades_ = std::move(grades);
+    size_ = size;
+    updateScrollBars();
+    viewport()->update();
+}
+
+void ClassTablesCanvas::updateScrollBars()
+{
+    size_t widest = 0;
+    for (const auto& g : grades_)
+        widest = std::max(widest, g.size());
+    const int w = static_cast<int>(widest) * stepX(), h = static_cast<int>(grades_.size()) * stepY();
+    horizontalScrollBar()->setRange(0, std::max(0, w - viewport()->width()));
+    horizontalScrollBar()->setPageStep(viewport()->width());
+    verticalScrollBar()->setRange(0, std::max(0, h - viewport()->height()));
+    verticalScrollBar()->setPageStep(viewport()->height());
+}
+
+std::pair<int, int> ClassTablesCanvas::cellAt(QPoint p) const
+{
+    if (src_.days == 0 || src_.periods == 0)
+        return {-1, 0};
+    const int x = p.x() + horizontalScrollBar()->value(), y = p.y() + verticalScrollBar()->value();
+    const int grade = y / stepY(), index = x / stepX();
+    if (grade >= static_cast<int>(grades_.size()) || index >= static_cast<int>(grades_[at(grade)].size()))
+        return {-1, 0};
+    const int col = (x % stepX()) / (size_.width + 1), row = (y % stepY()) / size_.height - 2;
+    if (col < 1 || col > src_.days || row < 0 || row >= src_.periods)
+        return {-1, 0};
+    return {grades_[at(grade)][at(index)], (col - 1) * src_.periods + row + 1};
+}
+
+void ClassTablesCanvas::paintEvent(QPaintEvent*)
+{
+    QPainter p(viewport());
+    p.fillRect(viewport()->rect(), Qt::white);
+    if (src_.days == 0 || src_.periods == 0)
+        return;
+    p.setFont(cellFont(font()));
+    const int sx = horizontalScrollBar()->value(), sy = verticalScrollBar()->value();
+    const int vw = viewport()->width(), vh = viewport()->height();
+    const int W = size_.width, H = size_.height;
+    const int firstGrade = sy / stepY(), lastGrade = std::min(static_cast<int>(grades_.size()) - 1, (sy + vh) / stepY());
+    for (int gi = firstGrade; gi <= lastGrade; ++gi) {
+        const auto& rows = grades_[at(gi)];
+        const int first = sx / stepX(), last = std::min(static_cast<int>(rows.size()) - 1, (sx + vw) / stepX());
+        for (int ci = first; ci <= last; ++ci) {
+            const int row = rows[at(ci)];
+            const int x0 = ci * stepX() - sx, y0 = gi * stepY() - sy;
+            const QRect title(x0, y0, (W + 1) * (src_.days + 1), H);
+            p.setPen(Qt::black);
+            QFont bold = p.font();
+            bold.setBold(true);
+            p.setFont(bold);
+            p.drawText(title, Qt::AlignCenter, src_.rowName(row));
+            p.setFont(cellFont(font()));
+            paintHeaderCell(p, QRect(x0, y0 + H, W + 1, H), QString(), false);
+            for (int d = 1; d <= src_.days; ++d)
+                paintHeaderCell(p, QRect(x0 + d * (W + 1), y0 + H, W + 1, H), src_.dayNames[at(d)], false);
+            for (int k = 1; k <= src_.periods; ++k) {
+                const int y = y0 + (k + 1) * H;
+                paintHeaderCell(p, QRect(x0, y, W + 1, H), src_.periodNames[at(k)], false);
+                for (int d = 1; d <= src_.days; ++d) {
+                    const int s = (d - 1) * src_.periods + k;
+                    paintBodyCell(p, QRect(x0 + d * (W + 1), y, W + 1, H), src_.text(row, s), src_.colours(row, s), false);
+                }
+            }
+        }
+    }
+}
+
+void ClassTablesCanvas::resizeEvent(QResizeEvent*) { updateScrollBars(); }
+
+void ClassTablesCanvas::wheelEvent(QWheelEvent* e) { scrollByWheel(this, e); }
+
+void ClassTablesCanvas::contextMenuEvent(QContextMenuEvent* e)
+{
+    const auto [row, slot] = cellAt(viewport()->mapFromGlobal(e->globalPos()));
+    if (row >= 0 && slot > 0 && onContextMenu)
+        onContextMenu(row, slot, e->globalPos());
+}
+
+// ---- Sources ---------------------------------------------------------------------------------
+
+namespace {
+
+void fillWeek(const TimetableModel& m, GridSource& src)
+{
+    src.days = m.theDay;
+    src.periods = m.periodsPerDay();
+    src.dayNames.assign(at(src.days + 1), QString());
+    for (int d = 1; d <= src.days; ++d)
+        src.dayNames[at(d)] = q(dayName(m, d));
+    src.periodNames.assign(at(src.periods + 1), QString());
+    src.periodPart.assign(at(src.periods + 1), 0);
+    for (int k = 1; k <= src.periods; ++k) {
+        src.periodNames[at(k)] = q(wholePeriodHeader(m.JieName[at(k)]));
+        src.periodPart[at(k)] = m.SlotPart[at(k)];
+    }
+}
+
+}  // namespace
+
+GridSource wholeSource(const TimetableSession& s, std::vector<int> classes, std::function<WholeOptions()> options)
+{
+    // Every reader goes through the session, so a grid never outlives the model it reads.
+    GridSource src;
+    fillWeek(s.m(), src);
+    src.title = QStringLiteral("总　课\n\n程　表");
+    src.rows = static_cast<int>(classes.size());
+    auto rows = std::make_shared<std::vector<int>>(std::move(classes));
+    src.rowName = [&s, rows](int r) { return q(nameOf(s.m().BanName, (*rows)[at(r)])); };
+    src.rowLocked = [&s, rows](int r) {
+        const int c = (*rows)[at(r)];
+        return at(c) < s.m().ClassLock.size() && s.m().ClassLock[at(c)] != 0;
+    };
+    src.text = [&s, rows, options](int r, int slot) {
+        return q(wholeCellText(s.m(), shownGrids(s.m()), (*rows)[at(r)], slot, options()));
+    };
+    src.colours = [&s, rows](int r, int slot) {
+        return wholeCellColours(s.m(), shownGrids(s.m()), (*rows)[at(r)], slot, s.highlights);
+    };
+    return src;
+}
+
+GridSource masterSource(const TimetableSession& s, std::function<std::pair<bool, bool>()> options)
+{
+    GridSource src;
+    fillWeek(s.m(), src);
+    src.title = QStringLiteral("总　任\n\n课　表");
+    src.rows = s.m().TeaOldNum;
+    src.rowName = [&s](int r) { return q(nameOf(s.m().TeaName, r + 1)); };
+    src.rowLocked = [&s](int r) { return at(r) < s.m().TeacherLock.size() && s.m().TeacherLock[at(r)] != 0; };
+    src.text = [&s, options](int r, int slot) {
+        const auto [subject, cls] = options();
+        return q(masterCellText(s.m(), shownGrids(s.m()), r + 1, slot, subject, cls));
+    };
+    src.colours = [&s](int r, int slot) { return masterCellColours(s.m(), r + 1, slot); };
+    return src;
+}
+
+// ---- WholeTimetablePage ----------------------------------------------------------------------
+
+WholeTimetablePage::WholeTimetablePage(TimetableSession& s) : s_(s)
+{
+    setObjectName(QStringLiteral("tsKbAll"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(makeViewButtons(s_, ViewKind::Whole, this));
+    rbKbAll1 = named(new QRadioButton(QStringLiteral("全称"), this), "rbKbAll1");
+    rbKbAll2 = named(new QRadioButton(QStringLiteral("简称"), this), "rbKbAll2");
+    chkKbAllShow1 = named(new QCheckBox(QStringLiteral("显示科目"), this), "chkKbAllShow1");
+    chkKbAllShow2 = named(new QCheckBox(QStringLiteral("显示教师"), this), "chkKbAllShow2");
+    rbKbAllType1 = named(new QRadioButton(QStringLiteral("总课程表"), this), "rbKbAllType1");
+    rbKbAllType2 = named(new QRadioButton(QStringLiteral("逐班小表"), this), "rbKbAllType2");
+    pairGroup(this, rbKbAll1, rbKbAll2);
+    pairGroup(this, rbKbAllType1, rbKbAllType2);
+    rbKbAll1->setChecked(true);
+    chkKbAllShow1->setChecked(true);
+    chkKbAllShow2->setChecked(true);
+    (s_.host.settings().kbAllType == 1 ? rbKbAllType1 : rbKbAllType2)->setChecked(true);
+    for (QWidget* w : std::initializer_list<QWidget*>{rbKbAll1, rbKbAll2, chkKbAllShow1, chkKbAllShow2, rbKbAllType1,
+                                                      rbKbAllType2})
+        bar->addWidget(w);
+    for (const char* text : {"撤消", "重做"}) {
+        auto* waiting = new QPushButton(q(text), this);  // with manual editing
+        waiting->setEnabled(false);
+        bar->addWidget(waiting);
+    }
+    auto* btnSeePos2 = named(new QPushButton(QStringLiteral("分布"), this), "btnSeePos2");
+    btnSeePos2->setToolTip(QStringLiteral("显示导出教师课程分布情况"));
+    bar->addWidget(btnSeePos2);
+    bar->addStretch();
+    layout->addLayout(bar);
+
+    stack_ = new QStackedWidget(this);
+    grid_ = new BigGridCanvas(stack_);
+    tables_ = new ClassTablesCanvas(stack_);
+    tooMany_ = new QLabel(stack_);
+    tooMany_->setAlignment(Qt::AlignCenter);
+    tooMany_->setWordWrap(true);
+    stack_->addWidget(grid_);
+    stack_->addWidget(tables_);
+    stack_->addWidget(tooMany_);
+    layout->addWidget(stack_, 1);
+
+    connect(btnSeePos2, &QPushButton::clicked, this, [this] {
+        if (s_.showDistribution)
+            s_.showDistribution();
+    });
+    auto relayout = [this] {
+        s_.host.settings().kbAllType = rbKbAllType1->isChecked() ? 1 : 2;
+        if (s_.loaded)
+            build();
+    };
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{rbKbAll1, rbKbAll2, chkKbAllShow1, chkKbAllShow2,
+                                                                      rbKbAllType1, rbKbAllType2})
+        connect(b, &QAbstractButton::clicked, this, relayout);
+    grid_->onContextMenu = [this](int row, int slot, QPoint global) { cellMenu(row, slot, global); };
+    tables_->onContextMenu = [this](int row, int slot, QPoint global) { cellMenu(row, slot, global); };
+}
+
+WholeOptions WholeTimetablePage::options() const
+{
+    return {rbKbAll1->isChecked(), chkKbAllShow1->isChecked(), chkKbAllShow2->isChecked()};
+}
+
+void WholeTimetablePage::showWhole()
+{
+    if (builtGeneration_ != s_.loadGeneration)
+        build();
+    else
+        stack_->currentWidget()->update();
+    grid_->viewport()->update();
+    tables_->viewport()->update();
+}
+
+void WholeTimetablePage::build()
+{
+    builtGeneration_ = s_.loadGeneration;
+    const TimetableModel& m = s_.m();
+    rowClass_.clear();
+    for (int c = 1; c <= m.MaxBanID; ++c)
+        if (!nameOf(m.BanName, c).empty())
+            rowClass_.push_back(c);
+    if (static_cast<int>(rowClass_.size()) > kMaxWholeClasses) {
+        tooMany_->setText(q(tooManyClassesMessage(static_cast<int>(rowClass_.size()))));
+        stack_->setCurrentWidget(tooMany_);
+        return;
+    }
+    const WholeCellSize size = wholeCellSize(stack_->width(), m.slotCount(), rbKbAll1->isChecked());
+    auto opts = [this] { return options(); };
+    if (rbKbAllType1->isChecked()) {
+        grid_->setSource(wholeSource(s_, rowClass_, opts), size);
+        stack_->setCurrentWidget(grid_);
+        return;
+    }
+    // Grade by grade; rows index rowClass_.
+    std::vector<std::vector<int>> grades;
+    int lastGrade = -1;
+    for (size_t r = 0; r < rowClass_.size(); ++r) {
+        const int grade = m.BanInJi[at(rowClass_[r])];
+        if (grade != lastGrade || grades.empty())
+            grades.emplace_back();
+        lastGrade = grade;
+        grades.back().push_back(static_cast<int>(r));
+    }
+    tables_->setSource(wholeSource(s_, rowClass_, opts), std::move(grades), size);
+    stack_->setCurrentWidget(tables_);
+}
+
+void WholeTimetablePage::cellMenu(int row, int slot, QPoint global)
+{
+    const TimetableModel& m = s_.m();
+    const int cls = rowClass_[at(row)];
+    const LessonGrids& g = shownGrids(m);
+    const int32_t a = g.Renke_B(cls, slot), h = g.Renke_B2(cls, slot);
+    const int32_t d = a >= 0 ? a : h;
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("转至班"), this, [this, cls] {
+        if (s_.openClass)
+            s_.openClass(cls);
+    });
+    QAction* toTeacher = menu.addAction(QStringLiteral("转至教师"), this, [this, &m, d] {
+        if (s_.openTeacher)
+            s_.openTeacher(m.RenkeTea[at(d)]);
+    });
+    toTeacher->setEnabled(d >= 0);
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("撤消"))->setEnabled(false);
+    menu.addAction(QStringLiteral("重做"))->setEnabled(false);
+    menu.addSeparator();
+    QAction* subject = menu.addAction(QStringLiteral("突出显示科"), this, [this, &m, d] {
+        s_.highlights.toggleSubject(m.RenkeKe[at(d)]);
+        showWhole();
+    });
+    QAction* teacher = menu.addAction(QStringLiteral("突出显示人"), this, [this, &m, d] {
+        s_.highlights.toggleTeacher(m.RenkeTea[at(d)]);
+        showWhole();
+    });
+    for (QAction* act : {subject, teacher}) {
+        act->setCheckable(true);
+        act->setEnabled(d >= 0);
+    }
+    if (d >= 0) {
+        subject->setChecked(s_.highlights.subject(m.RenkeKe[at(d)]) != 0);
+        teacher->setChecked(s_.highlights.teacher(m.RenkeTea[at(d)]) != 0);
+    }
+    menu.exec(global);
+}
+
+// ---- MasterTablePage -------------------------------------------------------------------------
+
+MasterTablePage::MasterTablePage(TimetableSession& s) : s_(s)
+{
+    setObjectName(QStringLiteral("tsRkAll"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(makeViewButtons(s_, ViewKind::Master, this));
+    chkKbRkShow1 = named(new QCheckBox(QStringLiteral("显示科目"), this), "chkKbRkShow1");
+    chkKbRkShow2 = named(new QCheckBox(QStringLiteral("显示班级"), this), "chkKbRkShow2");
+    chkKbRkShow1->setChecked(true);
+    chkKbRkShow2->setChecked(true);
+    bar->addWidget(chkKbRkShow1);
+    bar->addWidget(chkKbRkShow2);
+    auto* btnSeePos3 = named(new QPushButton(QStringLiteral("分布"), this), "btnSeePos3");
+    btnSeePos3->setToolTip(QStringLiteral("显示导出教师课程分布情况"));
+    bar->addWidget(btnSeePos3);
+    bar->addStretch();
+    layout->addLayout(bar);
+    grid_ = new BigGridCanvas(this);
+    layout->addWidget(grid_, 1);
+    connect(btnSeePos3, &QPushButton::clicked, this, [this] {
+        if (s_.showDistribution)
+            s_.showDistribution();
+    });
+    for (QCheckBox* c : {chkKbRkShow1, chkKbRkShow2})
+        connect(c, &QCheckBox::clicked, grid_->viewport(), qOverload<>(&QWidget::update));
+}
+
+void MasterTablePage::showMaster()
+{
+    if (builtGeneration_ != s_.loadGeneration)
+        build();
+    grid_->viewport()->update();
+    s_.host.setStatusText(QStringLiteral("说明：该表只供浏览，调课请于班级表、教师表、总课程表中调课。"));
+}
+
+void MasterTablePage::build()
+{
+    builtGeneration_ = s_.loadGeneration;
+    const WholeCellSize size = wholeCellSize(grid_->width(), s_.m().slotCount(), true);
+    grid_->setSource(masterSource(s_, [this] { return std::pair{chkKbRkShow1->isChecked(), chkKbRkShow2->isChecked()}; }),
+                     size);
+}
+
+}  // namespace qv::views

@@ -1,0 +1,218 @@
+// The timetable pages as the frame drives them: opened through their page ops, switched with
+// their buttons and menu commands, on a scheduled sample school.
+
+#include "app/page_host.h"
+#include "app/ui_hooks.h"
+#include "engine/constraints.h"
+#include "engine/demo_school.h"
+#include "engine/inputs.h"
+#include "engine/scheduling_run.h"
+#include "shell/app_state.h"
+#include "store/datafile.h"
+#include "store/settings.h"
+#include "support/temp_dir.h"
+#include "views/check_window.h"
+#include "views/views_pages.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QTableWidget>
+#include <QtTest>
+
+#include <map>
+
+using namespace qv;
+using shell::Command;
+using shell::Page;
+
+namespace {
+
+class ScriptedHooks : public app::UiHooks {
+public:
+    QStringList informed;
+    QDialog* executed = nullptr;
+    void inform(QWidget*, const QString& text) override { informed << text; }
+    int exec(QDialog* d) override
+    {
+        executed = d;
+        return 0;
+    }
+};
+
+// Plays the frame: remembers what the pages plug in, opens a page by running its load.
+class TestHost : public app::PageHost {
+public:
+    explicit TestHost(store::DataFile& f) : file(f) {}
+    store::DataFile& dataFile() override { return file; }
+    shell::AppState& state() override { return appState; }
+    store::Settings& settings() override { return set; }
+    app::UiHooks& hooks() override { return scripted; }
+    QWidget* dialogParent() override { return nullptr; }
+    void setPageContent(Page p, QWidget* w) override { content[p] = w; }
+    void setPageOps(Page p, app::PageOps o) override { ops[p] = std::move(o); }
+    void setMenuCommand(Page p, Command c, std::function<void()> run) override { commands[{p, c}] = std::move(run); }
+    void setToolHandler(shell::Tool t, std::function<void()> run) override { tools[t] = std::move(run); }
+    void openPage(Page p) override
+    {
+        if (p == current)
+            return;
+        if (current != Page::Welcome)
+            content[current]->hide();
+        current = p;
+        content[p]->show();
+        if (ops[p].load)
+            ops[p].load();
+    }
+    void save() override {}
+    bool back() override { return true; }
+    void setDataChanged(bool changed) override { dataChanged = dataChanged || changed; }
+    void setStatusText(const QString& text) override { status = text; }
+    bool refuseViewer() override { return false; }
+    void reloadFlags() override {}
+    void showHelp(const std::string&) override {}
+    void run(Page p, Command c) { commands.at({p, c})(); }
+
+    store::DataFile& file;
+    shell::AppState appState;
+    store::Settings set;
+    ScriptedHooks scripted;
+    std::map<Page, QWidget*> content;
+    std::map<Page, app::PageOps> ops;
+    std::map<std::pair<Page, Command>, std::function<void()>> commands;
+    std::map<shell::Tool, std::function<void()>> tools;
+    Page current = Page::Welcome;
+    bool dataChanged = false;
+    QString status;
+};
+
+}  // namespace
+
+class ViewsUiTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::TempDir> dir;
+    std::unique_ptr<store::DataFile> file;
+    std::unique_ptr<TestHost> host;
+    engine::DemoSummary school;
+
+    QWidget* page(Page p) { return host->content.at(p); }
+    template <typename T>
+    T* child(Page p, const char* name)
+    {
+        T* w = page(p)->findChild<T*>(QString::fromLatin1(name));
+        if (!w)
+            qFatal("no child %s", name);
+        return w;
+    }
+
+private slots:
+    void init()
+    {
+        dir = std::make_unique<test::TempDir>();
+        const std::string path = dir->file("school.dat");
+        school = engine::createDemoFile(path, engine::DemoSize::Medium, 1);
+        file = std::make_unique<store::DataFile>();
+        QVERIFY(file->open(path).ok());
+        engine::TimetableModel m;
+        engine::loadBaseData(file->db(), m);
+        engine::RunRequest request;
+        request.options = engine::loadPaiOpt(file->db());
+        request.seed = 1;
+        engine::runScheduling(file->db(), m, request);
+        host = std::make_unique<TestHost>(*file);
+        views::installTimetableViews(*host);
+    }
+
+    void cleanup()
+    {
+        for (auto& [p, w] : host->content)
+            delete w;
+        host.reset();
+        file->close();
+        file.reset();
+        dir.reset();
+    }
+
+    void openingShowsTheFirstClassWithItsChecks()
+    {
+        host->openPage(Page::Timetable);
+        auto* cbbBan = child<QComboBox>(Page::Timetable, "cbbBan");
+        QCOMPARE(cbbBan->count(), school.classes);
+        QCOMPARE(cbbBan->currentIndex(), 0);
+        QVERIFY(!cbbBan->isHidden());
+        QVERIFY(child<QComboBox>(Page::Timetable, "cbbTea")->isHidden());
+        const auto* checks = page(Page::Timetable)->findChild<views::TFrmShowKbInfo*>();
+        QVERIFY(checks);
+        QVERIFY(!checks->text().isEmpty());
+        QVERIFY(!host->dataChanged);
+    }
+
+    void historyWalksBackAndForwardAcrossViews()
+    {
+        host->openPage(Page::Timetable);
+        auto* cbbBan = child<QComboBox>(Page::Timetable, "cbbBan");
+        auto* cbbTea = child<QComboBox>(Page::Timetable, "cbbTea");
+        auto* back = child<QAbstractButton>(Page::Timetable, "btnPrevKb");
+        QVERIFY(!back->isEnabled());
+        child<QAbstractButton>(Page::Timetable, "btnNextKbCom")->click();  // the second class
+        QCOMPARE(cbbBan->currentIndex(), 1);
+        host->run(Page::Timetable, Command::TeacherTimetable);
+        QVERIFY(!cbbTea->isHidden());
+        QVERIFY(cbbBan->isHidden());
+        host->run(Page::Timetable, Command::PreviousPage);
+        QVERIFY(!cbbBan->isHidden());
+        QCOMPARE(cbbBan->currentIndex(), 1);
+        host->run(Page::Timetable, Command::PreviousPage);
+        QCOMPARE(cbbBan->currentIndex(), 0);
+        QVERIFY(!back->isEnabled());
+        host->run(Page::Timetable, Command::NextPage);
+        host->run(Page::Timetable, Command::NextPage);
+        QVERIFY(!cbbTea->isHidden());
+    }
+
+    void viewButtonsMoveBetweenThePagesWithoutReloading()
+    {
+        host->openPage(Page::Timetable);
+        child<QAbstractButton>(Page::Timetable, "btnNextKbCom")->click();
+        child<QAbstractButton>(Page::Timetable, "btnBiao3")->click();
+        QCOMPARE(host->current, Page::WholeTimetable);
+        child<QAbstractButton>(Page::WholeTimetable, "btnBiao4")->click();
+        QCOMPARE(host->current, Page::WholeAssignments);
+        QVERIFY(host->status.startsWith(QStringLiteral("说明：该表只供浏览")));
+        host->run(Page::WholeTimetable, Command::ClassTimetable);
+        QCOMPARE(host->current, Page::Timetable);
+        // Still the class shown before: the module was not opened afresh.
+        QCOMPARE(child<QComboBox>(Page::Timetable, "cbbBan")->currentIndex(), 1);
+        QVERIFY(!host->dataChanged);
+    }
+
+    void closingTheCheckWindowUnticksItsBox()
+    {
+        host->openPage(Page::Timetable);
+        auto* box = child<QCheckBox>(Page::Timetable, "chkShowKbInfo");
+        auto* checks = page(Page::Timetable)->findChild<views::TFrmShowKbInfo*>();
+        box->setChecked(true);
+        QVERIFY(checks->isVisible());
+        checks->close();
+        QVERIFY(!box->isChecked());
+        QCOMPARE(host->set.ShowInfo, 0);
+        host->run(Page::Timetable, Command::TeacherTimetable);
+        QVERIFY(box->isHidden());
+    }
+
+    void theDistributionToolCountsEveryTeacherAndSubject()
+    {
+        host->tools.at(shell::Tool::Distribution)();
+        QVERIFY(host->scripted.executed);
+        auto* table = host->scripted.executed->findChild<QTableWidget*>();
+        QVERIFY(table);
+        QCOMPARE(table->rowCount(), school.teachers + school.subjects);
+        QCOMPARE(table->horizontalHeaderItem(1)->text(), QStringLiteral("合计"));
+    }
+};
+
+QTEST_MAIN(ViewsUiTest)
+#include "views_ui_test.moc"
