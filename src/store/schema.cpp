@@ -7,6 +7,7 @@
 #include <array>
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <vector>
 
 namespace qv::store {
@@ -281,17 +282,37 @@ void createBaseTables(Database& db)
     db.execScript(kBaseTables);
 }
 
+namespace {
+
+// Rows whose link points nowhere, per table.
+std::map<std::string, int64_t> danglingCounts(Database& db)
+{
+    std::map<std::string, int64_t> counts;
+    auto st = db.prepare("select \"table\", count(*) from pragma_foreign_key_check group by 1");
+    while (st.step())
+        counts[st.getText(0)] = st.getInt(1);
+    return counts;
+}
+
+}  // namespace
+
 void upgradeSchema(Database& db)
 {
     // Foreign keys can only be switched outside a transaction; the rebuilt tables are checked
-    // before the commit instead.
+    // before the commit instead. Rows an older or foreign file already carries with a dangling
+    // link stay as they are (the opening lists them); only rows the steps themselves left
+    // pointing nowhere refuse the upgrade.
     db.setForeignKeys(false);
     try {
         Transaction tx(db);
+        const auto before = danglingCounts(db);
         upgradeSteps(db);
         ensureChildIndexes(db);
-        if (db.hasRow("select 1 from pragma_foreign_key_check"))
-            throw DbError("the data file has rows that point to missing parents");
+        for (const auto& [table, count] : danglingCounts(db)) {
+            const auto was = before.find(table);
+            if (count > (was == before.end() ? 0 : was->second))
+                throw DbError("the upgrade left rows of " + table + " that point to missing parents");
+        }
         tx.commit();
     } catch (...) {
         db.setForeignKeys(true);

@@ -93,19 +93,6 @@ TEST_F(FaultsTest, EveryRefusalSaysWhatHappenedAndLeavesTheFileAsItWas)
              }
              return p;
          }, OpenStatus::NotOurs, "不是Quorvex的数据库文件", true},
-        {"dangling link row", [](FaultsTest& t) {
-             const std::string p = t.dir.file("dangling.dat");
-             createDataFile(p);
-             uncrypMDB(p);
-             {
-                 Database db;
-                 db.open(p);
-                 db.setForeignKeys(false);
-                 db.execScript("insert into teaman values(1, -1)");
-             }
-             encrypMDB(p);
-             return p;
-         }, OpenStatus::Damaged, "表teaman第1行的man列指向teabd中不存在的记录", true},
         {"FIFO", [](FaultsTest& t) {
              ::mkfifo(t.dir.file("pipe.dat").c_str(), 0600);
              return t.dir.file("pipe.dat");
@@ -131,6 +118,30 @@ TEST_F(FaultsTest, EveryRefusalSaysWhatHappenedAndLeavesTheFileAsItWas)
         }
         EXPECT_FALSE(fs::exists(target + "-journal"));
     }
+}
+
+// Rows an older or foreign file carries with a link that points nowhere do not make it
+// unopenable: the opening names them and leaves them as they are.
+TEST_F(FaultsTest, DanglingLinkRowsAreNamedAndKept)
+{
+    const std::string p = dir.file("dangling.dat");
+    createDataFile(p);
+    uncrypMDB(p);
+    {
+        Database db;
+        db.open(p);
+        db.setForeignKeys(false);
+        db.execScript("insert into teaman values(1, -1)");
+    }
+    encrypMDB(p);
+    DataFile f;
+    const OpenResult r = f.open(p);
+    ASSERT_TRUE(r.ok()) << r.message;
+    std::string notes;
+    for (const auto& n : r.notes)
+        notes += n + "\n";
+    EXPECT_NE(notes.find("表teaman第1行的man列指向teabd中不存在的记录"), std::string::npos) << notes;
+    EXPECT_EQ(f.db().queryInt("select count(*) from teaman where man = -1"), 1);
 }
 
 TEST_F(FaultsTest, PermissionRefusalsNameTheirCause)
