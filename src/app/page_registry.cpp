@@ -2,6 +2,7 @@
 
 #include "basedata/base_pages.h"
 #include "constraints/constraint_windows.h"
+#include "import/timetable_import_window.h"
 #include "teachers/teacher_pages.h"
 #include "views/views_pages.h"
 
@@ -16,6 +17,7 @@ const std::array kInstallers{
     PageInstaller{"teachers", &teachers::installTeacherPages},
     PageInstaller{"constraints", &constraints::installConstraintWindows},
     PageInstaller{"views", &views::installTimetableViews},
+    PageInstaller{"import", &importing::installImportTools},
 };
 
 }  // namespace

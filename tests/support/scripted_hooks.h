@@ -35,6 +35,8 @@ struct ScriptedHooks : app::UiHooks {
         return take(saveAnswers, app::SaveAnswer::Cancel);
     }
     int exec(QDialog* dialog) override { return onExec ? onExec(dialog) : QDialog::Rejected; }
+    std::deque<QString> openFiles;  // answers of the file dialogs, in turn; empty: cancelled
+    QString openFile(QWidget*, const QString&, const QString&) override { return take(openFiles, QString()); }
 
     template <typename T>
     static T take(std::deque<T>& q, T fallback)
