@@ -129,6 +129,8 @@ int runVerify(const std::vector<std::string>& raw)
     file.close();
     for (const auto& f : report.findings)
         std::cout << f.text << "\n";
+    if (report.unplaced > 0)
+        std::cout << "unplaced: " << engine::unitsText(report.unplaced) << "\n";
     std::cout << "lessons: " << report.lessons << ", violations: " << report.violations
               << ", warnings: " << report.warnings << "\n";
     return report.violations > 0 ? 1 : 0;

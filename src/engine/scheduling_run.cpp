@@ -61,10 +61,28 @@ SavedUnits writeTimetableRows(store::Database& db, const TimetableModel& m)
     return u;
 }
 
+// The members the load took out of their merged groups, one line each, after the counts.
+std::vector<std::string> ungroupedLines(const TimetableModel& m)
+{
+    std::vector<std::string> lines;
+    for (int32_t d : m.Ungrouped) {
+        if (m.classExcluded(m.RenkeBan[z(d)]))
+            continue;
+        if (lines.empty())
+            lines.emplace_back();
+        lines.push_back(m.BanName[z(m.RenkeBan[z(d)])] + m.KemuName[z(m.RenkeKe[z(d)])] + "(" +
+                        m.TeaName[z(m.RenkeTea[z(d)])] + ")的合班课含半节课，不能合班，按单独的课排。");
+    }
+    return lines;
+}
+
 std::vector<std::string> summaryLines(const TimetableModel& m, const SavedUnits& u)
 {
     std::vector<std::string> lines;
-    if (u.sum == u.total) {
+    bool exact = true;  // equal totals can hide one demand over-placed and another short
+    for (int32_t d = 0; d < m.RenKeNum; ++d)
+        exact = exact && (m.classExcluded(m.RenkeBan[z(d)]) || u.placed[z(d)] == m.RenkeJieshu[z(d)]);
+    if (u.sum == u.total && exact) {
         lines.push_back("进行排课总节数：" + unitsText(u.total) + "，全部排完。");
     } else {
         lines.push_back("进行排课总节数：" + unitsText(u.total) + "节；已排总节数：" + unitsText(u.sum) + "节。");
@@ -83,6 +101,8 @@ std::vector<std::string> summaryLines(const TimetableModel& m, const SavedUnits&
         lines.push_back(m.BanName[z(c)] + m.KemuName[z(m.RenkeKe[z(d)])] + "(" + m.TeaName[z(m.RenkeTea[z(d)])] + ")有" +
                         unitsText(diff) + (diff > 0 ? "节未排。" : "节排出。"));
     }
+    for (const std::string& line : ungroupedLines(m))
+        lines.push_back(line);
     return lines;
 }
 

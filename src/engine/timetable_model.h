@@ -176,6 +176,9 @@ public:
     int32_t RenKeNum = 0;
     std::vector<int32_t> RenkeTea, RenkeBan, RenkeKe, RenkeJieshu, RenkeHeban;
     int32_t RenkeMaxJieshu = 0;
+    // Demands whose stored merged group could not hold them (a half lesson in the weekly count):
+    // loaded as lessons of their own, in index order.
+    std::vector<int32_t> Ungrouped;
 
     // Demand of (class, teacher, subject), -1 where none.
     int32_t BTKtoRenkeid(int cls, int teacher, int subject) const;

@@ -27,6 +27,7 @@ struct VerifyReport {
     int violations = 0;
     int warnings = 0;
     int lessons = 0;  // rows looked at
+    int unplaced = 0;  // units of the assignments below their weekly count (the holding area)
 };
 
 // Loads the base data, the marks and conditions and the stored lessons, and checks them.

@@ -58,7 +58,8 @@ TEST(ScheduleCli, ScheduleThenVerify)
     const CliRun broken = cli("verify " + quote(demo.path));
     EXPECT_EQ(broken.exitCode, 1) << broken.out;
     EXPECT_NE(broken.out.find("violation: class"), std::string::npos) << broken.out;
-    EXPECT_NE(broken.out.find("violations: 2"), std::string::npos) << broken.out;  // the class and the teacher
+    // The class, the teacher and the assignment above its weekly count.
+    EXPECT_NE(broken.out.find("violations: 3"), std::string::npos) << broken.out;
 }
 
 TEST(ScheduleCli, Arguments)
