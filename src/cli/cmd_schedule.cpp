@@ -76,7 +76,7 @@ std::vector<int32_t> parseClasses(const std::string& text, const engine::Timetab
 int runSchedule(const std::vector<std::string>& raw)
 {
     Args args(raw);
-    args.allowOnly({"--effort", "--seed", "--classes"});
+    args.allowOnly({"--effort", "--seed", "--classes", "--complete"});
     if (args.positional().size() != 1)
         usageError("schedule takes one file");
     int effortButton = 0;
@@ -89,6 +89,13 @@ int runSchedule(const std::vector<std::string>& raw)
     std::optional<uint32_t> seed;
     if (args.has("--seed"))
         seed = parseSeed(args.value("--seed"));
+    std::optional<bool> complete;
+    if (args.has("--complete")) {
+        const std::string c = args.value("--complete");
+        if (c != "on" && c != "off")
+            usageError("--complete takes on or off");
+        complete = c == "on";
+    }
 
     // From here on Ctrl-C only asks the run to stop, so the file is always closed properly.
     gCancel.store(false);
@@ -106,6 +113,7 @@ int runSchedule(const std::vector<std::string>& raw)
     if (args.has("--classes"))
         request.classes = parseClasses(args.value("--classes"), m, db);
     request.seed = seed;
+    request.complete = complete ? *complete : engine::loadCompleteOption(db);
     request.cancel = &gCancel;
     request.progress = [](int percent) { std::fprintf(stderr, "\r%3d%%", percent); };
 
@@ -137,9 +145,9 @@ int runVerify(const std::vector<std::string>& raw)
 }
 
 const RegisterCommand scheduleCommand(
-    {"schedule", "FILE [--effort 1|5|10] [--seed N] [--classes ID,...]",
-     "automatic run with the stored options (the effort given replaces the stored one); the classes not "
-     "listed keep their timetable; Ctrl-C cancels and leaves the file as it was (exit 130)",
+    {"schedule", "FILE [--effort 1|5|10] [--seed N] [--classes ID,...] [--complete on|off]",
+     "automatic run with the stored options (the effort and completion given replace the stored ones); the "
+     "classes not listed keep their timetable; Ctrl-C cancels and leaves the file as it was (exit 130)",
      runSchedule});
 const RegisterCommand verifyCommand(
     {"verify", "FILE",

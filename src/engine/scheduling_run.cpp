@@ -130,6 +130,17 @@ struct RunArraysGuard {
 
 }  // namespace
 
+bool loadCompleteOption(store::Database& db)
+{
+    return !db.hasRow("select 1 from setting where setName=? and setVar=?", kCompleteSetting, "关");
+}
+
+void writeCompleteOption(store::Database& db, bool on)
+{
+    db.exec("delete from setting where setName=?", kCompleteSetting);
+    db.exec("insert into setting(setName, setVar) values(?, ?)", kCompleteSetting, on ? "开" : "关");
+}
+
 uint32_t clockSeed()
 {
     const auto now = std::chrono::high_resolution_clock::now().time_since_epoch().count();
@@ -191,6 +202,11 @@ RunResult runScheduling(store::Database& db, TimetableModel& m, const RunRequest
         }
     }
 
+    // Beyond the two passes: what is left, and the wanted doubles, by a deeper search.
+    CompletionResult completion;
+    if (request.complete && !cancelled())
+        completion = completeTimetable(placement, progress, request.completion);
+
     // Step 15.
     if (cancelled()) {
         result.cancelled = true;
@@ -199,11 +215,16 @@ RunResult runScheduling(store::Database& db, TimetableModel& m, const RunRequest
     }
     store::Transaction tx(db);
     writePaiOptRows(db, request.options);
+    writeCompleteOption(db, request.complete);
     const SavedUnits u = writeTimetableRows(db, m);
     tx.commit();
     result.totalUnits = u.total;
     result.placedUnits = u.sum;
     result.lines = summaryLines(m, u);
+    result.completionTimedOut = completion.timedOut;
+    if (completion.timedOut)
+        result.lines.push_back("补排到达" + unitsText(static_cast<int32_t>(request.completion.seconds * 10)) +
+                               "秒的安全时限，提前结束。");
     return result;
 }
 

@@ -274,6 +274,17 @@ public:
     void PaiHalf(LessonGrids& g, int32_t d, int s, LessonPart part) const;
     void CancelPai(LessonGrids& g, int32_t d, int s, LessonPart part) const;
     void setRank(int c, int s, int32_t rank) { rank_(c, s) = rank; }  // a cell's lesson stays
+    // The grids, counters and ranks as they stand, and back: a search keeps its best state.
+    struct Snapshot {
+        LessonGrids grids;
+        Grid<int32_t> ranks;
+    };
+    Snapshot snapshot() const { return {grids_, rank_}; }
+    void restore(const Snapshot& s)
+    {
+        grids_ = s.grids;
+        rank_ = s.ranks;
+    }
 
     // ---- Edit history ---------------------------------------------------------------------
     EditHistory History;
