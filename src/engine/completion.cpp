@@ -50,10 +50,12 @@ public:
     {
         const int32_t before = unplacedUnits(m_);
         const int lessonsLeft = (before + kWholeUnits - 1) / kWholeUnits;
-        budget_ = limits_.steps > 0 ? limits_.steps
-                                    : std::min<int64_t>(4'000'000, static_cast<int64_t>(m_.slotCount()) * 4000 * (lessonsLeft + 8));
+        const int64_t N = m_.slotCount();
+        budget_ = limits_.steps > 0 ? limits_.steps : std::min<int64_t>(1'500'000, N * 400 * (lessonsLeft + 8));
+        stallLimit_ = std::max<int64_t>(20'000, N * 1000);
         if (before > 0)
             placeLeftovers();
+        lastGain_ = steps_;
         if (!stopped())
             completeDoubles();
         result_.steps = steps_;
@@ -64,7 +66,7 @@ public:
 private:
     bool stopped()
     {
-        if (steps_ >= budget_ || p_.cancelled())
+        if (steps_ >= budget_ || steps_ - lastGain_ > stallLimit_ || p_.cancelled())
             return true;
         // The clock is read every few hundred steps only.
         if ((steps_ - lastClock_) >= 256) {
@@ -230,6 +232,7 @@ private:
                 if (now < best) {
                     best = now;
                     bestState = m_.snapshot();
+                    lastGain_ = steps_;
                 }
                 if (best == 0)
                     break;
@@ -279,6 +282,7 @@ private:
                                 m_.placeWhole(d, to, sc);
                                 if (pairsOf(m_, d) > pairsBefore) {
                                     ++result_.doublesMade;
+                                    lastGain_ = steps_;
                                     progress = true;
                                     break;
                                 }
@@ -304,6 +308,8 @@ private:
     std::chrono::steady_clock::time_point start_;
     int64_t budget_ = 0;
     int64_t steps_ = 0;
+    int64_t stallLimit_ = 0;  // steps without a gain after which the search gives up
+    int64_t lastGain_ = 0;
     int64_t lastClock_ = 0;
     int64_t moves_ = 0;
     std::map<std::pair<int32_t, int>, int64_t> tabu_;  // (lesson, slot) -> move from which it may return
