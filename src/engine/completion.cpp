@@ -56,6 +56,7 @@ public:
         if (before > 0)
             placeLeftovers();
         lastGain_ = steps_;
+        keepDoubles_ = true;
         if (!stopped())
             completeDoubles();
         result_.steps = steps_;
@@ -84,13 +85,21 @@ private:
         return p_.ranker().PaiRank(R, J, {.size = size});
     }
 
-    // A lesson another search may move: whole, of a selected class, not merged, not on a must slot.
+    // A lesson the search may move: whole, of a selected class, not merged, not on a must slot;
+    // while doubles are completed, not one half of a double either.
     bool movable(int32_t x, int s) const
     {
         if (x < 0 || m_.merged(x) || !wholeOwnLesson(m_, x, s))
             return false;
         const int c = m_.RenkeBan[z(x)];
-        return !m_.classExcluded(c) && m_.RankGrid(c, s) <= kImmovableRank;
+        return !m_.classExcluded(c) && m_.RankGrid(c, s) <= kImmovableRank && !(keepDoubles_ && inDouble(x, s));
+    }
+    bool inDouble(int32_t x, int s) const
+    {
+        if (m_.lianpai[z(m_.RenkeKe[z(x)])] == 0)
+            return false;
+        const int c = m_.RenkeBan[z(x)];
+        return (m_.adjacent(s - 1, s) && m_.Renke_B(c, s - 1) == x) || (m_.adjacent(s, s + 1) && m_.Renke_B(c, s + 1) == x);
     }
 
     void place(int32_t R, int J, LessonSize size, int32_t score)
@@ -274,10 +283,24 @@ private:
                         for (int to : {anchor - 1, anchor + 1}) {
                             if (to == from || !m_.adjacent(anchor, to))
                                 continue;
+                            if (stopped())
+                                return;
                             const int32_t oldRank = m_.RankGrid(m_.RenkeBan[z(d)], from);
+                            const auto before = m_.snapshot();
                             m_.CancelPai(d, from, LessonPart::Whole);
-                            const int32_t sc =
-                                p_.HaveSpacePai(d, to, SpaceMode::Free, LessonSize::Whole) ? rank(d, to, LessonSize::Whole) : 0;
+                            // One lesson in the way may step aside to a free slot of its own.
+                            std::vector<int32_t> blockers;
+                            bool clear = true;
+                            if (blockersAt(d, to, blockers)) {
+                                clear = blockers.size() == 1 && blockers[0] != d;
+                                if (clear) {
+                                    m_.CancelPai(blockers[0], to, LessonPart::Whole);
+                                    clear = placeFree(blockers[0], LessonSize::Whole, to);
+                                }
+                            }
+                            const int32_t sc = clear && p_.HaveSpacePai(d, to, SpaceMode::Free, LessonSize::Whole)
+                                                   ? rank(d, to, LessonSize::Whole)
+                                                   : 0;
                             if (sc > 0) {
                                 m_.placeWhole(d, to, sc);
                                 if (pairsOf(m_, d) > pairsBefore) {
@@ -286,9 +309,9 @@ private:
                                     progress = true;
                                     break;
                                 }
-                                m_.CancelPai(d, to, LessonPart::Whole);
                             }
-                            m_.placeWhole(d, from, oldRank);
+                            m_.restore(before);
+                            m_.setRank(m_.RenkeBan[z(d)], from, oldRank);
                         }
                         if (progress)
                             break;
@@ -312,6 +335,7 @@ private:
     int64_t lastGain_ = 0;
     int64_t lastClock_ = 0;
     int64_t moves_ = 0;
+    bool keepDoubles_ = false;
     std::map<std::pair<int32_t, int>, int64_t> tabu_;  // (lesson, slot) -> move from which it may return
     CompletionResult result_;
 };
