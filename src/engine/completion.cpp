@@ -79,10 +79,15 @@ private:
         return result_.timedOut;
     }
 
+    // The scorer's own score where it gives one, else 1 where the slot only keeps the rules:
+    // a leftover lesson takes a slot the run's preferences would refuse rather than none.
     int32_t rank(int32_t R, int J, LessonSize size)
     {
         ++steps_;
-        return p_.ranker().PaiRank(R, J, {.size = size});
+        if (const int32_t sc = p_.ranker().PaiRank(R, J, {.size = size}); sc > 0)
+            return sc;
+        ++steps_;
+        return p_.ranker().PaiRank(R, J, {.size = size, .rulesOnly = true}) > 0 ? 1 : 0;
     }
 
     // A lesson the search may move: whole, of a selected class, not merged, not on a must slot;
@@ -185,7 +190,7 @@ private:
         std::vector<Candidate> candidates;
         std::vector<int32_t> blockers;
         for (int J = 1; J <= N; ++J)
-            if (!tabu(R, J) && blockersAt(R, J, blockers) && blockers.size() <= 2)
+            if (!tabu(R, J) && blockersAt(R, J, blockers) && blockers.size() <= (m_.merged(R) ? 4u : 2u))
                 candidates.push_back({J, blockers});
         rng_.shuffle(candidates.begin(), candidates.end());
         std::stable_sort(candidates.begin(), candidates.end(),

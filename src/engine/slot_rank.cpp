@@ -14,7 +14,7 @@ LessonSize lessonSize(bool isHalf) { return isHalf ? LessonSize::Half : LessonSi
 struct SlotRanker::Call {
     int32_t R = 0;
     int J = 0;
-    bool runProbe = false, pairProbe = false, isHalf = false, partnerProbe = false;
+    bool runProbe = false, pairProbe = false, isHalf = false, partnerProbe = false, rulesOnly = false;
     int c = 0, t = 0, k = 0;
     int N = 0, P = 0, D = 0;
     int day = 0, per = 0, part = 0, wd = 0;
@@ -265,6 +265,7 @@ int32_t SlotRanker::PaiRank(int32_t R, int J, RankQuery q) const
     x.pairProbe = q.pair;
     x.isHalf = q.size == LessonSize::Half;
     x.partnerProbe = q.partner;
+    x.rulesOnly = q.rulesOnly;
     x.c = m.RenkeBan[z(R)];
     x.t = m.RenkeTea[z(R)];
     x.k = m.RenkeKe[z(R)];
@@ -290,7 +291,8 @@ int32_t SlotRanker::PaiRank(int32_t R, int J, RankQuery q) const
     if (!consecutive(x) || !customNever(x))
         return 0;
     Counts n;
-    if (!countLimits(x, n) || !reservation(x, n) || !partnerAndGroup(x) || !bonuses(x) || !gate(x))
+    if (!countLimits(x, n) || (!x.rulesOnly && !reservation(x, n)) || !partnerAndGroup(x) || !bonuses(x) ||
+        (!x.rulesOnly && !gate(x)))
         return 0;
     return x.score;
 }
@@ -409,6 +411,8 @@ bool SlotRanker::consecutive(Call& x) const
     const int J = x.J;
     const bool leftNeighbour = joinsPrevious(J);
     const bool rightNeighbour = joinsNext(J);
+    if (L > 0 && x.rulesOnly)
+        return true;
     if (L > 0) {
         auto pairedAt = [&](int j) {
             return (joinsPrevious(j) && x.has(j - 1)) || (joinsNext(j) && x.has(j + 1));
@@ -608,7 +612,7 @@ bool SlotRanker::partnerAndGroup(const Call& x) const
         return false;
     if (m.merged(x.R) && !x.partnerProbe) {
         for (int32_t other : m.groupDemands(m.RenkeHeban[z(x.R)]))
-            if (other != x.R && PaiRank(other, x.J, {.partner = true}) == 0)
+            if (other != x.R && PaiRank(other, x.J, {.partner = true, .rulesOnly = x.rulesOnly}) == 0)
                 return false;
     }
     return true;

@@ -14,12 +14,15 @@ namespace qv::engine {
 // What a score is asked for. The probes are the scorer's own recursive questions: run, J is tested
 // as part of a same-day run (step 17); pair, J is tested as the partner slot of a new double
 // period (step 8); partner, J is tested for another member of R's merged group. Ordinary callers
-// ask with only the size.
+// ask with only the size. rulesOnly asks whether the slot keeps every rule the scorer enforces,
+// leaving out what only steers a run: the reservation for wanted counts (step 11), the shape of
+// double periods (step 8 for subjects that want them) and the gate (step 26).
 struct RankQuery {
     LessonSize size = LessonSize::Whole;
     bool run = false;
     bool pair = false;
     bool partner = false;
+    bool rulesOnly = false;
 };
 
 class SlotRanker {
