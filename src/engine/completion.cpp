@@ -52,7 +52,7 @@ public:
         const int lessonsLeft = (before + kWholeUnits - 1) / kWholeUnits;
         const int64_t N = m_.slotCount();
         budget_ = limits_.steps > 0 ? limits_.steps : std::min<int64_t>(1'500'000, N * 400 * (lessonsLeft + 8));
-        stallLimit_ = std::max<int64_t>(20'000, N * 1000);
+        stallLimit_ = std::max<int64_t>(20'000, N * 2000);
         if (before > 0)
             placeLeftovers();
         lastGain_ = steps_;
@@ -186,15 +186,20 @@ private:
         struct Candidate {
             int J;
             std::vector<int32_t> blockers;
+            size_t cost;  // fewer lessons to move first, and a double broken up last
         };
         std::vector<Candidate> candidates;
         std::vector<int32_t> blockers;
         for (int J = 1; J <= N; ++J)
-            if (!tabu(R, J) && blockersAt(R, J, blockers) && blockers.size() <= (m_.merged(R) ? 4u : 2u))
-                candidates.push_back({J, blockers});
+            if (!tabu(R, J) && blockersAt(R, J, blockers) && blockers.size() <= (m_.merged(R) ? 4u : 2u)) {
+                size_t cost = 2 * blockers.size();
+                for (int32_t x : blockers)
+                    cost += inDouble(x, J) ? 1 : 0;
+                candidates.push_back({J, blockers, cost});
+            }
         rng_.shuffle(candidates.begin(), candidates.end());
         std::stable_sort(candidates.begin(), candidates.end(),
-                         [](const Candidate& a, const Candidate& b) { return a.blockers.size() < b.blockers.size(); });
+                         [](const Candidate& a, const Candidate& b) { return a.cost < b.cost; });
         for (const Candidate& cand : candidates) {
             if (stopped())
                 return false;
