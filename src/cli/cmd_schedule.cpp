@@ -76,8 +76,12 @@ std::vector<int32_t> parseClasses(const std::string& text, const engine::Timetab
 int runSchedule(const std::vector<std::string>& raw)
 {
     Args args(raw);
-    args.allowOnly({"--effort", "--seed", "--classes", "--complete"});
-    if (args.positional().size() != 1)
+    args.allowOnly({"--effort", "--seed", "--classes", "--complete", "--explain"});
+    // --explain takes no value: a word after it is the file.
+    std::vector<std::string> files = args.positional();
+    if (args.has("--explain") && !args.value("--explain").empty())
+        files.push_back(args.value("--explain"));
+    if (files.size() != 1)
         usageError("schedule takes one file");
     int effortButton = 0;
     if (args.has("--effort")) {
@@ -101,7 +105,7 @@ int runSchedule(const std::vector<std::string>& raw)
     gCancel.store(false);
     InterruptCancels interrupts;
     store::DataFile file;
-    openDataFileOrThrow(file, args.positional()[0]);
+    openDataFileOrThrow(file, files[0]);
     auto& db = file.db();
     engine::TimetableModel m;
     engine::loadBaseData(db, m);
@@ -121,6 +125,9 @@ int runSchedule(const std::vector<std::string>& raw)
     std::fprintf(stderr, "\rseed %u\n", result.seed);
     for (const auto& line : result.lines)
         std::cout << line << "\n";
+    if (args.has("--explain"))
+        for (const auto& line : result.explanations)
+            std::cout << line << "\n";
     file.close();
     return result.cancelled ? 130 : 0;
 }
@@ -145,9 +152,9 @@ int runVerify(const std::vector<std::string>& raw)
 }
 
 const RegisterCommand scheduleCommand(
-    {"schedule", "FILE [--effort 1|5|10] [--seed N] [--classes ID,...] [--complete on|off]",
+    {"schedule", "FILE [--effort 1|5|10] [--seed N] [--classes ID,...] [--complete on|off] [--explain]",
      "automatic run with the stored options (the effort and completion given replace the stored ones); the "
-     "classes not listed keep their timetable; Ctrl-C cancels and leaves the file as it was (exit 130)",
+     "classes not listed keep their timetable; --explain adds why each unplaced lesson found no slot; Ctrl-C cancels and leaves the file as it was (exit 130)",
      runSchedule});
 const RegisterCommand verifyCommand(
     {"verify", "FILE",

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <deque>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace qv::engine {
@@ -372,6 +373,52 @@ DoubleCount countDoubles(const TimetableModel& m)
         n.placed += std::min(w, pairsOf(m, d));
     }
     return n;
+}
+
+std::vector<std::string> explainUnplaced(const TimetableModel& m, const SlotRanker& ranker)
+{
+    static const char* const kVetoText[] = {"其他",         "固定活动",         "预设不排",     "同时上课班数已满",
+                                            "教师已有课",   "午休前后连课",     "科目相邻或同日互斥", "连堂规则",
+                                            "自定条件不排", "自定节数上限",     "留给自定条件", "配偶教师或合班班级不便",
+                                            "同年级进度一致", "分数未达门槛"};
+    std::vector<std::string> lines;
+    for (int32_t d : m.demandsInRunOrder()) {
+        const int c = m.RenkeBan[z(d)], t = m.RenkeTea[z(d)];
+        const int32_t left = m.remainingUnits(d);
+        if (m.classExcluded(c) || left <= 0)
+            continue;
+        const LessonSize size = left % kWholeUnits != 0 ? LessonSize::Half : LessonSize::Whole;
+        auto free = [&](int32_t a, int32_t b) {
+            return size == LessonSize::Half ? TimetableModel::freeForHalf(a, b) : TimetableModel::freeForWhole(a, b);
+        };
+        std::map<std::string, int> reasons;
+        std::vector<std::string> order;
+        auto count = [&](const std::string& why) {
+            if (reasons[why]++ == 0)
+                order.push_back(why);
+        };
+        for (int J = 1; J <= m.slotCount(); ++J) {
+            bool membersBusy = false;
+            for (int32_t e : m.groupDemands(m.RenkeHeban[z(d)]))
+                membersBusy = membersBusy || (e != d && !free(m.Renke_B(m.RenkeBan[z(e)], J), m.Renke_B2(m.RenkeBan[z(e)], J)));
+            if (m.fixedActivity(c, J))
+                count("固定活动");
+            else if (!free(m.Renke_B(c, J), m.Renke_B2(c, J)))
+                count("班级已有课");
+            else if (!free(m.Renke_T(t, J), m.Renke_T2(t, J)))
+                count("教师已有课");
+            else if (membersBusy)
+                count("合班班级已有课");
+            else
+                count(kVetoText[static_cast<size_t>(ranker.whyVetoed(d, J, {.size = size}))]);
+        }
+        std::string text = m.BanName[z(c)] + m.KemuName[z(m.RenkeKe[z(d)])] + "(" + m.TeaName[z(t)] + ")有" +
+                           unitsText(left) + "节未排：";
+        for (size_t i = 0; i < order.size(); ++i)
+            text += (i ? "，" : "") + order[i] + std::to_string(reasons[order[i]]) + "个课节";
+        lines.push_back(text + "。");
+    }
+    return lines;
 }
 
 CompletionResult completeTimetable(Placement& p, RunProgress& progress, const CompletionLimits& limits)

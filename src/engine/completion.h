@@ -11,6 +11,8 @@
 #include "engine/run_progress.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace qv::engine {
 
@@ -36,5 +38,10 @@ struct DoubleCount {
     int wanted = 0;
 };
 DoubleCount countDoubles(const TimetableModel& m);
+
+// For every assignment with lessons still unplaced, one line: why each slot of the week refuses
+// the next lesson (a fixed activity, the class's or the teacher's lesson there, or the rule the
+// scorer vetoes with), with the number of slots per reason.
+std::vector<std::string> explainUnplaced(const TimetableModel& m, const SlotRanker& ranker);
 
 }  // namespace qv::engine

@@ -206,6 +206,8 @@ RunResult runScheduling(store::Database& db, TimetableModel& m, const RunRequest
     CompletionResult completion;
     if (request.complete && !cancelled())
         completion = completeTimetable(placement, progress, request.completion);
+    if (!cancelled())
+        result.explanations = explainUnplaced(m, ranker);
 
     // Step 15.
     if (cancelled()) {

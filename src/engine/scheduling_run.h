@@ -36,6 +36,7 @@ struct RunResult {
     int32_t placedUnits = 0;  // units placed in them
     std::vector<std::string> lines;  // the summary shown to the user
     bool completionTimedOut = false;  // the completion stage's safety stop fired
+    std::vector<std::string> explanations;  // one line per assignment with lessons unplaced
 };
 
 inline constexpr const char* kRunCancelledText = "中途取消排课";

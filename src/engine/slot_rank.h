@@ -25,6 +25,12 @@ struct RankQuery {
     bool rulesOnly = false;
 };
 
+// The step whose veto makes a slot score 0, for explanations.
+enum class Veto : uint8_t {
+    None, Blocked, NeverMark, Parallel, TeacherCell, NoonBreak, AdjacencyOrExclusion, Consecutive, CustomNever,
+    CountLimit, Reservation, PartnerOrGroup, Progress, Gate
+};
+
 class SlotRanker {
 public:
     // Builds the lookups the scorer needs from the loaded model (demands, grades, pairs, custom
@@ -32,6 +38,8 @@ public:
     explicit SlotRanker(const TimetableModel& m);
 
     int32_t PaiRank(int32_t R, int J, RankQuery q = {}) const;
+    // The first step that vetoes R at J (None where PaiRank scores it): the same steps in order.
+    Veto whyVetoed(int32_t R, int J, RankQuery q = {}) const;
 
     // Scores N slots for one lesson of R, from slot first onwards and wrapping after N, into
     // score[0..N-1] and slot[0..N-1]: the same numbers as N calls of PaiRank, but what does not
@@ -89,6 +97,8 @@ private:
         Req teacherReq(int scope, int i) const { return {tea[scope][0][i], tea[scope][1][i], tea[scope][2][i]}; }
     };
 
+    // Fills the call's slot-independent fields.
+    void prepare(Call& x, int32_t R, int J, RankQuery q) const;
     bool blocked(const Call& x) const;                  // step 1
     bool presetMarks(Call& x) const;                    // step 2
     bool parallelCapacity(const Call& x) const;         // step 3

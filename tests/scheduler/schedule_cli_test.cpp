@@ -66,7 +66,8 @@ TEST(ScheduleCli, Arguments)
 {
     ClosedDemo demo(DemoSize::Small);
     const std::string before = demo.tables();
-    for (const char* bad : {"--effort 3", "--seed x", "--seed -1", "--classes 99", "--classes 1,x", "--frobnicate 1"})
+    for (const char* bad : {"--effort 3", "--seed x", "--seed -1", "--classes 99", "--classes 1,x", "--frobnicate 1",
+                            "--complete maybe", "--complete"})
         EXPECT_EQ(cli("schedule " + quote(demo.path) + " " + bad).exitCode, 2) << bad;
     EXPECT_EQ(cli("schedule").exitCode, 2);
     EXPECT_EQ(cli("schedule " + quote(demo.dir.file("none.dat"))).exitCode, 1);

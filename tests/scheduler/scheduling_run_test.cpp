@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace qv::engine {
 namespace {
 
@@ -167,6 +169,29 @@ TEST(SchedulingRun, AllPlacedOnlyWhenEveryAssignmentIsExact)
     ASSERT_EQ(v.violations, 1);
     EXPECT_NE(v.findings[0].text.find("class 班3, 科2 (师2): 2 lessons placed of 1 a week"), std::string::npos)
         << v.findings[0].text;
+}
+
+// Why a lesson is left: per slot the first thing in its way, counted.
+TEST(SchedulingRun, ExplainsEveryUnplacedLesson)
+{
+    test::SchoolFile f({1}, 4, 0, 0);
+    f.addSchool(1, 2, 2);
+    f.addAssignment(1, 1, 1, 30);
+    f.addAssignment(2, 1, 2, 20);
+    f.addFixed(1, 4, 1, "班会");
+    f.db().exec(test::kTeacherMark, 2, 1, 3, 3);  // teacher 2 never in period 3
+    const RunResult r = schedule(f.db(), request(1, 1));
+    ASSERT_EQ(r.placedUnits, 30);
+    std::vector<std::string> lines = r.explanations;
+    std::sort(lines.begin(), lines.end());
+    // Subject 1 holds one of periods 1..3 or subject 2 holds two of them, period 3 is never
+    // teacher 2's: which lessons were left depends on the order, the reasons do not.
+    ASSERT_FALSE(lines.empty());
+    for (const auto& line : lines) {
+        EXPECT_NE(line.find("节未排："), std::string::npos) << line;
+        EXPECT_NE(line.find("固定活动1个课节"), std::string::npos) << line;
+        EXPECT_NE(line.find("班级已有课"), std::string::npos) << line;
+    }
 }
 
 TEST(SchedulingRun, SameSeedSameTimetable)
