@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 namespace qv::cli {
@@ -135,15 +136,32 @@ int runSchedule(const std::vector<std::string>& raw)
 int runVerify(const std::vector<std::string>& raw)
 {
     Args args(raw);
-    args.allowOnly({});
-    if (args.positional().size() != 1)
+    args.allowOnly({"--quality", "--json"});
+    // The two options take no value: a word after one of them is the file.
+    std::vector<std::string> files = args.positional();
+    for (const char* flag : {"--quality", "--json"})
+        if (args.has(flag) && !args.value(flag).empty())
+            files.push_back(args.value(flag));
+    if (files.size() != 1)
         usageError("verify takes one file");
+    if (args.has("--json") && !args.has("--quality"))
+        usageError("--json goes with --quality");
     store::DataFile file;
-    openDataFileOrThrow(file, args.positional()[0]);
+    openDataFileOrThrow(file, files[0]);
     const engine::VerifyReport report = engine::verifyTimetable(file.db());
+    std::optional<engine::QualityReport> quality;
+    if (args.has("--quality"))
+        quality = engine::timetableQuality(file.db());
     file.close();
     for (const auto& f : report.findings)
         std::cout << f.text << "\n";
+    if (quality) {
+        if (args.has("--json"))
+            std::cout << quality->json() << "\n";
+        else
+            for (const auto& line : quality->lines())
+                std::cout << line << "\n";
+    }
     if (report.unplaced > 0)
         std::cout << "unplaced: " << engine::unitsText(report.unplaced) << "\n";
     std::cout << "lessons: " << report.lessons << ", violations: " << report.violations
@@ -157,9 +175,10 @@ const RegisterCommand scheduleCommand(
      "classes not listed keep their timetable; --explain adds why each unplaced lesson found no slot; Ctrl-C cancels and leaves the file as it was (exit 130)",
      runSchedule});
 const RegisterCommand verifyCommand(
-    {"verify", "FILE",
+    {"verify", "FILE [--quality [--json]]",
      "checks the stored timetable against the hard rules: one line per violation or warning, then the counts; "
-     "exit 1 on any violation",
+     "--quality adds lessons and doubles placed, subjects twice a day, teachers' idle periods and days, class days "
+     "starting late (--json: as one JSON object); exit 1 on any violation",
      runVerify});
 
 }  // namespace

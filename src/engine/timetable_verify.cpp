@@ -1,5 +1,6 @@
 #include "engine/timetable_verify.h"
 
+#include "engine/completion.h"
 #include "engine/constraints.h"
 #include "engine/inputs.h"
 #include "engine/timetable_model.h"
@@ -447,6 +448,71 @@ private:
 };
 
 }  // namespace
+
+QualityReport timetableQuality(store::Database& db)
+{
+    TimetableModel m;
+    loadBaseData(db, m);
+    LoadKechenMin(db, m);
+    QualityReport q;
+    for (int32_t d = 0; d < m.RenKeNum; ++d) {
+        q.totalUnits += m.RenkeJieshu[z(d)];
+        q.placedUnits += std::min(m.Paied(d), m.RenkeJieshu[z(d)]);
+    }
+    const DoubleCount doubles = countDoubles(m);
+    q.doublesPlaced = doubles.placed;
+    q.doublesWanted = doubles.wanted;
+    const int P = m.periodsPerDay();
+    for (int day = 1; day <= m.theDay; ++day) {
+        const int first = m.slotOfOrdinal(day, 1);
+        for (int c = 1; c <= m.MaxBanID; ++c) {
+            std::map<int, int> perSubject;
+            bool any = false;
+            for (int s = first; s < first + P; ++s)
+                for (int32_t d : {m.Renke_B(c, s), m.Renke_B2(c, s)})
+                    if (d >= 0) {
+                        any = true;
+                        ++perSubject[m.RenkeKe[z(d)]];
+                    }
+            for (const auto& [k, n] : perSubject)
+                q.subjectTwiceADay += n > 1 && m.lianpai[z(k)] == 0;
+            q.firstPeriodGaps += any && m.Renke_B(c, first) < 0 && m.Renke_B2(c, first) < 0;
+        }
+        for (int t = 1; t <= m.TeaOldNum; ++t) {
+            int firstLesson = 0, lastLesson = 0, taught = 0;
+            for (int s = first; s < first + P; ++s)
+                if (m.teacherTeaches(t, s)) {
+                    firstLesson = firstLesson ? firstLesson : s;
+                    lastLesson = s;
+                    ++taught;
+                }
+            if (taught > 0) {
+                ++q.teacherDays;
+                q.teacherIdle += lastLesson - firstLesson + 1 - taught;
+            }
+        }
+    }
+    return q;
+}
+
+std::vector<std::string> QualityReport::lines() const
+{
+    return {"lessons placed: " + unitsText(placedUnits) + " of " + unitsText(totalUnits),
+            "doubles placed: " + std::to_string(doublesPlaced) + " of " + std::to_string(doublesWanted),
+            "subject more than once a day: " + std::to_string(subjectTwiceADay),
+            "teacher idle periods: " + std::to_string(teacherIdle),
+            "teacher days: " + std::to_string(teacherDays),
+            "class days starting late: " + std::to_string(firstPeriodGaps)};
+}
+
+std::string QualityReport::json() const
+{
+    return "{\"lessonsPlaced\": " + unitsText(placedUnits) + ", \"lessonsTotal\": " + unitsText(totalUnits) +
+           ", \"doublesPlaced\": " + std::to_string(doublesPlaced) + ", \"doublesWanted\": " + std::to_string(doublesWanted) +
+           ", \"subjectMoreThanOnceADay\": " + std::to_string(subjectTwiceADay) +
+           ", \"teacherIdlePeriods\": " + std::to_string(teacherIdle) + ", \"teacherDays\": " + std::to_string(teacherDays) +
+           ", \"classDaysStartingLate\": " + std::to_string(firstPeriodGaps) + "}";
+}
 
 VerifyReport verifyTimetable(store::Database& db)
 {

@@ -33,4 +33,17 @@ struct VerifyReport {
 // Loads the base data, the marks and conditions and the stored lessons, and checks them.
 VerifyReport verifyTimetable(store::Database& db);
 
+// How good a stored timetable is, beyond its rules.
+struct QualityReport {
+    int32_t placedUnits = 0, totalUnits = 0;
+    int doublesPlaced = 0, doublesWanted = 0;
+    int subjectTwiceADay = 0;   // (class, day, subject) without double periods holding it more than once
+    int teacherIdle = 0;        // empty periods between a teacher's first and last lesson of a day
+    int teacherDays = 0;        // days on which teachers teach, summed over the teachers
+    int firstPeriodGaps = 0;    // class days that start after the first period
+    std::vector<std::string> lines() const;
+    std::string json() const;
+};
+QualityReport timetableQuality(store::Database& db);
+
 }  // namespace qv::engine

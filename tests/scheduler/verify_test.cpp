@@ -234,5 +234,31 @@ TEST(Verify, FindingsOneByOne)
     }
 }
 
+// Teacher 1 teaches class 1 in periods 1 and 3 of Monday (one idle period, subject 1 twice that
+// day); class 2 starts Monday in period 2 with teacher 2; subject 3 wants a double, placed.
+TEST(Verify, QualityCounts)
+{
+    School s;
+    s.db().exec("update kemubd set lianpai=1 where kemuid=3");
+    s.assign();
+    s.f.addLesson(1, 1, 1, 1, 1);
+    s.f.addLesson(1, 3, 1, 1, 1);
+    s.f.addLesson(1, 2, 2, 2, 2);
+    s.f.addLesson(2, 1, 3, 3, 3);
+    s.f.addLesson(2, 2, 3, 3, 3);
+    const QualityReport q = timetableQuality(s.db());
+    EXPECT_EQ(q.placedUnits, 50);
+    EXPECT_EQ(q.totalUnits, 800);
+    EXPECT_EQ(q.doublesPlaced, 1);
+    EXPECT_EQ(q.doublesWanted, 4);
+    EXPECT_EQ(q.subjectTwiceADay, 1) << "a double is no repeat";
+    EXPECT_EQ(q.teacherIdle, 1);
+    EXPECT_EQ(q.teacherDays, 3);
+    EXPECT_EQ(q.firstPeriodGaps, 1);
+    EXPECT_EQ(q.json(), "{\"lessonsPlaced\": 5, \"lessonsTotal\": 80, \"doublesPlaced\": 1, \"doublesWanted\": 4, "
+                        "\"subjectMoreThanOnceADay\": 1, \"teacherIdlePeriods\": 1, \"teacherDays\": 3, "
+                        "\"classDaysStartingLate\": 1}");
+}
+
 }  // namespace
 }  // namespace qv::engine
