@@ -10,6 +10,7 @@
 #include "engine/timetable_verify.h"
 #include "store/datafile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -77,7 +78,7 @@ std::vector<int32_t> parseClasses(const std::string& text, const engine::Timetab
 int runSchedule(const std::vector<std::string>& raw)
 {
     Args args(raw);
-    args.allowOnly({"--effort", "--seed", "--classes", "--complete", "--explain"});
+    args.allowOnly({"--effort", "--seed", "--classes", "--complete", "--explain", "--tries"});
     // --explain takes no value: a word after it is the file.
     std::vector<std::string> files = args.positional();
     if (args.has("--explain") && !args.value("--explain").empty())
@@ -94,6 +95,14 @@ int runSchedule(const std::vector<std::string>& raw)
     std::optional<uint32_t> seed;
     if (args.has("--seed"))
         seed = parseSeed(args.value("--seed"));
+    int tries = 1;
+    if (args.has("--tries")) {
+        const std::string t = args.value("--tries");
+        const bool digits = !t.empty() && t.size() <= 2 && std::all_of(t.begin(), t.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+        tries = digits ? std::stoi(t) : 0;
+        if (tries < 1 || tries > 64)
+            usageError("--tries takes a number 1..64");
+    }
     std::optional<bool> complete;
     if (args.has("--complete")) {
         const std::string c = args.value("--complete");
@@ -119,6 +128,7 @@ int runSchedule(const std::vector<std::string>& raw)
         request.classes = parseClasses(args.value("--classes"), m, db);
     request.seed = seed;
     request.complete = complete ? *complete : engine::loadCompleteOption(db);
+    request.tries = tries;
     request.cancel = &gCancel;
     request.progress = [](int percent) { std::fprintf(stderr, "\r%3d%%", percent); };
 
@@ -170,9 +180,9 @@ int runVerify(const std::vector<std::string>& raw)
 }
 
 const RegisterCommand scheduleCommand(
-    {"schedule", "FILE [--effort 1|5|10] [--seed N] [--classes ID,...] [--complete on|off] [--explain]",
+    {"schedule", "FILE [--effort 1|5|10] [--seed N] [--classes ID,...] [--complete on|off] [--tries N] [--explain]",
      "automatic run with the stored options (the effort and completion given replace the stored ones); the "
-     "classes not listed keep their timetable; --explain adds why each unplaced lesson found no slot; Ctrl-C cancels and leaves the file as it was (exit 130)",
+     "classes not listed keep their timetable; --tries runs seeds N.. side by side and keeps the best (the seed shown repeats it alone); --explain adds why each unplaced lesson found no slot; Ctrl-C cancels and leaves the file as it was (exit 130)",
      runSchedule});
 const RegisterCommand verifyCommand(
     {"verify", "FILE [--quality [--json]]",

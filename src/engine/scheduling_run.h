@@ -26,6 +26,7 @@ struct RunRequest {
     std::function<void(int)> progress;     // whole percent, called when it changes
     const std::atomic<bool>* cancel = nullptr;  // set from anywhere to stop the run
     bool complete = true;                  // the completion stage after the placement passes
+    int tries = 1;                         // seeds seed, seed + 1, ... side by side; the best is kept
     CompletionLimits completion;
 };
 

@@ -454,6 +454,11 @@ QualityReport timetableQuality(store::Database& db)
     TimetableModel m;
     loadBaseData(db, m);
     LoadKechenMin(db, m);
+    return qualityOf(m);
+}
+
+QualityReport qualityOf(const TimetableModel& m)
+{
     QualityReport q;
     for (int32_t d = 0; d < m.RenKeNum; ++d) {
         q.totalUnits += m.RenkeJieshu[z(d)];

@@ -45,5 +45,7 @@ struct QualityReport {
     std::string json() const;
 };
 QualityReport timetableQuality(store::Database& db);
+class TimetableModel;
+QualityReport qualityOf(const TimetableModel& m);  // of the model's grids
 
 }  // namespace qv::engine

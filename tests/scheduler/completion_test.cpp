@@ -151,6 +151,33 @@ TEST(Completion, SameSeedSameTimetableAndTheOptionIsStored)
     EXPECT_EQ(demo.db().queryInt("select count(*) from setting where setName=?", kCompleteSetting), 1);
 }
 
+// Tries run side by side on seeds seed, seed + 1, ...; the kept one is the timetable its seed
+// gives alone, and the same seed gives the same choice.
+TEST(Completion, TriesKeepTheBestAndRepeat)
+{
+    test::DemoFile demo(DemoSize::Small, 4);
+    demo.db().exec("update jieshu set aft=aft-1");  // lessons left over
+    TimetableModel m;
+    loadBaseData(demo.db(), m);
+    RunRequest r;
+    r.options = loadPaiOpt(demo.db());
+    r.options.ItmVar[1] = 1;  // as schedule() runs
+    r.seed = 40;
+    r.tries = 3;
+    const RunResult best = runScheduling(demo.db(), m, r);
+    EXPECT_GE(best.seed, 40u);
+    EXPECT_LE(best.seed, 42u);
+    const auto kept = rows(demo.db());
+    for (uint32_t s = 40; s <= 42; ++s)
+        EXPECT_LE(schedule(demo.db(), s, true).placedUnits, best.placedUnits) << "seed " << s;
+    EXPECT_EQ(schedule(demo.db(), best.seed, true).lines, best.lines);
+    EXPECT_EQ(rows(demo.db()), kept);
+    TimetableModel again;
+    loadBaseData(demo.db(), again);
+    EXPECT_EQ(runScheduling(demo.db(), again, r).seed, best.seed);
+    EXPECT_EQ(rows(demo.db()), kept);
+}
+
 // A step budget, not the clock, ends the search: the same budget gives the same timetable, and
 // the safety stop is said when it fires.
 TEST(Completion, BudgetAndSafetyStop)
