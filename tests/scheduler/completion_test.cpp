@@ -50,7 +50,7 @@ void drawSchool(test::SchoolFile& f, uint32_t seed)
     Random r(seed);
     const int days = r.between(1, 3), mor = r.between(2, 4), aft = r.between(0, 3);
     for (int w = 1; w <= days; ++w)
-        db.exec("insert into daybd(dayid, dayname) values(?, ?)", w, "d" + std::to_string(w));
+        db.exec("insert into daybd(dayid, dayname) values(?, ?)", w, std::to_string(w));
     db.exec("insert into jieshu(mor, aft, nig) values(?, ?, 0)", mor, aft);
     const int slots = days * (mor + aft);
     const int classes = r.between(1, 3), subjects = r.between(2, 4), teachers = r.between(2, 4);
