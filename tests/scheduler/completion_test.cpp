@@ -23,6 +23,7 @@ RunResult schedule(store::Database& db, uint32_t seed, bool complete, int effort
     r.options.ItmVar[1] = effortButton;
     r.seed = seed;
     r.complete = complete;
+    r.completion.seconds = 3600;  // the step budget decides, even on a slow sanitizer build
     return runScheduling(db, m, r);
 }
 
@@ -164,6 +165,7 @@ TEST(Completion, TriesKeepTheBestAndRepeat)
     r.options.ItmVar[1] = 1;  // as schedule() runs
     r.seed = 40;
     r.tries = 3;
+    r.completion.seconds = 3600;
     const RunResult best = runScheduling(demo.db(), m, r);
     EXPECT_GE(best.seed, 40u);
     EXPECT_LE(best.seed, 42u);
