@@ -2,7 +2,7 @@
 // (every kechenbd row, ranks included) and the summary lines; with --dump DIR also writes them
 // out in full. A change that should only make the scheduler faster must leave every line as it was.
 //
-//   schedule_digest [--dump DIR] [--case NAME] [--effort 1|5|10] [--slow]
+//   schedule_digest [--dump DIR] [--case NAME] [--effort 1|5|10] [--slow] [--complete]
 
 #include "engine/constraints.h"
 #include "engine/demo_school.h"
@@ -51,6 +51,7 @@ int main(int argc, char** argv)
 {
     std::string dumpDir, only;
     bool slow = false;
+    bool complete = false;  // the recorded digests hold the specified run
     int onlyEffort = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -62,6 +63,8 @@ int main(int argc, char** argv)
             onlyEffort = std::atoi(argv[++i]);
         else if (a == "--slow")
             slow = true;
+        else if (a == "--complete")
+            complete = true;
     }
     // "thin" is the large school without its evening periods where only classes 1..8 are
     // scheduled: an overfull large week that runs in seconds.
@@ -106,6 +109,7 @@ int main(int argc, char** argv)
                 request.options.ItmVar[1] = button;
                 request.seed = seed;
                 request.classes = s.classes;
+                request.complete = complete;
                 const auto start = std::chrono::steady_clock::now();
                 engine::TimetableModel m;
                 engine::loadBaseData(file.db(), m);

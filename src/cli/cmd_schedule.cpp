@@ -10,10 +10,12 @@
 #include "engine/timetable_verify.h"
 #include "store/datafile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 namespace qv::cli {
@@ -76,8 +78,12 @@ std::vector<int32_t> parseClasses(const std::string& text, const engine::Timetab
 int runSchedule(const std::vector<std::string>& raw)
 {
     Args args(raw);
-    args.allowOnly({"--effort", "--seed", "--classes"});
-    if (args.positional().size() != 1)
+    args.allowOnly({"--effort", "--seed", "--classes", "--complete", "--explain", "--tries"});
+    // --explain takes no value: a word after it is the file.
+    std::vector<std::string> files = args.positional();
+    if (args.has("--explain") && !args.value("--explain").empty())
+        files.push_back(args.value("--explain"));
+    if (files.size() != 1)
         usageError("schedule takes one file");
     int effortButton = 0;
     if (args.has("--effort")) {
@@ -89,12 +95,27 @@ int runSchedule(const std::vector<std::string>& raw)
     std::optional<uint32_t> seed;
     if (args.has("--seed"))
         seed = parseSeed(args.value("--seed"));
+    int tries = 1;
+    if (args.has("--tries")) {
+        const std::string t = args.value("--tries");
+        const bool digits = !t.empty() && t.size() <= 2 && std::all_of(t.begin(), t.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+        tries = digits ? std::stoi(t) : 0;
+        if (tries < 1 || tries > 64)
+            usageError("--tries takes a number 1..64");
+    }
+    std::optional<bool> complete;
+    if (args.has("--complete")) {
+        const std::string c = args.value("--complete");
+        if (c != "on" && c != "off")
+            usageError("--complete takes on or off");
+        complete = c == "on";
+    }
 
     // From here on Ctrl-C only asks the run to stop, so the file is always closed properly.
     gCancel.store(false);
     InterruptCancels interrupts;
     store::DataFile file;
-    openDataFileOrThrow(file, args.positional()[0]);
+    openDataFileOrThrow(file, files[0]);
     auto& db = file.db();
     engine::TimetableModel m;
     engine::loadBaseData(db, m);
@@ -106,6 +127,8 @@ int runSchedule(const std::vector<std::string>& raw)
     if (args.has("--classes"))
         request.classes = parseClasses(args.value("--classes"), m, db);
     request.seed = seed;
+    request.complete = complete ? *complete : engine::loadCompleteOption(db);
+    request.tries = tries;
     request.cancel = &gCancel;
     request.progress = [](int percent) { std::fprintf(stderr, "\r%3d%%", percent); };
 
@@ -113,6 +136,9 @@ int runSchedule(const std::vector<std::string>& raw)
     std::fprintf(stderr, "\rseed %u\n", result.seed);
     for (const auto& line : result.lines)
         std::cout << line << "\n";
+    if (args.has("--explain"))
+        for (const auto& line : result.explanations)
+            std::cout << line << "\n";
     file.close();
     return result.cancelled ? kExitCancelled : kExitOk;
 }
@@ -120,29 +146,49 @@ int runSchedule(const std::vector<std::string>& raw)
 int runVerify(const std::vector<std::string>& raw)
 {
     Args args(raw);
-    args.allowOnly({});
-    if (args.positional().size() != 1)
+    args.allowOnly({"--quality", "--json"});
+    // The two options take no value: a word after one of them is the file.
+    std::vector<std::string> files = args.positional();
+    for (const char* flag : {"--quality", "--json"})
+        if (args.has(flag) && !args.value(flag).empty())
+            files.push_back(args.value(flag));
+    if (files.size() != 1)
         usageError("verify takes one file");
+    if (args.has("--json") && !args.has("--quality"))
+        usageError("--json goes with --quality");
     store::DataFile file;
-    openDataFileOrThrow(file, args.positional()[0]);
+    openDataFileOrThrow(file, files[0]);
     const engine::VerifyReport report = engine::verifyTimetable(file.db());
+    std::optional<engine::QualityReport> quality;
+    if (args.has("--quality"))
+        quality = engine::timetableQuality(file.db());
     file.close();
     for (const auto& f : report.findings)
         std::cout << f.text << "\n";
+    if (quality) {
+        if (args.has("--json"))
+            std::cout << quality->json() << "\n";
+        else
+            for (const auto& line : quality->lines())
+                std::cout << line << "\n";
+    }
+    if (report.unplaced > 0)
+        std::cout << "unplaced: " << engine::unitsText(report.unplaced) << "\n";
     std::cout << "lessons: " << report.lessons << ", violations: " << report.violations
               << ", warnings: " << report.warnings << "\n";
     return report.violations > 0 ? kExitFinding : kExitOk;
 }
 
 const RegisterCommand scheduleCommand(
-    {"schedule", "FILE [--effort 1|5|10] [--seed N] [--classes ID,...]",
-     "automatic run with the stored options (the effort given replaces the stored one); the classes not "
-     "listed keep their timetable; Ctrl-C cancels and leaves the file as it was (exit 130)",
+    {"schedule", "FILE [--effort 1|5|10] [--seed N] [--classes ID,...] [--complete on|off] [--tries N] [--explain]",
+     "automatic run with the stored options (the effort and completion given replace the stored ones); the "
+     "classes not listed keep their timetable; --tries runs seeds N.. side by side and keeps the best (the seed shown repeats it alone); --explain adds why each unplaced lesson found no slot; Ctrl-C cancels and leaves the file as it was (exit 130)",
      runSchedule});
 const RegisterCommand verifyCommand(
-    {"verify", "FILE",
+    {"verify", "FILE [--quality [--json]]",
      "checks the stored timetable against the hard rules: one line per violation or warning, then the counts; "
-     "exit 1 on any violation",
+     "--quality adds lessons and doubles placed, subjects twice a day, teachers' idle periods and days, class days "
+     "starting late (--json: as one JSON object); exit 1 on any violation",
      runVerify});
 
 }  // namespace

@@ -182,6 +182,21 @@ void loadTeacherMarks(store::Database& db, TimetableModel& m)
     }
 }
 
+// A merged group never holds a half lesson (the merged-class window refuses one and its repair
+// takes it out). A file written elsewhere may hold one: such a member is taken as a lesson of its
+// own, as the repair would leave it, since placing its half lesson with the group's whole ones
+// over-places it and double-books the teacher. Returns the demands taken out of their groups.
+std::vector<int32_t> splitHalfMembers(std::vector<int32_t>& heban, const std::vector<int32_t>& units)
+{
+    std::vector<int32_t> out;
+    for (size_t i = 0; i < heban.size(); ++i)
+        if (heban[i] >= 1 && units[i] % kWholeUnits != 0) {
+            heban[i] = 0;
+            out.push_back(static_cast<int32_t>(i));
+        }
+    return out;
+}
+
 void buildDemands(store::Database& db, TimetableModel& m)
 {
     auto& tea = m.RenkeTea;
@@ -225,6 +240,7 @@ void buildDemands(store::Database& db, TimetableModel& m)
         ++j;
     }
     m.RenKeNum = j;
+    m.Ungrouped = splitHalfMembers(heban, units);
     // The spare half of each array holds substitutes' demands while a temporary timetable is open.
     for (auto* v : {&tea, &ban, &ke, &units, &heban})
         v->resize(m.demandCapacity(), 0);

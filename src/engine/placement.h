@@ -46,6 +46,7 @@ public:
     int repairLimit() const { return m_.EffortLevel > 5 ? 3 : 2; }
 
     TimetableModel& model() { return m_; }
+    Random& random() { return rng_; }  // the run's one generator, for the stages after placement
     const SlotRanker& ranker() const { return ranker_; }
 
 private:

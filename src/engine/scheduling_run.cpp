@@ -6,10 +6,14 @@
 #include "engine/preplacement.h"
 #include "engine/run_progress.h"
 #include "engine/slot_rank.h"
+#include "engine/timetable_verify.h"
 #include "store/database.h"
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
+#include <thread>
+#include <tuple>
 
 namespace qv::engine {
 
@@ -61,10 +65,28 @@ SavedUnits writeTimetableRows(store::Database& db, const TimetableModel& m)
     return u;
 }
 
+// The members the load took out of their merged groups, one line each, after the counts.
+std::vector<std::string> ungroupedLines(const TimetableModel& m)
+{
+    std::vector<std::string> lines;
+    for (int32_t d : m.Ungrouped) {
+        if (m.classExcluded(m.RenkeBan[z(d)]))
+            continue;
+        if (lines.empty())
+            lines.emplace_back();
+        lines.push_back(m.BanName[z(m.RenkeBan[z(d)])] + m.KemuName[z(m.RenkeKe[z(d)])] + "(" +
+                        m.TeaName[z(m.RenkeTea[z(d)])] + ")的合班课含半节课，不能合班，按单独的课排。");
+    }
+    return lines;
+}
+
 std::vector<std::string> summaryLines(const TimetableModel& m, const SavedUnits& u)
 {
     std::vector<std::string> lines;
-    if (u.sum == u.total) {
+    bool exact = true;  // equal totals can hide one demand over-placed and another short
+    for (int32_t d = 0; d < m.RenKeNum; ++d)
+        exact = exact && (m.classExcluded(m.RenkeBan[z(d)]) || u.placed[z(d)] == m.RenkeJieshu[z(d)]);
+    if (u.sum == u.total && exact) {
         lines.push_back("进行排课总节数：" + unitsText(u.total) + "，全部排完。");
     } else {
         lines.push_back("进行排课总节数：" + unitsText(u.total) + "节；已排总节数：" + unitsText(u.sum) + "节。");
@@ -83,6 +105,8 @@ std::vector<std::string> summaryLines(const TimetableModel& m, const SavedUnits&
         lines.push_back(m.BanName[z(c)] + m.KemuName[z(m.RenkeKe[z(d)])] + "(" + m.TeaName[z(m.RenkeTea[z(d)])] + ")有" +
                         unitsText(diff) + (diff > 0 ? "节未排。" : "节排出。"));
     }
+    for (const std::string& line : ungroupedLines(m))
+        lines.push_back(line);
     return lines;
 }
 
@@ -110,6 +134,17 @@ struct RunArraysGuard {
 
 }  // namespace
 
+bool loadCompleteOption(store::Database& db)
+{
+    return !db.hasRow("select 1 from setting where setName=? and setVar=?", kCompleteSetting, "关");
+}
+
+void writeCompleteOption(store::Database& db, bool on)
+{
+    db.exec("delete from setting where setName=?", kCompleteSetting);
+    db.exec("insert into setting(setName, setVar) values(?, ?)", kCompleteSetting, on ? "开" : "关");
+}
+
 uint32_t clockSeed()
 {
     const auto now = std::chrono::high_resolution_clock::now().time_since_epoch().count();
@@ -124,16 +159,12 @@ std::vector<std::string> SavePai(store::Database& db, const TimetableModel& m)
     return summaryLines(m, u);
 }
 
-RunResult runScheduling(store::Database& db, TimetableModel& m, const RunRequest& request)
-{
-    RunResult result;
-    result.seed = request.seed ? *request.seed : clockSeed();
-    RunProgress progress(request.progress);
-    auto cancelled = [&] { return request.cancel && request.cancel->load(std::memory_order_relaxed); };
+namespace {
 
-    // Steps 5 to 11: fresh grids, kept classes, conditions and options.
+// Steps 5 to 11: fresh grids, kept classes, conditions and options, read from the file.
+void prepareRun(store::Database& db, TimetableModel& m, const RunRequest& request, RunProgress& progress)
+{
     m.allocateRunArrays();
-    RunArraysGuard guard{m};
     progress.show(20);
     selectClasses(db, m, request.classes);
     loadKeptLessons(db, m);
@@ -146,9 +177,22 @@ RunResult runScheduling(store::Database& db, TimetableModel& m, const RunRequest
             m.TotalUnits += m.RenkeJieshu[z(d)];
     progress.show(0);
     m.UnitsDone = 0;
+}
 
+struct Placed {
+    uint32_t seed = 0;
+    CompletionResult completion;
+    std::vector<std::string> explanations;
+};
+
+// Steps 12 and 13 and the completion stage, in memory only: tries run this side by side.
+Placed placeRun(TimetableModel& m, const RunRequest& request, uint32_t seed, RunProgress& progress)
+{
+    auto cancelled = [&] { return request.cancel && request.cancel->load(std::memory_order_relaxed); };
+    Placed out;
+    out.seed = seed;
     const SlotRanker ranker(m);
-    Placement placement(m, ranker, result.seed, request.cancel);
+    Placement placement(m, ranker, seed, request.cancel);
 
     // Step 12.
     PaiTeshu(placement, progress);
@@ -171,6 +215,66 @@ RunResult runScheduling(store::Database& db, TimetableModel& m, const RunRequest
         }
     }
 
+    // Beyond the two passes: what is left, and the wanted doubles, by a deeper search.
+    if (request.complete && !cancelled())
+        out.completion = completeTimetable(placement, progress, request.completion);
+    if (!cancelled())
+        out.explanations = explainUnplaced(m, ranker);
+    return out;
+}
+
+// Better first: more lessons placed, then more wanted doubles, then fewer faults of quality.
+std::tuple<int32_t, int, int> tryRank(const TimetableModel& m)
+{
+    const QualityReport q = qualityOf(m);
+    return {-unplacedUnits(m), q.doublesPlaced, -(q.subjectTwiceADay + q.teacherIdle + q.firstPeriodGaps)};
+}
+
+}  // namespace
+
+RunResult runScheduling(store::Database& db, TimetableModel& m, const RunRequest& request)
+{
+    RunResult result;
+    result.seed = request.seed ? *request.seed : clockSeed();
+    RunProgress progress(request.progress);
+    auto cancelled = [&] { return request.cancel && request.cancel->load(std::memory_order_relaxed); };
+
+    RunArraysGuard guard{m};
+    prepareRun(db, m, request, progress);
+
+    // Several tries: seeds seed, seed + 1, ... each on a model of its own, one thread each; the
+    // first try reports progress, the best one is kept (the lower seed on a tie).
+    const int tries = std::max(1, request.tries);
+    std::vector<std::unique_ptr<TimetableModel>> others;  // their run arrays go with them
+    RunProgress silent;
+    for (int i = 1; i < tries; ++i) {
+        others.push_back(std::make_unique<TimetableModel>());
+        loadBaseData(db, *others.back());
+        prepareRun(db, *others.back(), request, silent);
+    }
+    std::vector<Placed> placed(static_cast<size_t>(tries));
+    {
+        std::vector<std::thread> threads;
+        for (int i = 1; i < tries; ++i)
+            threads.emplace_back([&, i] {
+                RunProgress quiet;
+                placed[z(i)] = placeRun(*others[z(i - 1)], request, result.seed + static_cast<uint32_t>(i), quiet);
+            });
+        placed[0] = placeRun(m, request, result.seed, progress);
+        for (auto& t : threads)
+            t.join();
+    }
+    TimetableModel* best = &m;
+    size_t bestIndex = 0;
+    for (int i = 1; i < tries && !cancelled(); ++i)
+        if (tryRank(*others[z(i - 1)]) > tryRank(*best)) {
+            best = others[z(i - 1)].get();
+            bestIndex = z(i);
+        }
+    result.seed = placed[bestIndex].seed;
+    result.explanations = placed[bestIndex].explanations;
+    const CompletionResult completion = placed[bestIndex].completion;
+
     // Step 15.
     if (cancelled()) {
         result.cancelled = true;
@@ -179,11 +283,16 @@ RunResult runScheduling(store::Database& db, TimetableModel& m, const RunRequest
     }
     store::Transaction tx(db);
     writePaiOptRows(db, request.options);
-    const SavedUnits u = writeTimetableRows(db, m);
+    writeCompleteOption(db, request.complete);
+    const SavedUnits u = writeTimetableRows(db, *best);
     tx.commit();
     result.totalUnits = u.total;
     result.placedUnits = u.sum;
-    result.lines = summaryLines(m, u);
+    result.lines = summaryLines(*best, u);
+    result.completionTimedOut = completion.timedOut;
+    if (completion.timedOut)
+        result.lines.push_back("补排到达" + unitsText(static_cast<int32_t>(request.completion.seconds * 10)) +
+                               "秒的安全时限，提前结束。");
     return result;
 }
 

@@ -3,6 +3,7 @@
 // lessons placed first, every other lesson placed demand by demand (twice over), and the result
 // written to kechenbd with the run's summary.
 
+#include "engine/completion.h"
 #include "engine/timetable_model.h"
 
 #include <atomic>
@@ -24,6 +25,9 @@ struct RunRequest {
     std::optional<uint32_t> seed;          // a fixed seed repeats a run exactly; else the clock
     std::function<void(int)> progress;     // whole percent, called when it changes
     const std::atomic<bool>* cancel = nullptr;  // set from anywhere to stop the run
+    bool complete = true;                  // the completion stage after the placement passes
+    int tries = 1;                         // seeds seed, seed + 1, ... side by side; the best is kept
+    CompletionLimits completion;
 };
 
 struct RunResult {
@@ -32,6 +36,8 @@ struct RunResult {
     int32_t totalUnits = 0;   // units to place in the selected classes
     int32_t placedUnits = 0;  // units placed in them
     std::vector<std::string> lines;  // the summary shown to the user
+    bool completionTimedOut = false;  // the completion stage's safety stop fired
+    std::vector<std::string> explanations;  // one line per assignment with lessons unplaced
 };
 
 inline constexpr const char* kRunCancelledText = "中途取消排课";
@@ -44,6 +50,11 @@ RunResult runScheduling(store::Database& db, TimetableModel& m, const RunRequest
 // Writes the run's timetable from the class grids into kechenbd and clears every lock, in one
 // transaction; returns the summary lines.
 std::vector<std::string> SavePai(store::Database& db, const TimetableModel& m);
+
+// The completion option, a row of its own in `setting` (older files have none: on).
+bool loadCompleteOption(store::Database& db);
+void writeCompleteOption(store::Database& db, bool on);
+inline constexpr const char* kCompleteSetting = "排课补全";
 
 // A seed from the clock, for runs that are not asked to repeat.
 uint32_t clockSeed();

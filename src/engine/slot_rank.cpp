@@ -8,13 +8,22 @@ namespace qv::engine {
 
 namespace {
 LessonSize lessonSize(bool isHalf) { return isHalf ? LessonSize::Half : LessonSize::Whole; }
+
+// Counts the scorer calls in progress, so that only an outermost call starts a new epoch.
+struct DepthGuard {
+    int& d;
+    explicit DepthGuard(int& v) : d(v) { ++d; }
+    ~DepthGuard() { --d; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+};
 }  // namespace
 
 // Everything one call works with: the demand, the slot, its rows and the running score.
 struct SlotRanker::Call {
     int32_t R = 0;
     int J = 0;
-    bool runProbe = false, pairProbe = false, isHalf = false, partnerProbe = false;
+    bool runProbe = false, pairProbe = false, isHalf = false, partnerProbe = false, rulesOnly = false;
     int c = 0, t = 0, k = 0;
     int N = 0, P = 0, D = 0;
     int day = 0, per = 0, part = 0, wd = 0;
@@ -250,21 +259,36 @@ void SlotRanker::rankAll(int32_t R, LessonSize size, int first, int32_t* score, 
 
 int32_t SlotRanker::PaiRank(int32_t R, int J, RankQuery q) const
 {
-    const auto& m = m_;
     if (depth_ == 0 && !batch_)
         ++epoch_;  // the grids may have changed since the last call
-    struct Depth {
-        int& d;
-        explicit Depth(int& v) : d(v) { ++d; }
-        ~Depth() { --d; }
-    } depth(depth_);
+    const DepthGuard depth(depth_);
     Call x;
+    prepare(x, R, J, q);
+
+    // The order of the vetoes is the order of the steps: the first one ends the call.
+    if (blocked(x) || !presetMarks(x) || !parallelCapacity(x) || !teacherCell(x) || !noonBreak(x) ||
+        !adjacencyAndExclusion(x))
+        return 0;
+    x.st = &demandState(R);
+    if (!consecutive(x) || !customNever(x))
+        return 0;
+    Counts n;
+    if (!countLimits(x, n) || (!x.rulesOnly && !reservation(x, n)) || !partnerAndGroup(x) || !bonuses(x) ||
+        (!x.rulesOnly && !gate(x)))
+        return 0;
+    return x.score;
+}
+
+void SlotRanker::prepare(Call& x, int32_t R, int J, RankQuery q) const
+{
+    const auto& m = m_;
     x.R = R;
     x.J = J;
     x.runProbe = q.run;
     x.pairProbe = q.pair;
     x.isHalf = q.size == LessonSize::Half;
     x.partnerProbe = q.partner;
+    x.rulesOnly = q.rulesOnly;
     x.c = m.RenkeBan[z(R)];
     x.t = m.RenkeTea[z(R)];
     x.k = m.RenkeKe[z(R)];
@@ -281,18 +305,44 @@ int32_t SlotRanker::PaiRank(int32_t R, int J, RankQuery q) const
     x.T2 = m.Renke_T2().row(x.t);
     x.score = 1;
     x.cond = &conditions_[z(R)];
+}
 
-    // The order of the vetoes is the order of the steps: the first one ends the call.
-    if (blocked(x) || !presetMarks(x) || !parallelCapacity(x) || !teacherCell(x) || !noonBreak(x) ||
-        !adjacencyAndExclusion(x))
-        return 0;
+Veto SlotRanker::whyVetoed(int32_t R, int J, RankQuery q) const
+{
+    if (depth_ == 0 && !batch_)
+        ++epoch_;
+    const DepthGuard depth(depth_);
+    Call x;
+    prepare(x, R, J, q);
+    if (blocked(x))
+        return Veto::Blocked;
+    if (!presetMarks(x))
+        return Veto::NeverMark;
+    if (!parallelCapacity(x))
+        return Veto::Parallel;
+    if (!teacherCell(x))
+        return Veto::TeacherCell;
+    if (!noonBreak(x))
+        return Veto::NoonBreak;
+    if (!adjacencyAndExclusion(x))
+        return Veto::AdjacencyOrExclusion;
     x.st = &demandState(R);
-    if (!consecutive(x) || !customNever(x))
-        return 0;
+    if (!consecutive(x))
+        return Veto::Consecutive;
+    if (!customNever(x))
+        return Veto::CustomNever;
     Counts n;
-    if (!countLimits(x, n) || !reservation(x, n) || !partnerAndGroup(x) || !bonuses(x) || !gate(x))
-        return 0;
-    return x.score;
+    if (!countLimits(x, n))
+        return Veto::CountLimit;
+    if (!x.rulesOnly && !reservation(x, n))
+        return Veto::Reservation;
+    if (!partnerAndGroup(x))
+        return Veto::PartnerOrGroup;
+    if (!bonuses(x))
+        return Veto::Progress;
+    if (!x.rulesOnly && !gate(x))
+        return Veto::Gate;
+    return Veto::None;
 }
 
 // Step 1.
@@ -409,6 +459,8 @@ bool SlotRanker::consecutive(Call& x) const
     const int J = x.J;
     const bool leftNeighbour = joinsPrevious(J);
     const bool rightNeighbour = joinsNext(J);
+    if (L > 0 && x.rulesOnly)
+        return true;
     if (L > 0) {
         auto pairedAt = [&](int j) {
             return (joinsPrevious(j) && x.has(j - 1)) || (joinsNext(j) && x.has(j + 1));
@@ -608,7 +660,7 @@ bool SlotRanker::partnerAndGroup(const Call& x) const
         return false;
     if (m.merged(x.R) && !x.partnerProbe) {
         for (int32_t other : m.groupDemands(m.RenkeHeban[z(x.R)]))
-            if (other != x.R && PaiRank(other, x.J, {.partner = true}) == 0)
+            if (other != x.R && PaiRank(other, x.J, {.partner = true, .rulesOnly = x.rulesOnly}) == 0)
                 return false;
     }
     return true;

@@ -14,12 +14,21 @@ namespace qv::engine {
 // What a score is asked for. The probes are the scorer's own recursive questions: run, J is tested
 // as part of a same-day run (step 17); pair, J is tested as the partner slot of a new double
 // period (step 8); partner, J is tested for another member of R's merged group. Ordinary callers
-// ask with only the size.
+// ask with only the size. rulesOnly asks whether the slot keeps every rule the scorer enforces,
+// leaving out what only steers a run: the reservation for wanted counts (step 11), the shape of
+// double periods (step 8 for subjects that want them) and the gate (step 26).
 struct RankQuery {
     LessonSize size = LessonSize::Whole;
     bool run = false;
     bool pair = false;
     bool partner = false;
+    bool rulesOnly = false;
+};
+
+// The step whose veto makes a slot score 0, for explanations.
+enum class Veto : uint8_t {
+    None, Blocked, NeverMark, Parallel, TeacherCell, NoonBreak, AdjacencyOrExclusion, Consecutive, CustomNever,
+    CountLimit, Reservation, PartnerOrGroup, Progress, Gate
 };
 
 class SlotRanker {
@@ -29,6 +38,8 @@ public:
     explicit SlotRanker(const TimetableModel& m);
 
     int32_t PaiRank(int32_t R, int J, RankQuery q = {}) const;
+    // The first step that vetoes R at J (None where PaiRank scores it): the same steps in order.
+    Veto whyVetoed(int32_t R, int J, RankQuery q = {}) const;
 
     // Scores N slots for one lesson of R, from slot first onwards and wrapping after N, into
     // score[0..N-1] and slot[0..N-1]: the same numbers as N calls of PaiRank, but what does not
@@ -86,6 +97,8 @@ private:
         Req teacherReq(int scope, int i) const { return {tea[scope][0][i], tea[scope][1][i], tea[scope][2][i]}; }
     };
 
+    // Fills the call's slot-independent fields.
+    void prepare(Call& x, int32_t R, int J, RankQuery q) const;
     bool blocked(const Call& x) const;                  // step 1
     bool presetMarks(Call& x) const;                    // step 2
     bool parallelCapacity(const Call& x) const;         // step 3

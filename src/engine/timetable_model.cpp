@@ -431,9 +431,14 @@ std::string unitsText(int32_t units)
     const bool negative = units < 0;
     const int64_t u = negative ? -static_cast<int64_t>(units) : units;
     std::string s = std::to_string(u / 10);
-    if (u % 10 != 0)
-        s += "." + std::to_string(u % 10);
-    return negative ? "-" + s : s;
+    // Appended piece by piece: GCC 12 at -O3 warns falsely on "literal" + std::string.
+    if (u % 10 != 0) {
+        s += '.';
+        s += std::to_string(u % 10);
+    }
+    if (negative)
+        s.insert(s.begin(), '-');
+    return s;
 }
 
 }  // namespace qv::engine

@@ -176,6 +176,9 @@ public:
     int32_t RenKeNum = 0;
     std::vector<int32_t> RenkeTea, RenkeBan, RenkeKe, RenkeJieshu, RenkeHeban;
     int32_t RenkeMaxJieshu = 0;
+    // Demands whose stored merged group could not hold them (a half lesson in the weekly count):
+    // loaded as lessons of their own, in index order.
+    std::vector<int32_t> Ungrouped;
 
     // Demand of (class, teacher, subject), -1 where none.
     int32_t BTKtoRenkeid(int cls, int teacher, int subject) const;
@@ -271,6 +274,17 @@ public:
     void PaiHalf(LessonGrids& g, int32_t d, int s, LessonPart part) const;
     void CancelPai(LessonGrids& g, int32_t d, int s, LessonPart part) const;
     void setRank(int c, int s, int32_t rank) { rank_(c, s) = rank; }  // a cell's lesson stays
+    // The grids, counters and ranks as they stand, and back: a search keeps its best state.
+    struct Snapshot {
+        LessonGrids grids;
+        Grid<int32_t> ranks;
+    };
+    Snapshot snapshot() const { return {grids_, rank_}; }
+    void restore(const Snapshot& s)
+    {
+        grids_ = s.grids;
+        rank_ = s.ranks;
+    }
 
     // ---- Edit history ---------------------------------------------------------------------
     EditHistory History;

@@ -1,5 +1,6 @@
 #include "engine/timetable_verify.h"
 
+#include "engine/completion.h"
 #include "engine/constraints.h"
 #include "engine/inputs.h"
 #include "engine/timetable_model.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <tuple>
 
 namespace qv::engine {
 
@@ -31,6 +33,10 @@ public:
     {
         loadBaseData(db_, m_);
         LoadMyPaiOpt(db_, m_);
+        m_.applyRunOptions(loadPaiOpt(db_));
+        for (int32_t d : m_.Ungrouped)
+            warning(cls(m_.RenkeBan[z(d)]) + ", " + ke(m_.RenkeKe[z(d)]) + " (" + m_.TeaName[z(m_.RenkeTea[z(d)])] +
+                    "): taken out of its merged group as a lesson of its own (a half lesson cannot be merged)");
         readLessons();
         byClass_.assign(z(m_.MaxBanID + 1), std::vector<std::vector<size_t>>(z(m_.slotCols())));
         byTeacher_.assign(z(m_.TeaOldNum + 1), std::vector<std::vector<size_t>>(z(m_.slotCols())));
@@ -41,8 +47,12 @@ public:
             byTeacher_[z(l.t)][z(l.s)].push_back(i);
             placed_[z(l.d)] += l.units();
         }
+        checkWeeklyCounts();
         checkOccupancy();
         checkMergedGroups();
+        checkCountLimits();
+        checkSameSubjectAdjacent();
+        checkNoonBreak();
         checkParallelLimits();
         checkPartners();
         checkSameDayExclusion();
@@ -95,6 +105,10 @@ private:
                 continue;
             }
             l.s = m_.slotOf(l.w, l.p);
+            if (l.s == 0 && l.w >= 1 && l.w <= 7 && !m_.DaySel[z(l.w)]) {
+                violation(rowText + " (" + cls(l.c) + ", " + ke(l.k) + ") lies on a day that is not taught");
+                continue;
+            }
             if (l.s == 0) {
                 violation(rowText + " (" + cls(l.c) + ", " + ke(l.k) + ") lies outside the week");
                 continue;
@@ -115,6 +129,115 @@ private:
                 m_.CondTeacherPart.Exact(l.t, part) == -1 || m_.CondTeacherDay.Exact(l.t, l.w) == -1)
                 violation(what + " where a custom condition says never");
             lessons_.push_back(l);
+        }
+    }
+
+    // Above the weekly count is a fault; below it the rest waits in the holding area.
+    void checkWeeklyCounts()
+    {
+        for (int32_t d = 0; d < m_.RenKeNum; ++d) {
+            const int32_t want = m_.RenkeJieshu[z(d)], got = placed_[z(d)];
+            if (got > want)
+                violation(cls(m_.RenkeBan[z(d)]) + ", " + ke(m_.RenkeKe[z(d)]) + " (" + m_.TeaName[z(m_.RenkeTea[z(d)])] +
+                          "): " + unitsText(got) + " lessons placed of " + unitsText(want) + " a week");
+            else
+                report_.unplaced += want - got;
+        }
+    }
+
+    // Custom "at most" and "exactly" limits per period, part and day, of a class's subject and of
+    // a teacher. The scorer refuses a lesson once the count reached the limit, so "exactly N" is
+    // never more than N; fewer is a wish it serves when it can, not a rule.
+    void checkCountLimits()
+    {
+        const int N = m_.slotCount();
+        auto over = [](int count, int32_t atMost, int32_t exact) {
+            return (atMost > 0 && count > atMost) || (exact > 0 && count > exact);
+        };
+        auto scopeText = [&](int scope, int i) {
+            return scope == 0 ? m_.JieName[z(i)] : scope == 1 ? m_.NoonName[z(i)] : m_.WeekName[z(i)];
+        };
+        auto index = [&](int scope, int s) {
+            return scope == 0 ? m_.SlotPeriod[z(s)] : scope == 1 ? static_cast<int>(m_.SlotPart[z(s)]) : m_.weekdayOfSlot(s);
+        };
+        const ClassCondScope* classScopes[3] = {&m_.CondClassPeriod, &m_.CondClassPart, &m_.CondClassDay};
+        const TeacherCondScope* teacherScopes[3] = {&m_.CondTeacherPeriod, &m_.CondTeacherPart, &m_.CondTeacherDay};
+        for (int scope = 0; scope < 3; ++scope) {
+            // Slots, not lessons: the two halves of a slot count once.
+            std::map<std::tuple<int, int, int>, int> classCount;  // class, subject, index
+            std::map<std::pair<int, int>, int> teacherCount;       // teacher, index
+            for (int c = 1; c <= m_.MaxBanID; ++c)
+                for (int s = 1; s <= N; ++s) {
+                    std::set<int> subjects;
+                    for (size_t i : byClass_[z(c)][z(s)])
+                        subjects.insert(lessons_[i].k);
+                    for (int k : subjects)
+                        ++classCount[{c, k, index(scope, s)}];
+                }
+            for (int t = 1; t <= m_.TeaOldNum; ++t)
+                for (int s = 1; s <= N; ++s)
+                    if (!byTeacher_[z(t)][z(s)].empty())
+                        ++teacherCount[{t, index(scope, s)}];
+            const auto& cs = *classScopes[scope];
+            for (const auto& [key, count] : classCount) {
+                const auto [c, k, i] = key;
+                if (over(count, cs.AtMost.get(c, k, i), cs.Exact.get(c, k, i)))
+                    violation(cls(c) + ", " + ke(k) + ": " + std::to_string(count) + " lessons in " + scopeText(scope, i) +
+                              " beyond its custom limit");
+            }
+            const auto& ts = *teacherScopes[scope];
+            for (const auto& [key, count] : teacherCount) {
+                const auto [t, i] = key;
+                if (over(count, ts.AtMost(t, i), ts.Exact(t, i)))
+                    violation(tea(t) + ": " + std::to_string(count) + " lessons in " + scopeText(scope, i) +
+                              " beyond the custom limit");
+            }
+        }
+    }
+
+    bool mustIn(const std::vector<size_t>& ids) const
+    {
+        return std::any_of(ids.begin(), ids.end(), [&](size_t i) { return mustAt(lessons_[i]); });
+    }
+
+    // Run option "no two lessons of a subject in a row" (a subject without double periods).
+    void checkSameSubjectAdjacent()
+    {
+        if (m_.ConsecutiveRule != 2)
+            return;
+        for (int c = 1; c <= m_.MaxBanID; ++c)
+            for (int s = 1; s < m_.slotCount(); ++s) {
+                if (!m_.adjacent(s, s + 1))
+                    continue;
+                for (int k = 1; k <= m_.KemuOldNum; ++k) {
+                    if (m_.lianpai[z(k)] > 0 || !classHasSubject(c, k, s) || !classHasSubject(c, k, s + 1))
+                        continue;
+                    const std::string text = cls(c) + ", " + at(s) + ": " + ke(k) + " twice in a row";
+                    if (mustIn(byClass_[z(c)][z(s)]) || mustIn(byClass_[z(c)][z(s + 1)]))
+                        warning(text + " (a must slot)");
+                    else
+                        violation(text);
+                }
+            }
+    }
+
+    // Run option "no teacher across the noon break": the last morning and first afternoon period.
+    void checkNoonBreak()
+    {
+        if (m_.NoonBreakRule != 2 || m_.mor < 1 || m_.aft < 1)
+            return;
+        for (int day = 1; day <= m_.theDay; ++day) {
+            const int a = m_.slotOfOrdinal(day, m_.mor), b = a + 1;
+            for (int t = 1; t <= m_.TeaOldNum; ++t) {
+                const auto &x = byTeacher_[z(t)][z(a)], &y = byTeacher_[z(t)][z(b)];
+                if (x.empty() || y.empty())
+                    continue;
+                const std::string text = tea(t) + ", " + m_.WeekName[z(m_.DayToWeek[z(day)])] + ": lessons across the noon break";
+                if (mustIn(x) || mustIn(y))
+                    warning(text + " (a must slot)");
+                else
+                    violation(text);
+            }
         }
     }
 
@@ -325,6 +448,76 @@ private:
 };
 
 }  // namespace
+
+QualityReport timetableQuality(store::Database& db)
+{
+    TimetableModel m;
+    loadBaseData(db, m);
+    LoadKechenMin(db, m);
+    return qualityOf(m);
+}
+
+QualityReport qualityOf(const TimetableModel& m)
+{
+    QualityReport q;
+    for (int32_t d = 0; d < m.RenKeNum; ++d) {
+        q.totalUnits += m.RenkeJieshu[z(d)];
+        q.placedUnits += std::min(m.Paied(d), m.RenkeJieshu[z(d)]);
+    }
+    const DoubleCount doubles = countDoubles(m);
+    q.doublesPlaced = doubles.placed;
+    q.doublesWanted = doubles.wanted;
+    const int P = m.periodsPerDay();
+    for (int day = 1; day <= m.theDay; ++day) {
+        const int first = m.slotOfOrdinal(day, 1);
+        for (int c = 1; c <= m.MaxBanID; ++c) {
+            std::map<int, int> perSubject;
+            bool any = false;
+            for (int s = first; s < first + P; ++s)
+                for (int32_t d : {m.Renke_B(c, s), m.Renke_B2(c, s)})
+                    if (d >= 0) {
+                        any = true;
+                        ++perSubject[m.RenkeKe[z(d)]];
+                    }
+            for (const auto& [k, n] : perSubject)
+                q.subjectTwiceADay += n > 1 && m.lianpai[z(k)] == 0;
+            q.firstPeriodGaps += any && m.Renke_B(c, first) < 0 && m.Renke_B2(c, first) < 0;
+        }
+        for (int t = 1; t <= m.TeaOldNum; ++t) {
+            int firstLesson = 0, lastLesson = 0, taught = 0;
+            for (int s = first; s < first + P; ++s)
+                if (m.teacherTeaches(t, s)) {
+                    firstLesson = firstLesson ? firstLesson : s;
+                    lastLesson = s;
+                    ++taught;
+                }
+            if (taught > 0) {
+                ++q.teacherDays;
+                q.teacherIdle += lastLesson - firstLesson + 1 - taught;
+            }
+        }
+    }
+    return q;
+}
+
+std::vector<std::string> QualityReport::lines() const
+{
+    return {"lessons placed: " + unitsText(placedUnits) + " of " + unitsText(totalUnits),
+            "doubles placed: " + std::to_string(doublesPlaced) + " of " + std::to_string(doublesWanted),
+            "subject more than once a day: " + std::to_string(subjectTwiceADay),
+            "teacher idle periods: " + std::to_string(teacherIdle),
+            "teacher days: " + std::to_string(teacherDays),
+            "class days starting late: " + std::to_string(firstPeriodGaps)};
+}
+
+std::string QualityReport::json() const
+{
+    return "{\"lessonsPlaced\": " + unitsText(placedUnits) + ", \"lessonsTotal\": " + unitsText(totalUnits) +
+           ", \"doublesPlaced\": " + std::to_string(doublesPlaced) + ", \"doublesWanted\": " + std::to_string(doublesWanted) +
+           ", \"subjectMoreThanOnceADay\": " + std::to_string(subjectTwiceADay) +
+           ", \"teacherIdlePeriods\": " + std::to_string(teacherIdle) + ", \"teacherDays\": " + std::to_string(teacherDays) +
+           ", \"classDaysStartingLate\": " + std::to_string(firstPeriodGaps) + "}";
+}
 
 VerifyReport verifyTimetable(store::Database& db)
 {

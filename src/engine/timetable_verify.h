@@ -27,9 +27,25 @@ struct VerifyReport {
     int violations = 0;
     int warnings = 0;
     int lessons = 0;  // rows looked at
+    int unplaced = 0;  // units of the assignments below their weekly count (the holding area)
 };
 
 // Loads the base data, the marks and conditions and the stored lessons, and checks them.
 VerifyReport verifyTimetable(store::Database& db);
+
+// How good a stored timetable is, beyond its rules.
+struct QualityReport {
+    int32_t placedUnits = 0, totalUnits = 0;
+    int doublesPlaced = 0, doublesWanted = 0;
+    int subjectTwiceADay = 0;   // (class, day, subject) without double periods holding it more than once
+    int teacherIdle = 0;        // empty periods between a teacher's first and last lesson of a day
+    int teacherDays = 0;        // days on which teachers teach, summed over the teachers
+    int firstPeriodGaps = 0;    // class days that start after the first period
+    std::vector<std::string> lines() const;
+    std::string json() const;
+};
+QualityReport timetableQuality(store::Database& db);
+class TimetableModel;
+QualityReport qualityOf(const TimetableModel& m);  // of the model's grids
 
 }  // namespace qv::engine

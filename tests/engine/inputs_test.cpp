@@ -40,7 +40,9 @@ TEST(DemandBuilder, MergesEqualNeighboursOnly)
     for (int32_t d = 1; d < m.RenKeNum; ++d)
         EXPECT_LE(m.RenkeKe[static_cast<size_t>(d - 1)], m.RenkeKe[static_cast<size_t>(d)]);
     EXPECT_EQ(m.demandsInRunOrder().size(), 3u);
-    EXPECT_EQ(m.groupDemands(4).size(), 2u);
+    // 1.5 a week cannot be taught merged: that member stands alone, its partner stays in group 4.
+    EXPECT_EQ(m.groupDemands(4).size(), 1u);
+    EXPECT_EQ(m.Ungrouped, (std::vector<int32_t>{m.BTKtoRenkeid(1, 2, 2)}));
     EXPECT_EQ(m.classDemands(1).size(), 2u);
     EXPECT_EQ(m.teacherUnits(2), 65);
     EXPECT_EQ(m.classesOfGrade(1), (std::vector<int32_t>{1, 2}));

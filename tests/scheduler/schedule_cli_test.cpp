@@ -46,6 +46,9 @@ TEST(ScheduleCli, ScheduleThenVerify)
     const CliRun check = cli("verify " + quote(demo.path));
     EXPECT_EQ(check.exitCode, 0) << check.out;
     EXPECT_NE(check.out.find("violations: 0"), std::string::npos) << check.out;
+    const CliRun quality = cli("verify --quality --json " + quote(demo.path));
+    EXPECT_EQ(quality.exitCode, 0) << quality.out;
+    EXPECT_NE(quality.out.find("{\"lessonsPlaced\": 144, \"lessonsTotal\": 144,"), std::string::npos) << quality.out;
     {
         qv::store::DataFile f;
         ASSERT_TRUE(f.open(demo.path).ok());
@@ -58,18 +61,21 @@ TEST(ScheduleCli, ScheduleThenVerify)
     const CliRun broken = cli("verify " + quote(demo.path));
     EXPECT_EQ(broken.exitCode, 1) << broken.out;
     EXPECT_NE(broken.out.find("violation: class"), std::string::npos) << broken.out;
-    EXPECT_NE(broken.out.find("violations: 2"), std::string::npos) << broken.out;  // the class and the teacher
+    // The class, the teacher and the assignment above its weekly count.
+    EXPECT_NE(broken.out.find("violations: 3"), std::string::npos) << broken.out;
 }
 
 TEST(ScheduleCli, Arguments)
 {
     ClosedDemo demo(DemoSize::Small);
     const std::string before = demo.tables();
-    for (const char* bad : {"--effort 3", "--seed x", "--seed -1", "--classes 99", "--classes 1,x", "--frobnicate 1"})
+    for (const char* bad : {"--effort 3", "--seed x", "--seed -1", "--classes 99", "--classes 1,x", "--frobnicate 1",
+                            "--complete maybe", "--complete", "--tries 0", "--tries 65", "--tries x"})
         EXPECT_EQ(cli("schedule " + quote(demo.path) + " " + bad).exitCode, 2) << bad;
     EXPECT_EQ(cli("schedule").exitCode, 2);
     EXPECT_EQ(cli("schedule " + quote(demo.dir.file("none.dat"))).exitCode, 3);  // the file cannot be opened
     EXPECT_EQ(cli("verify " + quote(demo.dir.file("none.dat"))).exitCode, 3);
+    EXPECT_EQ(cli("verify " + quote(demo.path) + " --json").exitCode, 2) << "--json goes with --quality";
     EXPECT_EQ(demo.tables(), before);
 }
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace qv::engine {
 namespace {
 
@@ -118,6 +120,80 @@ TEST(SchedulingRun, SummaryLines)
     EXPECT_EQ(f.db().queryInt("select count(*) from kechenbd where theban=1 and teshu>900"), 3);
 }
 
+// A merged group whose weekly count has a half lesson: PE for classes 1 and 2 at 1.5 a week each,
+// once free and once with a must slot. Placed as a group, a member's half lesson came in as a
+// whole one beside its partner's, over-placing it and double-booking the teacher; the load now
+// takes such members as lessons of their own and the summary and verify say so.
+TEST(SchedulingRun, MergedHalfLessonsAreTakenApart)
+{
+    for (bool must : {false, true})
+        for (uint32_t seed : {1u, 2u, 3u}) {
+            SCOPED_TRACE(std::string(must ? "must slot" : "free") + " seed " + std::to_string(seed));
+            test::SchoolFile f({1, 2, 3}, 3, 2, 0);
+            f.addSchool(2, 2, 2);
+            f.addAssignment(1, 1, 1, 15, 1);
+            f.addAssignment(1, 2, 1, 15, 1);
+            f.addAssignment(2, 1, 2, 30);
+            f.addAssignment(2, 2, 2, 30);
+            if (must)
+                f.db().exec("insert into teshuke(kemuid, banid, theday, thejie, teshu) values(1, null, 1, 2, 2)");
+            const RunResult result = schedule(f.db(), request(1, seed));
+            ASSERT_FALSE(result.lines.empty());
+            EXPECT_EQ(result.lines[0], "进行排课总节数：9，全部排完。");
+            EXPECT_EQ(result.lines.back(), "班2科1(师1)的合班课含半节课，不能合班，按单独的课排。");
+            EXPECT_EQ(f.db().queryInt("select sum(case when ishalf>0 then 5 else 10 end) from kechenbd where theke=1"), 30);
+            const VerifyReport v = verifyTimetable(f.db());
+            EXPECT_EQ(v.violations, 0) << (v.findings.empty() ? "" : v.findings[0].text);
+            EXPECT_EQ(v.warnings, 2) << "one line per member taken apart";
+            EXPECT_EQ(v.unplaced, 0);
+        }
+}
+
+// Equal totals are not "all placed" when one assignment is over and another short: class 3 is
+// taught with class 2 but wants one lesson less, class 1 wants four lessons in three periods.
+TEST(SchedulingRun, AllPlacedOnlyWhenEveryAssignmentIsExact)
+{
+    test::SchoolFile f({1}, 3, 0, 0);
+    f.addSchool(3, 2, 2);
+    f.addAssignment(1, 1, 1, 40);
+    f.addAssignment(2, 2, 2, 20, 1);
+    f.addAssignment(2, 3, 2, 10, 1);
+    const RunResult result = schedule(f.db(), request(1, 1));
+    ASSERT_EQ(result.placedUnits, result.totalUnits);
+    const std::vector<std::string> expected = {
+        "进行排课总节数：7节；已排总节数：7节。", "", "一些课节软件不知如何取舍，强制排进可能会影响排课质量。",
+        "暂放于暂放区。请打开课程表人工定夺后再手工拖上去。", "", "班1科1(师1)有1节未排。", "班3科2(师2)有-1节排出。"};
+    EXPECT_EQ(result.lines, expected);
+    const VerifyReport v = verifyTimetable(f.db());
+    EXPECT_EQ(v.unplaced, 10);
+    ASSERT_EQ(v.violations, 1);
+    EXPECT_NE(v.findings[0].text.find("class 班3, 科2 (师2): 2 lessons placed of 1 a week"), std::string::npos)
+        << v.findings[0].text;
+}
+
+// Why a lesson is left: per slot the first thing in its way, counted.
+TEST(SchedulingRun, ExplainsEveryUnplacedLesson)
+{
+    test::SchoolFile f({1}, 4, 0, 0);
+    f.addSchool(1, 2, 2);
+    f.addAssignment(1, 1, 1, 30);
+    f.addAssignment(2, 1, 2, 20);
+    f.addFixed(1, 4, 1, "班会");
+    f.db().exec(test::kTeacherMark, 2, 1, 3, 3);  // teacher 2 never in period 3
+    const RunResult r = schedule(f.db(), request(1, 1));
+    ASSERT_EQ(r.placedUnits, 30);
+    std::vector<std::string> lines = r.explanations;
+    std::sort(lines.begin(), lines.end());
+    // Subject 1 holds one of periods 1..3 or subject 2 holds two of them, period 3 is never
+    // teacher 2's: which lessons were left depends on the order, the reasons do not.
+    ASSERT_FALSE(lines.empty());
+    for (const auto& line : lines) {
+        EXPECT_NE(line.find("节未排："), std::string::npos) << line;
+        EXPECT_NE(line.find("固定活动1个课节"), std::string::npos) << line;
+        EXPECT_NE(line.find("班级已有课"), std::string::npos) << line;
+    }
+}
+
 TEST(SchedulingRun, SameSeedSameTimetable)
 {
     DemoFile demo(DemoSize::Medium, 5);
@@ -194,6 +270,7 @@ TEST(SchedulingRun, FixedSeedsKeepTheirTimetables)
         if (c.change)
             demo.db().exec(c.change);
         RunRequest r = request(c.button, c.seed);
+        r.complete = false;  // the digests hold the specified run
         r.options = loadPaiOpt(demo.db());
         r.options.ItmVar[1] = c.button;
         const RunResult result = schedule(demo.db(), r);

@@ -155,8 +155,66 @@ TEST(Verify, FindingsOneByOne)
              s.f.addLesson(5, 5, 4, 2, 2);  // after the noon break: not adjacent
          },
          "class 班4, 星期五第2节: 科2 directly before 科3", true},
-        {"lesson outside the week", [](School& s) { s.assign(); s.f.addLesson(6, 1, 1, 1, 1); }, "lies outside the week",
+        {"lesson on a day not taught", [](School& s) { s.assign(); s.f.addLesson(6, 1, 1, 1, 1); },
+         "lies on a day that is not taught", true},
+        {"lesson outside the week", [](School& s) { s.assign(); s.f.addLesson(2, 8, 1, 1, 1); }, "lies outside the week",
          true},
+        {"above the weekly count",
+         [](School& s) {
+             s.assign();
+             for (int p = 1; p <= 6; ++p)
+                 s.f.addLesson(p <= 3 ? 1 : 2, p <= 3 ? p : p - 3, 1, 1, 1);
+         },
+         "class 班1, 科1 (师1): 6 lessons placed of 5 a week", true},
+        {"custom at most per period",
+         [](School& s) {
+             s.assign();
+             s.db().exec("insert into PaiOptJie(OptId, KeId, BanId, TeaId, theJie, theNum) values(1, 1, 1, null, 1, -1)");
+             s.f.addLesson(1, 1, 1, 1, 1);
+             s.f.addLesson(2, 1, 1, 1, 1);
+         },
+         "class 班1, 科1: 2 lessons in 第1节 beyond its custom limit", true},
+        {"custom exactly is a ceiling",
+         [](School& s) {
+             s.assign();
+             s.db().exec("insert into PaiOptJie(OptId, KeId, BanId, TeaId, theJie, theNum) values(1, 1, 1, null, 2, 1)");
+             s.f.addLesson(1, 2, 1, 1, 1);
+             s.f.addLesson(3, 2, 1, 1, 1);
+         },
+         "2 lessons in 第2节 beyond its custom limit", true},
+        {"custom exactly not yet reached", [](School& s) {
+             s.assign();
+             s.db().exec("insert into PaiOptJie(OptId, KeId, BanId, TeaId, theJie, theNum) values(1, 1, 1, null, 2, 2)");
+             s.f.addLesson(1, 2, 1, 1, 1);
+         }, "", false},
+        {"teacher at most per day",
+         [](School& s) {
+             s.assign();
+             s.db().exec("insert into PaiOptDay(OptId, KeId, BanId, TeaId, theDay, theNum) values(1, null, null, 3, 3, -1)");
+             s.f.addLesson(3, 1, 1, 3, 3);
+             s.f.addLesson(3, 2, 2, 3, 3);
+         },
+         "teacher 师3: 2 lessons in 星期三 beyond the custom limit", true},
+        {"same subject in a row, allowed by the stored options",
+         [](School& s) { s.assign(); s.f.addLesson(1, 1, 1, 1, 1); s.f.addLesson(1, 2, 1, 1, 1); }, "", false},
+        {"same subject in a row, refused by the stored options",
+         [](School& s) {
+             s.assign();
+             s.db().exec("delete from PaiOpt where PaiItm=4");
+             s.db().exec("insert into PaiOpt(PaiItm, ItmVar) values(4, 2)");
+             s.f.addLesson(1, 1, 1, 1, 1);
+             s.f.addLesson(1, 2, 1, 1, 1);
+         },
+         "class 班1, 星期一第1节: 科1 twice in a row", true},
+        {"across the noon break",
+         [](School& s) {
+             s.assign();
+             s.db().exec("delete from PaiOpt where PaiItm=5");
+             s.db().exec("insert into PaiOpt(PaiItm, ItmVar) values(5, 2)");
+             s.f.addLesson(1, 4, 1, 1, 1);
+             s.f.addLesson(1, 5, 2, 1, 1);
+         },
+         "teacher 师1, 星期一: lessons across the noon break", true},
         {"no teaching assignment", [](School& s) { s.f.addLesson(1, 1, 1, 1, 1); }, "is no teaching assignment", true},
     };
     for (const Case& c : cases) {
@@ -174,6 +232,32 @@ TEST(Verify, FindingsOneByOne)
         EXPECT_EQ(r.violations, c.violation ? 1 : 0);
         EXPECT_EQ(r.warnings, c.violation ? 0 : 1);
     }
+}
+
+// Teacher 1 teaches class 1 in periods 1 and 3 of Monday (one idle period, subject 1 twice that
+// day); class 2 starts Monday in period 2 with teacher 2; subject 3 wants a double, placed.
+TEST(Verify, QualityCounts)
+{
+    School s;
+    s.db().exec("update kemubd set lianpai=1 where kemuid=3");
+    s.assign();
+    s.f.addLesson(1, 1, 1, 1, 1);
+    s.f.addLesson(1, 3, 1, 1, 1);
+    s.f.addLesson(1, 2, 2, 2, 2);
+    s.f.addLesson(2, 1, 3, 3, 3);
+    s.f.addLesson(2, 2, 3, 3, 3);
+    const QualityReport q = timetableQuality(s.db());
+    EXPECT_EQ(q.placedUnits, 50);
+    EXPECT_EQ(q.totalUnits, 800);
+    EXPECT_EQ(q.doublesPlaced, 1);
+    EXPECT_EQ(q.doublesWanted, 4);
+    EXPECT_EQ(q.subjectTwiceADay, 1) << "a double is no repeat";
+    EXPECT_EQ(q.teacherIdle, 1);
+    EXPECT_EQ(q.teacherDays, 3);
+    EXPECT_EQ(q.firstPeriodGaps, 1);
+    EXPECT_EQ(q.json(), "{\"lessonsPlaced\": 5, \"lessonsTotal\": 80, \"doublesPlaced\": 1, \"doublesWanted\": 4, "
+                        "\"subjectMoreThanOnceADay\": 1, \"teacherIdlePeriods\": 1, \"teacherDays\": 3, "
+                        "\"classDaysStartingLate\": 1}");
 }
 
 }  // namespace

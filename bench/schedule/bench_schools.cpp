@@ -1,0 +1,157 @@
+// Whole automatic runs on the real schools of ../shared/schools (skipped when absent) and the
+// sample schools, with the completion stage (the default) and without it: lessons placed of the
+// total, double periods placed of those wanted, verify's violations, and the median and worst
+// time of a run (load, run, save) over fixed seeds.
+//
+//   bench_schools [--dir DIR] [--seeds N] [--school NAME]
+
+#include "engine/completion.h"
+#include "engine/constraints.h"
+#include "engine/demo_school.h"
+#include "engine/inputs.h"
+#include "engine/scheduling_run.h"
+#include "engine/timetable_verify.h"
+#include "store/datafile.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace qv;
+namespace fs = std::filesystem;
+
+struct Outcome {
+    double ms = 0;
+    int32_t placed = 0, total = 0;
+    engine::DoubleCount doubles;
+    int violations = 0;
+};
+
+Outcome runOnce(const std::string& path, uint32_t seed, bool complete)
+{
+    store::DataFile file;
+    if (!file.open(path).ok())
+        std::exit(2);
+    Outcome o;
+    const auto start = std::chrono::steady_clock::now();
+    engine::TimetableModel m;
+    engine::loadBaseData(file.db(), m);
+    engine::RunRequest request;
+    request.options = engine::loadPaiOpt(file.db());
+    request.options.ItmVar[1] = 1;
+    request.seed = seed;
+    request.complete = complete;
+    const engine::RunResult r = engine::runScheduling(file.db(), m, request);
+    o.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    o.placed = r.placedUnits;
+    o.total = r.totalUnits;
+    engine::TimetableModel stored;
+    engine::loadBaseData(file.db(), stored);
+    engine::LoadKechenMin(file.db(), stored);
+    o.doubles = engine::countDoubles(stored);
+    o.violations = engine::verifyTimetable(file.db()).violations;
+    file.close();
+    return o;
+}
+
+std::string lessons(int32_t units) { return engine::unitsText(units); }
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string dir = "../shared/schools", only;
+    int seeds = 5;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string a = argv[i];
+        if (a == "--dir")
+            dir = argv[i + 1];
+        else if (a == "--seeds")
+            seeds = std::max(1, std::atoi(argv[i + 1]));
+        else if (a == "--school")
+            only = argv[i + 1];
+    }
+    char tmpl[] = "/tmp/quorvex-schools-XXXXXX";
+    if (!mkdtemp(tmpl))
+        return 2;
+    const fs::path work = tmpl;
+
+    // name -> base file
+    std::vector<std::pair<std::string, std::string>> schools;
+    std::vector<fs::path> sqls;
+    if (fs::is_directory(dir)) {
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().extension() == ".sql")
+                sqls.push_back(e.path());
+    } else {
+        std::fprintf(stderr, "%s not found: the real schools are skipped\n", dir.c_str());
+    }
+    std::sort(sqls.begin(), sqls.end());
+    for (const auto& sql : sqls) {
+        const std::string name = sql.stem().string();
+        if (!only.empty() && only != name)
+            continue;
+        const std::string path = (work / (name + ".dat")).string();
+        store::createDataFile(path);
+        store::DataFile file;
+        if (!file.open(path).ok())
+            return 2;
+        std::ifstream in(sql);
+        std::stringstream text;
+        text << in.rdbuf();
+        file.db().execScript(text.str());
+        file.close();
+        schools.emplace_back(name, path);
+    }
+    for (const auto& [name, size] : {std::pair{"small", engine::DemoSize::Small}, std::pair{"medium", engine::DemoSize::Medium},
+                                     std::pair{"large", engine::DemoSize::Large}}) {
+        if (!only.empty() && only != name)
+            continue;
+        const std::string path = (work / (std::string(name) + ".dat")).string();
+        engine::createDemoFile(path, size, 1);
+        schools.emplace_back(name, path);
+    }
+
+    std::printf("%-13s %-9s %-17s %-15s %10s %10s %10s\n", "school", "complete", "lessons placed", "doubles placed",
+                "violations", "median ms", "worst ms");
+    for (const auto& [name, base] : schools) {
+        for (bool complete : {true, false}) {
+            std::vector<Outcome> runs;
+            for (int i = 0; i < seeds; ++i) {
+                const std::string path = (work / "run.dat").string();
+                fs::copy_file(base, path, fs::copy_options::overwrite_existing);
+                runs.push_back(runOnce(path, 1u + static_cast<uint32_t>(i), complete));
+            }
+            std::vector<double> ms;
+            int32_t minPlaced = runs[0].placed, maxPlaced = runs[0].placed;
+            int minDoubles = runs[0].doubles.placed, maxDoubles = runs[0].doubles.placed, violations = 0;
+            for (const auto& r : runs) {
+                ms.push_back(r.ms);
+                minPlaced = std::min(minPlaced, r.placed);
+                maxPlaced = std::max(maxPlaced, r.placed);
+                minDoubles = std::min(minDoubles, r.doubles.placed);
+                maxDoubles = std::max(maxDoubles, r.doubles.placed);
+                violations = std::max(violations, r.violations);
+            }
+            std::sort(ms.begin(), ms.end());
+            const std::string placed = (minPlaced == maxPlaced ? lessons(minPlaced) : lessons(minPlaced) + "-" + lessons(maxPlaced)) +
+                                       "/" + lessons(runs[0].total);
+            const std::string doubles =
+                (minDoubles == maxDoubles ? std::to_string(minDoubles) : std::to_string(minDoubles) + "-" + std::to_string(maxDoubles)) +
+                "/" + std::to_string(runs[0].doubles.wanted);
+            std::printf("%-13s %-9s %-17s %-15s %10d %10.1f %10.1f\n", name.c_str(), complete ? "on" : "off", placed.c_str(),
+                        doubles.c_str(), violations, ms[ms.size() / 2], ms.back());
+            std::fflush(stdout);
+        }
+    }
+    fs::remove_all(work);
+    return 0;
+}

@@ -1,0 +1,430 @@
+#include "engine/completion.h"
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qv::engine {
+
+namespace {
+
+size_t z(int v) { return static_cast<size_t>(v); }
+
+// Whole lessons of one demand in its class row at s (not a group member's cell).
+bool wholeOwnLesson(const TimetableModel& m, int32_t d, int s)
+{
+    const int c = m.RenkeBan[z(d)], t = m.RenkeTea[z(d)];
+    return m.Renke_B(c, s) == d && m.Renke_B2(c, s) == kEmptyCell && m.Renke_T(t, s) == d;
+}
+
+// Runs of R's whole lessons in one day and part, two lessons a double.
+int pairsOf(const TimetableModel& m, int32_t d)
+{
+    const int c = m.RenkeBan[z(d)];
+    int pairs = 0, run = 0;
+    for (int s = 1; s <= m.slotCount(); ++s) {
+        const bool has = m.Renke_B(c, s) == d && m.Renke_B2(c, s) == kEmptyCell;
+        run = has ? (run > 0 && m.adjacent(s - 1, s) ? run + 1 : 1) : 0;
+        if (run == 2 || (run > 2 && run % 2 == 0))
+            ++pairs;
+    }
+    return pairs;
+}
+
+int wantedPairs(const TimetableModel& m, int32_t d)
+{
+    return std::min(m.lianpai[z(m.RenkeKe[z(d)])], m.RenkeJieshu[z(d)] / kWholeUnits / 2);
+}
+
+class Completion {
+public:
+    Completion(Placement& p, RunProgress& progress, const CompletionLimits& limits)
+        : p_(p), m_(p.model()), rng_(p.random()), progress_(progress), limits_(limits),
+          start_(std::chrono::steady_clock::now())
+    {
+    }
+
+    CompletionResult run()
+    {
+        const int32_t before = unplacedUnits(m_);
+        const int lessonsLeft = (before + kWholeUnits - 1) / kWholeUnits;
+        const int64_t N = m_.slotCount();
+        budget_ = limits_.steps > 0 ? limits_.steps : std::min<int64_t>(1'500'000, N * 400 * (lessonsLeft + 8));
+        stallLimit_ = std::max<int64_t>(20'000, N * 2000);
+        if (before > 0)
+            placeLeftovers();
+        lastGain_ = steps_;
+        keepDoubles_ = true;
+        if (!stopped())
+            completeDoubles();
+        result_.steps = steps_;
+        result_.unitsPlaced = before - unplacedUnits(m_);
+        return result_;
+    }
+
+private:
+    bool stopped()
+    {
+        if (steps_ >= budget_ || steps_ - lastGain_ > stallLimit_ || p_.cancelled())
+            return true;
+        // The clock is read every few hundred steps only.
+        if ((steps_ - lastClock_) >= 256) {
+            lastClock_ = steps_;
+            const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+            if (secs > limits_.seconds)
+                result_.timedOut = true;
+        }
+        return result_.timedOut;
+    }
+
+    // The scorer's own score where it gives one, else 1 where the slot only keeps the rules:
+    // a leftover lesson takes a slot the run's preferences would refuse rather than none.
+    int32_t rank(int32_t R, int J, LessonSize size)
+    {
+        ++steps_;
+        if (const int32_t sc = p_.ranker().PaiRank(R, J, {.size = size}); sc > 0)
+            return sc;
+        ++steps_;
+        return p_.ranker().PaiRank(R, J, {.size = size, .rulesOnly = true}) > 0 ? 1 : 0;
+    }
+
+    // A lesson the search may move: whole, of a selected class, not merged, not on a must slot;
+    // while doubles are completed, not one half of a double either.
+    bool movable(int32_t x, int s) const
+    {
+        if (x < 0 || m_.merged(x) || !wholeOwnLesson(m_, x, s))
+            return false;
+        const int c = m_.RenkeBan[z(x)];
+        return !m_.classExcluded(c) && m_.RankGrid(c, s) <= kImmovableRank && !(keepDoubles_ && inDouble(x, s));
+    }
+    bool inDouble(int32_t x, int s) const
+    {
+        if (m_.lianpai[z(m_.RenkeKe[z(x)])] == 0)
+            return false;
+        const int c = m_.RenkeBan[z(x)];
+        return (m_.adjacent(s - 1, s) && m_.Renke_B(c, s - 1) == x) || (m_.adjacent(s, s + 1) && m_.Renke_B(c, s + 1) == x);
+    }
+
+    void place(int32_t R, int J, LessonSize size, int32_t score)
+    {
+        if (size == LessonSize::Half) {
+            m_.PaiHalf(R, J, *m_.HalfSpace_1or2(R, J), score);
+            m_.UnitsDone += kHalfUnits;
+        } else {
+            m_.placeWhole(R, J, score);
+            m_.UnitsDone += kWholeUnits;
+            p_.HeBanPai(R, J);
+        }
+        progress_.update(m_);
+    }
+
+    // The best free slot the scorer accepts, or none.
+    bool placeFree(int32_t R, LessonSize size, int avoid = 0)
+    {
+        const int N = m_.slotCount();
+        int best = 0;
+        int32_t bestScore = 0;
+        const int first = rng_.between(1, N);
+        for (int i = 0; i < N; ++i) {
+            const int J = (first - 1 + i) % N + 1;
+            if (J == avoid || !p_.HaveSpacePai(R, J, SpaceMode::Free, size))
+                continue;
+            if (size == LessonSize::Half && !m_.HalfSpace_1or2(R, J))
+                continue;
+            const int32_t sc = rank(R, J, size);
+            if (sc > bestScore) {
+                bestScore = sc;
+                best = J;
+            }
+        }
+        if (best == 0)
+            return false;
+        place(R, best, size, bestScore);
+        return true;
+    }
+
+    // The lessons standing in R's way at J (class rows of R and of its group, its teacher row),
+    // each movable; false where anything else stands there.
+    bool blockersAt(int32_t R, int J, std::vector<int32_t>& out) const
+    {
+        out.clear();
+        auto take = [&](int32_t a, int32_t b) {
+            if (a == kEmptyCell && b == kEmptyCell)
+                return true;
+            if (b != kEmptyCell || !movable(a, J))
+                return false;
+            if (std::find(out.begin(), out.end(), a) == out.end())
+                out.push_back(a);
+            return true;
+        };
+        const int t = m_.RenkeTea[z(R)];
+        if (m_.fixedActivity(m_.RenkeBan[z(R)], J) || !take(m_.Renke_T(t, J), m_.Renke_T2(t, J)))
+            return false;
+        if (!take(m_.Renke_B(m_.RenkeBan[z(R)], J), m_.Renke_B2(m_.RenkeBan[z(R)], J)))
+            return false;
+        if (m_.merged(R))
+            for (int32_t d : m_.groupDemands(m_.RenkeHeban[z(R)])) {
+                const int cd = m_.RenkeBan[z(d)];
+                if (d != R && !m_.classExcluded(cd) && !take(m_.Renke_B(cd, J), m_.Renke_B2(cd, J)))
+                    return false;
+            }
+        return !out.empty();
+    }
+
+    bool tabu(int32_t d, int s) const
+    {
+        auto it = tabu_.find({d, s});
+        return it != tabu_.end() && it->second > moves_;
+    }
+
+    // One ejection: R takes a slot whose blockers leave it and join the queue.
+    bool eject(int32_t R, std::deque<int32_t>& queue)
+    {
+        const int N = m_.slotCount();
+        struct Candidate {
+            int J;
+            std::vector<int32_t> blockers;
+            size_t cost;  // fewer lessons to move first, and a double broken up last
+        };
+        std::vector<Candidate> candidates;
+        std::vector<int32_t> blockers;
+        for (int J = 1; J <= N; ++J)
+            if (!tabu(R, J) && blockersAt(R, J, blockers) && blockers.size() <= (m_.merged(R) ? 4u : 2u)) {
+                size_t cost = 2 * blockers.size();
+                for (int32_t x : blockers)
+                    cost += inDouble(x, J) ? 1 : 0;
+                candidates.push_back({J, blockers, cost});
+            }
+        rng_.shuffle(candidates.begin(), candidates.end());
+        std::stable_sort(candidates.begin(), candidates.end(),
+                         [](const Candidate& a, const Candidate& b) { return a.cost < b.cost; });
+        for (const Candidate& cand : candidates) {
+            if (stopped())
+                return false;
+            std::vector<int32_t> ranks;
+            for (int32_t x : cand.blockers) {
+                ranks.push_back(m_.RankGrid(m_.RenkeBan[z(x)], cand.J));
+                m_.CancelPai(x, cand.J, LessonPart::Whole);
+                m_.UnitsDone -= kWholeUnits;
+            }
+            const int32_t sc = p_.HaveSpacePai(R, cand.J, SpaceMode::Free, LessonSize::Whole) ? rank(R, cand.J, LessonSize::Whole) : 0;
+            if (sc > 0) {
+                place(R, cand.J, LessonSize::Whole, sc);
+                ++moves_;
+                for (int32_t x : cand.blockers) {
+                    tabu_[{x, cand.J}] = moves_ + 7 + static_cast<int64_t>(rng_.below(5));
+                    queue.push_front(x);
+                }
+                return true;
+            }
+            for (size_t i = 0; i < cand.blockers.size(); ++i) {
+                m_.placeWhole(cand.blockers[i], cand.J, ranks[i]);
+                m_.UnitsDone += kWholeUnits;
+            }
+        }
+        return false;
+    }
+
+    void placeLeftovers()
+    {
+        std::deque<int32_t> queue;
+        for (int32_t r : m_.demandsInRunOrder())
+            if (!m_.classExcluded(m_.RenkeBan[z(r)]) && m_.remainingUnits(r) > 0)
+                queue.push_back(r);
+        int32_t best = unplacedUnits(m_);
+        auto bestState = m_.snapshot();
+        size_t idle = 0;  // queue entries tried in a row without a placement
+        while (!queue.empty() && !stopped()) {
+            const int32_t R = queue.front();
+            queue.pop_front();
+            if (m_.remainingUnits(R) <= 0)
+                continue;
+            const LessonSize size = m_.remainingUnits(R) % kWholeUnits != 0 ? LessonSize::Half : LessonSize::Whole;
+            bool placed = placeFree(R, size);
+            if (!placed && size == LessonSize::Whole)
+                placed = eject(R, queue);
+            if (placed) {
+                idle = 0;
+                const int32_t now = unplacedUnits(m_);
+                if (now < best) {
+                    best = now;
+                    bestState = m_.snapshot();
+                    lastGain_ = steps_;
+                }
+                if (best == 0)
+                    break;
+            } else if (++idle > 4 * queue.size() + 8) {
+                break;  // every lesson left was tried and none moved on
+            }
+            if (m_.remainingUnits(R) > 0)
+                queue.push_back(R);
+        }
+        if (unplacedUnits(m_) > best) {
+            m_.restore(bestState);
+            m_.UnitsDone = m_.TotalUnits - best;
+        }
+    }
+
+    // A lone whole lesson of a demand that wants more doubles moves beside another lone one,
+    // into a free slot the scorer accepts.
+    void completeDoubles()
+    {
+        const int N = m_.slotCount();
+        for (int32_t d : m_.demandsInRunOrder()) {
+            if (m_.classExcluded(m_.RenkeBan[z(d)]) || m_.merged(d) || wantedPairs(m_, d) == 0)
+                continue;
+            bool progress = true;
+            while (progress && pairsOf(m_, d) < wantedPairs(m_, d) && !stopped()) {
+                progress = false;
+                const int pairsBefore = pairsOf(m_, d);
+                std::vector<int> lone;
+                for (int s = 1; s <= N; ++s)
+                    if (wholeOwnLesson(m_, d, s) && !(m_.adjacent(s - 1, s) && m_.Renke_B(m_.RenkeBan[z(d)], s - 1) == d) &&
+                        !(m_.adjacent(s, s + 1) && m_.Renke_B(m_.RenkeBan[z(d)], s + 1) == d))
+                        lone.push_back(s);
+                for (int from : lone) {
+                    if (!movable(d, from))
+                        continue;
+                    for (int anchor : lone) {
+                        if (anchor == from)
+                            continue;
+                        for (int to : {anchor - 1, anchor + 1}) {
+                            if (to == from || !m_.adjacent(anchor, to))
+                                continue;
+                            if (stopped())
+                                return;
+                            const int32_t oldRank = m_.RankGrid(m_.RenkeBan[z(d)], from);
+                            const auto before = m_.snapshot();
+                            m_.CancelPai(d, from, LessonPart::Whole);
+                            // One lesson in the way may step aside to a free slot of its own.
+                            std::vector<int32_t> blockers;
+                            bool clear = true;
+                            if (blockersAt(d, to, blockers)) {
+                                clear = blockers.size() == 1 && blockers[0] != d;
+                                if (clear) {
+                                    m_.CancelPai(blockers[0], to, LessonPart::Whole);
+                                    clear = placeFree(blockers[0], LessonSize::Whole, to);
+                                }
+                            }
+                            const int32_t sc = clear && p_.HaveSpacePai(d, to, SpaceMode::Free, LessonSize::Whole)
+                                                   ? rank(d, to, LessonSize::Whole)
+                                                   : 0;
+                            if (sc > 0) {
+                                m_.placeWhole(d, to, sc);
+                                if (pairsOf(m_, d) > pairsBefore) {
+                                    ++result_.doublesMade;
+                                    lastGain_ = steps_;
+                                    progress = true;
+                                    break;
+                                }
+                            }
+                            m_.restore(before);
+                            m_.setRank(m_.RenkeBan[z(d)], from, oldRank);
+                        }
+                        if (progress)
+                            break;
+                    }
+                    if (progress)
+                        break;
+                }
+            }
+        }
+    }
+
+    Placement& p_;
+    TimetableModel& m_;
+    Random& rng_;
+    RunProgress& progress_;
+    CompletionLimits limits_;
+    std::chrono::steady_clock::time_point start_;
+    int64_t budget_ = 0;
+    int64_t steps_ = 0;
+    int64_t stallLimit_ = 0;  // steps without a gain after which the search gives up
+    int64_t lastGain_ = 0;
+    int64_t lastClock_ = 0;
+    int64_t moves_ = 0;
+    bool keepDoubles_ = false;
+    std::map<std::pair<int32_t, int>, int64_t> tabu_;  // (lesson, slot) -> move from which it may return
+    CompletionResult result_;
+};
+
+}  // namespace
+
+int32_t unplacedUnits(const TimetableModel& m)
+{
+    int32_t u = 0;
+    for (int32_t d = 0; d < m.RenKeNum; ++d)
+        if (!m.classExcluded(m.RenkeBan[z(d)]))
+            u += std::max(0, m.remainingUnits(d));
+    return u;
+}
+
+DoubleCount countDoubles(const TimetableModel& m)
+{
+    DoubleCount n;
+    for (int32_t d = 0; d < m.RenKeNum; ++d) {
+        if (m.classExcluded(m.RenkeBan[z(d)]))
+            continue;
+        const int w = wantedPairs(m, d);
+        n.wanted += w;
+        n.placed += std::min(w, pairsOf(m, d));
+    }
+    return n;
+}
+
+std::vector<std::string> explainUnplaced(const TimetableModel& m, const SlotRanker& ranker)
+{
+    static const char* const kVetoText[] = {"其他",         "固定活动",         "预设不排",     "同时上课班数已满",
+                                            "教师已有课",   "午休前后连课",     "科目相邻或同日互斥", "连堂规则",
+                                            "自定条件不排", "自定节数上限",     "留给自定条件", "配偶教师或合班班级不便",
+                                            "同年级进度一致", "分数未达门槛"};
+    std::vector<std::string> lines;
+    for (int32_t d : m.demandsInRunOrder()) {
+        const int c = m.RenkeBan[z(d)], t = m.RenkeTea[z(d)];
+        const int32_t left = m.remainingUnits(d);
+        if (m.classExcluded(c) || left <= 0)
+            continue;
+        const LessonSize size = left % kWholeUnits != 0 ? LessonSize::Half : LessonSize::Whole;
+        auto free = [&](int32_t a, int32_t b) {
+            return size == LessonSize::Half ? TimetableModel::freeForHalf(a, b) : TimetableModel::freeForWhole(a, b);
+        };
+        std::map<std::string, int> reasons;
+        std::vector<std::string> order;
+        auto count = [&](const std::string& why) {
+            if (reasons[why]++ == 0)
+                order.push_back(why);
+        };
+        for (int J = 1; J <= m.slotCount(); ++J) {
+            bool membersBusy = false;
+            for (int32_t e : m.groupDemands(m.RenkeHeban[z(d)]))
+                membersBusy = membersBusy || (e != d && !free(m.Renke_B(m.RenkeBan[z(e)], J), m.Renke_B2(m.RenkeBan[z(e)], J)));
+            if (m.fixedActivity(c, J))
+                count("固定活动");
+            else if (!free(m.Renke_B(c, J), m.Renke_B2(c, J)))
+                count("班级已有课");
+            else if (!free(m.Renke_T(t, J), m.Renke_T2(t, J)))
+                count("教师已有课");
+            else if (membersBusy)
+                count("合班班级已有课");
+            else
+                count(kVetoText[static_cast<size_t>(ranker.whyVetoed(d, J, {.size = size}))]);
+        }
+        std::string text = m.BanName[z(c)] + m.KemuName[z(m.RenkeKe[z(d)])] + "(" + m.TeaName[z(t)] + ")有" +
+                           unitsText(left) + "节未排：";
+        for (size_t i = 0; i < order.size(); ++i)
+            text += (i ? "，" : "") + order[i] + std::to_string(reasons[order[i]]) + "个课节";
+        lines.push_back(text + "。");
+    }
+    return lines;
+}
+
+CompletionResult completeTimetable(Placement& p, RunProgress& progress, const CompletionLimits& limits)
+{
+    Completion c(p, progress, limits);
+    return c.run();
+}
+
+}  // namespace qv::engine

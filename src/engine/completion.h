@@ -1,0 +1,47 @@
+#pragma once
+// The completion stage after the two placement passes: what is left is placed by ejection
+// chains (a lesson takes a slot whose blocking lessons move on in turn, a short tabu keeping them
+// from coming straight back), then wanted double periods are completed by moving a lone lesson
+// beside another. A slot is taken only where the scorer does not veto it, so no rule the scorer
+// enforces is broken; lessons on must slots, lessons of kept classes and merged or half lessons
+// are never moved. The search is bounded by a number of scorer calls, so a seed gives the same
+// timetable on any machine; a wall-clock stop guards against a runaway and is reported.
+
+#include "engine/placement.h"
+#include "engine/run_progress.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qv::engine {
+
+struct CompletionLimits {
+    int64_t steps = 0;      // scorer calls; 0 = scaled to the school
+    double seconds = 10.0;  // safety stop
+};
+
+struct CompletionResult {
+    int64_t steps = 0;
+    bool timedOut = false;
+    int32_t unitsPlaced = 0;  // units placed by the stage (net)
+    int doublesMade = 0;
+};
+
+CompletionResult completeTimetable(Placement& p, RunProgress& progress, const CompletionLimits& limits);
+
+// Units of the selected classes not placed, and their double periods placed / wanted (per class
+// and subject: min(lianpai, lessons / 2)).
+int32_t unplacedUnits(const TimetableModel& m);
+struct DoubleCount {
+    int placed = 0;
+    int wanted = 0;
+};
+DoubleCount countDoubles(const TimetableModel& m);
+
+// For every assignment with lessons still unplaced, one line: why each slot of the week refuses
+// the next lesson (a fixed activity, the class's or the teacher's lesson there, or the rule the
+// scorer vetoes with), with the number of slots per reason.
+std::vector<std::string> explainUnplaced(const TimetableModel& m, const SlotRanker& ranker);
+
+}  // namespace qv::engine

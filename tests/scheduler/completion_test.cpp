@@ -1,0 +1,202 @@
+#include "engine/completion.h"
+#include "engine/constraints.h"
+#include "engine/inputs.h"
+#include "engine/random.h"
+#include "engine/scheduling_run.h"
+#include "engine/timetable_verify.h"
+#include "sched_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace qv::engine {
+namespace {
+
+RunResult schedule(store::Database& db, uint32_t seed, bool complete, int effortButton = 1)
+{
+    TimetableModel m;
+    loadBaseData(db, m);
+    RunRequest r;
+    r.options = loadPaiOpt(db);
+    r.options.ItmVar[1] = effortButton;
+    r.seed = seed;
+    r.complete = complete;
+    r.completion.seconds = 3600;  // the step budget decides, even on a slow sanitizer build
+    return runScheduling(db, m, r);
+}
+
+std::multiset<std::string> rows(store::Database& db, const std::string& where = "1=1")
+{
+    std::multiset<std::string> out;
+    auto st = db.prepare("select theban, theday, thejie, thetea, theke, ishalf from kechenbd where " + where);
+    while (st.step()) {
+        std::string r;
+        for (int i = 0; i < 6; ++i)
+            r += std::to_string(st.getInt(i)) + ",";
+        out.insert(r);
+    }
+    return out;
+}
+
+// A tiny school drawn from a seed, often too full, with every kind of rule the scorer enforces.
+void drawSchool(test::SchoolFile& f, uint32_t seed)
+{
+    auto& db = f.db();
+    for (const char* t : {"kechenbd", "renkebd", "teshuke", "teshutea", "gudinbd", "PaiOpt", "PaiOptJie", "PaiOptDay",
+                          "KemuXorBd", "KemuNearBd", "teaman", "teawife", "banbd", "jibd", "kemubd", "teabd", "daybd",
+                          "jieshu"})
+        db.exec(std::string("delete from ") + t);
+    Random r(seed);
+    const int days = r.between(1, 3), mor = r.between(2, 4), aft = r.between(0, 3);
+    for (int w = 1; w <= days; ++w)
+        db.exec("insert into daybd(dayid, dayname) values(?, ?)", w, std::to_string(w));
+    db.exec("insert into jieshu(mor, aft, nig) values(?, ?, 0)", mor, aft);
+    const int slots = days * (mor + aft);
+    const int classes = r.between(1, 3), subjects = r.between(2, 4), teachers = r.between(2, 4);
+    f.addGrade(1, "一年级");
+    for (int c = 1; c <= classes; ++c)
+        f.addClass(c, 1);
+    for (int k = 1; k <= subjects; ++k)
+        f.addSubject(k, {}, r.below(4) == 0 ? 1 : 0, r.below(3) == 0 ? 1 : 0);
+    for (int t = 1; t <= teachers; ++t)
+        f.addTeacher(t);
+    int heban = 0;
+    for (int c = 1; c <= classes; ++c) {
+        int room = slots + static_cast<int>(r.below(3));  // sometimes more lessons than slots
+        for (int k = 1; k <= subjects && room > 0; ++k) {
+            int units = 10 * static_cast<int>(r.between(1, std::max(1, std::min(4, room))));
+            if (r.below(6) == 0)
+                units -= 5;
+            f.addAssignment(static_cast<int>(r.between(1, teachers)), c, k, units);
+            room -= units / 10;
+        }
+    }
+    if (classes >= 2 && r.below(3) == 0) {  // a merged group, sometimes with a half lesson
+        const int units = r.below(3) == 0 ? 15 : 20;
+        ++heban;
+        for (int c = 1; c <= 2; ++c)
+            f.addAssignment(1, c, subjects, units, heban);
+    }
+    for (int i = 0, n = static_cast<int>(r.below(4)); i < n; ++i)
+        db.exec(test::kTeacherMark, r.between(1, teachers), r.between(1, days), r.between(1, mor + aft),
+                r.below(2) == 0 ? 3 : 2);
+    for (int i = 0, n = static_cast<int>(r.below(3)); i < n; ++i)
+        db.exec(test::kSubjectMark, r.between(1, subjects), r.between(1, classes), r.between(1, days),
+                r.between(1, mor + aft), r.below(2) == 0 ? 3 : 2);
+    if (r.below(4) == 0)
+        f.addFixed(r.between(1, days), r.between(1, mor + aft), r.between(1, classes), "班会");
+    if (r.below(3) == 0)  // at most one lesson of a subject in a period, or exactly one a day
+        db.exec("insert into PaiOptJie(OptId, KeId, BanId, TeaId, theJie, theNum) values(1, ?, ?, null, ?, -1)",
+                r.between(1, subjects), r.between(1, classes), r.between(1, mor + aft));
+    if (r.below(3) == 0)
+        db.exec("insert into PaiOptDay(OptId, KeId, BanId, TeaId, theDay, theNum) values(1, null, null, ?, ?, ?)",
+                r.between(1, teachers), r.between(1, days), r.between(1, 3));
+    if (subjects >= 2 && r.below(3) == 0) {
+        db.exec("insert into KemuXorBd(KemuId, XorId) values(1, 1)");
+        db.exec("insert into KemuXorBd(KemuId, XorId) values(2, 2)");
+    }
+    if (subjects >= 2 && r.below(3) == 0) {
+        db.exec("insert into KemuNearBd(KemuId, NearId) values(1, 1)");
+        db.exec("insert into KemuNearBd(KemuId, NearId) values(2, 2)");
+    }
+    if (teachers >= 2 && r.below(4) == 0) {
+        db.exec("insert into teaman(wmid, man) values(1, 1)");
+        db.exec("insert into teawife(wmid, wife) values(1, 2)");
+    }
+    for (int item = 1; item <= 5; ++item)
+        db.exec("insert into PaiOpt(PaiItm, ItmVar) values(?, ?)", item, item == 1 ? 1 : r.between(1, 2));
+}
+
+// Whatever a generated school holds, a run with the completion stage breaks no rule verify
+// knows, moves no lesson the passes put on a must slot, and places at least as much.
+TEST(Completion, NeverBreaksARuleOnGeneratedSchools)
+{
+    test::SchoolFile f({1}, 1, 0, 0);
+    f.db().exec("pragma synchronous=off");  // 600 runs' commits; the file is thrown away
+    int helped = 0;
+    for (uint32_t seed = 1; seed <= 300; ++seed) {
+        SCOPED_TRACE("school " + std::to_string(seed));
+        f.withoutLinks([&] {
+            store::Transaction tx(f.db());
+            drawSchool(f, seed);
+            tx.commit();
+        });
+        const RunResult off = schedule(f.db(), seed, false);
+        const auto mustRows = rows(f.db(), "teshu>900");
+        const RunResult on = schedule(f.db(), seed, true);
+        const VerifyReport v = verifyTimetable(f.db());
+        ASSERT_EQ(v.violations, 0) << v.findings.front().text;
+        ASSERT_GE(on.placedUnits, off.placedUnits);
+        helped += on.placedUnits > off.placedUnits;
+        const auto after = rows(f.db());
+        for (const auto& row : mustRows)
+            ASSERT_TRUE(after.count(row) > 0) << "must lesson moved: " << row;
+    }
+    EXPECT_GT(helped, 0) << "the generated schools never left anything for the stage";
+}
+
+TEST(Completion, SameSeedSameTimetableAndTheOptionIsStored)
+{
+    test::DemoFile demo(DemoSize::Medium, 3);
+    demo.db().exec("update jieshu set aft=aft-1");  // lessons left over for the stage
+    const RunResult first = schedule(demo.db(), 5, true);
+    const auto a = rows(demo.db());
+    EXPECT_TRUE(loadCompleteOption(demo.db()));
+    const RunResult second = schedule(demo.db(), 5, true);
+    EXPECT_EQ(rows(demo.db()), a);
+    EXPECT_EQ(first.lines, second.lines);
+    schedule(demo.db(), 5, false);
+    EXPECT_FALSE(loadCompleteOption(demo.db()));
+    EXPECT_EQ(demo.db().queryInt("select count(*) from setting where setName=?", kCompleteSetting), 1);
+}
+
+// Tries run side by side on seeds seed, seed + 1, ...; the kept one is the timetable its seed
+// gives alone, and the same seed gives the same choice.
+TEST(Completion, TriesKeepTheBestAndRepeat)
+{
+    test::DemoFile demo(DemoSize::Small, 4);
+    demo.db().exec("update jieshu set aft=aft-1");  // lessons left over
+    TimetableModel m;
+    loadBaseData(demo.db(), m);
+    RunRequest r;
+    r.options = loadPaiOpt(demo.db());
+    r.options.ItmVar[1] = 1;  // as schedule() runs
+    r.seed = 40;
+    r.tries = 3;
+    r.completion.seconds = 3600;
+    const RunResult best = runScheduling(demo.db(), m, r);
+    EXPECT_GE(best.seed, 40u);
+    EXPECT_LE(best.seed, 42u);
+    const auto kept = rows(demo.db());
+    for (uint32_t s = 40; s <= 42; ++s)
+        EXPECT_LE(schedule(demo.db(), s, true).placedUnits, best.placedUnits) << "seed " << s;
+    EXPECT_EQ(schedule(demo.db(), best.seed, true).lines, best.lines);
+    EXPECT_EQ(rows(demo.db()), kept);
+    TimetableModel again;
+    loadBaseData(demo.db(), again);
+    EXPECT_EQ(runScheduling(demo.db(), again, r).seed, best.seed);
+    EXPECT_EQ(rows(demo.db()), kept);
+}
+
+// A step budget, not the clock, ends the search: the same budget gives the same timetable, and
+// the safety stop is said when it fires.
+TEST(Completion, BudgetAndSafetyStop)
+{
+    test::DemoFile demo(DemoSize::Medium, 3);
+    demo.db().exec("update jieshu set aft=aft-1");
+    TimetableModel m;
+    loadBaseData(demo.db(), m);
+    RunRequest r;
+    r.options = loadPaiOpt(demo.db());
+    r.seed = 9;
+    r.completion.seconds = 0;
+    const RunResult stopped = runScheduling(demo.db(), m, r);
+    EXPECT_TRUE(stopped.completionTimedOut);
+    EXPECT_EQ(stopped.lines.back(), "补排到达0秒的安全时限，提前结束。");
+    EXPECT_EQ(verifyTimetable(demo.db()).violations, 0);
+}
+
+}  // namespace
+}  // namespace qv::engine
