@@ -278,6 +278,8 @@ Page TForm1::currentPage() const { return d->current; }
 
 void TForm1::setPageOps(Page page, PageOps ops) { d->ops[idx(page)] = std::move(ops); }
 
+void TForm1::setNavigationEnabled(bool on) { d->topBar->setEnabled(on); }
+
 void TForm1::setPageContent(Page page, QWidget* content)
 {
     QWidget* host = d->pages[idx(page)];

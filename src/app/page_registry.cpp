@@ -2,6 +2,7 @@
 
 #include "basedata/base_pages.h"
 #include "constraints/constraint_windows.h"
+#include "scheduling/scheduling_pages.h"
 #include "teachers/teacher_pages.h"
 
 #include <array>
@@ -14,6 +15,7 @@ const std::array kInstallers{
     PageInstaller{"basedata", &basedata::installBaseDataPages},
     PageInstaller{"teachers", &teachers::installTeacherPages},
     PageInstaller{"constraints", &constraints::installConstraintWindows},
+    PageInstaller{"scheduling", &scheduling::installSchedulingPages},
 };
 
 }  // namespace
