@@ -1,0 +1,302 @@
+#include "app/main_window.h"
+#include "app/page_registry.h"
+#include "engine/demo_school.h"
+#include "sched_fixture.h"
+#include "scheduling/run_driver.h"
+#include "shell/app_state.h"
+#include "store/datafile.h"
+#include "store/users.h"
+#include "support/cli_run.h"
+#include "support/scripted_hooks.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <filesystem>
+
+using namespace qv;
+using shell::Page;
+
+class SchedulingPageTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> home;
+    std::string path;
+    test::ScriptedHooks hooks;
+    std::unique_ptr<app::TForm1> w;
+    QString resultText;  // what the result dialog showed
+    int resultDialogs = 0;
+    std::function<void(QDialog*)> script;  // answers the other dialogs
+
+    store::Database& db() { return w->dataFile().db(); }
+    template <typename T>
+    T* find(const char* name, QObject* in = nullptr)
+    {
+        T* found = (in ? in : w.get())->findChild<T*>(QLatin1String(name));
+        if (!found)
+            qWarning() << "missing" << name;
+        return found;
+    }
+
+    // A sample school as the program's data file; `edit` changes it before the program starts.
+    void makeSchool(engine::DemoSize size, const std::function<void(store::Database&)>& edit = {})
+    {
+        std::filesystem::remove(path);
+        engine::createDemoFile(path, size, 2);
+        if (edit) {
+            store::DataFile f;
+            QVERIFY(f.open(path).ok());
+            edit(f.db());
+            f.close();
+        }
+    }
+
+    void start()
+    {
+        hooks = {};
+        hooks.onExec = [this](QDialog* d) {
+            if (d->objectName() == QLatin1String("frmPaiend")) {
+                ++resultDialogs;
+                resultText = d->findChild<QTextEdit*>(QStringLiteral("redt1"))->toPlainText();
+                return int(QDialog::Accepted);
+            }
+            if (script)
+                script(d);
+            return d->result();
+        };
+        w = std::make_unique<app::TForm1>(&hooks);
+        app::installPages(*w);
+        QVERIFY(w->startUp());
+        w->state().login.theUserType = store::kOperator;
+        w->LoadMain();
+        w->openPage(Page::Scheduling);
+    }
+
+    void stop()
+    {
+        if (!w)
+            return;
+        w->state().QuitWithoutAsking = true;
+        w->state().DataChanged = false;
+        w->close();
+        w.reset();
+    }
+
+    bool running() { return find<QPushButton>("btnStart")->text() == QStringLiteral("取消"); }
+
+    // Waits for the run to end; false after `seconds`.
+    bool waitForEnd(int seconds)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (running() && t.elapsed() < seconds * 1000)
+            QTest::qWait(5);
+        return !running();
+    }
+
+private slots:
+    void init()
+    {
+        home = std::make_unique<QTemporaryDir>();
+        qputenv("QUORVEX_HOME", home->path().toUtf8());
+        path = home->filePath(QStringLiteral("db.dat")).toStdString();
+        resultText.clear();
+        resultDialogs = 0;
+        script = {};
+        qunsetenv(scheduling::kSeedVariable);
+    }
+
+    void cleanup()
+    {
+        stop();
+        home.reset();
+    }
+
+    // The medium school with one afternoon period fewer cannot take every lesson: at effort 10
+    // the run repairs for seconds, long enough to cancel it in the middle.
+    void aRunCancelledHalfwayLeavesEveryTable()
+    {
+        makeSchool(engine::DemoSize::Medium, [](store::Database& db) { db.exec("update jieshu set aft=aft-1"); });
+        start();
+        const std::string before = test::tablesText(db());
+        find<QRadioButton>("rbP13")->click();
+        auto* bar = find<QProgressBar>("pbPai");
+        // The longest time the event loop went without turning, measured by a 5 ms timer.
+        QElapsedTimer tick;
+        qint64 longestStall = 0;
+        QTimer probe;
+        probe.setInterval(5);
+        connect(&probe, &QTimer::timeout, this, [&] {
+            longestStall = std::max(longestStall, tick.restart() - 5);
+        });
+        find<QPushButton>("btnStart")->click();
+        QVERIFY(running());
+        QVERIFY(!find<QWidget>("pnlTop")->isEnabled());
+        tick.start();
+        probe.start();
+        QElapsedTimer t;
+        t.start();
+        while (bar->value() < 50 && running() && t.elapsed() < 60000)
+            QTest::qWait(2);
+        QVERIFY2(running(), "the run must still be going at half way");
+        const int cancelledAt = bar->value();
+        find<QPushButton>("btnStart")->click();
+        QElapsedTimer cancelTime;
+        cancelTime.start();
+        QVERIFY(waitForEnd(10));
+        probe.stop();
+        qInfo("cancelled at %d %%, ended %lld ms after the click; longest event-loop stall %lld ms", cancelledAt,
+              static_cast<long long>(cancelTime.elapsed()), static_cast<long long>(longestStall));
+        QCOMPARE(resultDialogs, 1);
+        QCOMPARE(resultText, QStringLiteral("中途取消排课"));
+        QCOMPARE(bar->value(), 0);
+        QVERIFY(find<QWidget>("pnlTop")->isEnabled());
+        QVERIFY(test::tablesText(db()) == before);
+    }
+
+    // A whole run on the large school, seed fixed by the setting: the result dialog opens with
+    // the summary, and the timetable is the one the command line makes with that seed.
+    void aFinishedRunShowsTheResultAndEqualsTheCommandLine()
+    {
+        makeSchool(engine::DemoSize::Large);
+        const std::string copy = home->filePath(QStringLiteral("cli.dat")).toStdString();
+        std::filesystem::copy_file(path, copy);
+        qputenv(scheduling::kSeedVariable, "5");
+        start();
+        find<QPushButton>("btnStart")->click();
+        QVERIFY(waitForEnd(120));
+        QCOMPARE(resultDialogs, 1);
+        QVERIFY2(resultText.startsWith(QStringLiteral("进行排课总节数：")), qPrintable(resultText));
+        QCOMPARE(find<QLabel>("lblSeed")->text(), QStringLiteral("随机种子：5"));
+        QVERIFY(db().queryInt("select count(*) from kechenbd") > 0);
+        const std::string pageDigest = scheduling::kechenbdDigest(db());
+        stop();
+        const auto run = test::runCli("schedule " + test::shellQuote(copy) + " --seed 5", false);
+        QCOMPARE(run.exitCode, 0);
+        store::DataFile f;
+        QVERIFY(f.open(copy).ok());
+        QCOMPARE(scheduling::kechenbdDigest(f.db()), pageDigest);
+        f.close();
+    }
+
+    // Closing during a run asks; No keeps the program and the run, Yes cancels, waits and closes.
+    void closingDuringARunAsksCancelsAndWaits()
+    {
+        makeSchool(engine::DemoSize::Medium, [](store::Database& db) { db.exec("update jieshu set aft=aft-1"); });
+        start();
+        const std::string before = test::tablesText(db());
+        find<QRadioButton>("rbP13")->click();
+        find<QPushButton>("btnStart")->click();
+        QTest::qWait(50);
+        QVERIFY(running());
+        w->state().QuitWithoutAsking = true;
+        hooks.yesNo = {false};
+        QVERIFY(!w->close());
+        QVERIFY(running());
+        hooks.yesNo = {true};
+        QVERIFY(w->close());
+        QCOMPARE(hooks.questions.size(), 2);
+        QCOMPARE(resultDialogs, 0);
+        w.reset();
+        store::DataFile f;
+        QVERIFY(f.open(path).ok());
+        QVERIFY(test::tablesText(f.db()) == before);
+        f.close();
+    }
+
+    // The conditions dialog writes through the core and the list follows each change.
+    void theConditionsDialogAddsEditsAndDeletes()
+    {
+        makeSchool(engine::DemoSize::Small);
+        start();
+        auto* list = find<QListWidget>("lvPaiItm");
+        const int before = list->count();
+        find<QPushButton>("btnAddOpt")->click();
+        auto* dlg = find<QDialog>("frmPaiOpt");
+        QVERIFY(dlg->isVisible());
+        QCOMPARE(find<QTabWidget>("pgc1", dlg)->currentIndex(), 1);
+        find<QPushButton>("btnOk", dlg)->click();
+        QCOMPARE(hooks.messages.last(), QStringLiteral("未选择要限制的对象，请点击“对象”选择"));
+
+        // The object picker: 全校 and the first subject.
+        script = [](QDialog* d) {
+            d->findChild<QListWidget*>(QStringLiteral("lvSelBan"))->item(0)->setCheckState(Qt::Checked);
+            d->findChild<QListWidget*>(QStringLiteral("lvSelKe"))->item(0)->setCheckState(Qt::Checked);
+            d->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
+        };
+        QTest::mouseClick(find<QLabel>("lblB", dlg), Qt::LeftButton);
+        QVERIFY2(find<QLabel>("lblB", dlg)->text().startsWith(QStringLiteral("  对象：各班的")),
+                 qPrintable(find<QLabel>("lblB", dlg)->text()));
+        find<QComboBox>("cbbB1", dlg)->setCurrentIndex(0);
+        find<QComboBox>("cbbB2", dlg)->setCurrentIndex(3);
+        QVERIFY(!find<QComboBox>("cbbB3", dlg)->isVisible());
+        find<QPushButton>("btnOk", dlg)->click();
+        QCOMPARE(hooks.messages.last(), QStringLiteral("您设置了“每天都不排”，这明显不合逻辑，请查正。"));
+        QVERIFY(dlg->isVisible());
+        find<QComboBox>("cbbB1", dlg)->setCurrentIndex(1);
+        find<QPushButton>("btnOk", dlg)->click();
+        QVERIFY(!dlg->isVisible());
+        QCOMPARE(list->count(), before + 1);
+        const auto rowOf = [list](const QString& prefix) {
+            for (int i = 0; i < list->count(); ++i)
+                if (list->item(i)->text().startsWith(prefix))
+                    return i;
+            return -1;
+        };
+        const QString added = QStringLiteral("各天节数限制:各班的");
+        QVERIFY(rowOf(added) >= 0);
+        QVERIFY(list->item(rowOf(added))->text().endsWith(QStringLiteral("不排")));
+
+        // Edit: at most 3 on that day; the item is replaced, not added.
+        list->setCurrentRow(rowOf(added));
+        find<QPushButton>("btnEdtOpt")->click();
+        QVERIFY(dlg->isVisible());
+        QCOMPARE(find<QComboBox>("cbbB2", dlg)->currentIndex(), 3);
+        find<QComboBox>("cbbB2", dlg)->setCurrentIndex(1);
+        find<QComboBox>("cbbB3", dlg)->setCurrentIndex(2);
+        find<QPushButton>("btnOk", dlg)->click();
+        QCOMPARE(list->count(), before + 1);
+        QVERIFY2(list->item(rowOf(added))->text().endsWith(QStringLiteral("最多上3节")),
+                 qPrintable(list->item(rowOf(added))->text()));
+        QCOMPARE(db().queryInt("select count(*) from PaiOptDay where theNum=-3 and BanId is null and KeId is not null"), 1);
+
+        // A teacher pair: the same teacher twice is refused at pick time.
+        find<QPushButton>("btnAddOpt")->click();
+        find<QTabWidget>("pgc1", dlg)->setCurrentIndex(2);
+        int row = 0;
+        script = [&row](QDialog* d) {
+            d->findChild<QListWidget*>(QStringLiteral("lvSelTea"))->setCurrentRow(row);
+            d->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
+        };
+        QTest::mouseClick(find<QLabel>("lblC1", dlg), Qt::LeftButton);
+        QTest::mouseClick(find<QLabel>("lblC2", dlg), Qt::LeftButton);
+        QCOMPARE(hooks.messages.last(), QStringLiteral("教师互斥必须是不同的教师"));
+        row = 1;
+        QTest::mouseClick(find<QLabel>("lblC2", dlg), Qt::LeftButton);
+        find<QPushButton>("btnOk", dlg)->click();
+        QVERIFY(!dlg->isVisible());
+        QCOMPARE(list->count(), before + 2);
+        QVERIFY(list->item(0)->text().startsWith(QStringLiteral("教师互斥: ")));
+
+        // Deleting the two new items leaves the list as it was.
+        list->clearSelection();
+        list->item(0)->setSelected(true);
+        list->item(rowOf(added))->setSelected(true);
+        find<QPushButton>("btnDelOpt")->click();
+        QCOMPARE(list->count(), before);
+    }
+};
+
+QTEST_MAIN(SchedulingPageTest)
+#include "scheduling_page_test.moc"
