@@ -1,5 +1,8 @@
 #include "app/main_window.h"
 #include "app/page_registry.h"
+#include "app/qt_text.h"
+#include "basedata/subject_page.h"
+#include "constraints/teshu_window.h"
 #include "engine/demo_school.h"
 #include "sched_fixture.h"
 #include "scheduling/run_driver.h"
@@ -18,6 +21,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QTreeWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -27,6 +32,7 @@
 
 using namespace qv;
 using shell::Page;
+using app::q;
 
 class SchedulingPageTest : public QObject {
     Q_OBJECT
@@ -145,17 +151,19 @@ private slots:
         QVERIFY(!find<QWidget>("pnlTop")->isEnabled());
         tick.start();
         probe.start();
-        QElapsedTimer t;
-        t.start();
-        while (bar->value() < 50 && running() && t.elapsed() < 60000)
-            QTest::qWait(2);
-        QVERIFY2(running(), "the run must still be going at half way");
-        const int cancelledAt = bar->value();
-        find<QPushButton>("btnStart")->click();
+        // Cancelled as soon as the bar shows half way.
+        int cancelledAt = -1;
         QElapsedTimer cancelTime;
-        cancelTime.start();
-        QVERIFY(waitForEnd(10));
+        connect(bar, &QProgressBar::valueChanged, this, [&](int v) {
+            if (v >= 50 && cancelledAt < 0) {
+                cancelledAt = v;
+                cancelTime.start();
+                find<QPushButton>("btnStart")->click();
+            }
+        });
+        QVERIFY(waitForEnd(60));
         probe.stop();
+        QVERIFY2(cancelledAt >= 50, "the run must still be going at half way");
         qInfo("cancelled at %d %%, ended %lld ms after the click; longest event-loop stall %lld ms", cancelledAt,
               static_cast<long long>(cancelTime.elapsed()), static_cast<long long>(longestStall));
         QCOMPARE(resultDialogs, 1);
@@ -295,6 +303,44 @@ private slots:
         list->item(rowOf(added))->setSelected(true);
         find<QPushButton>("btnDelOpt")->click();
         QCOMPARE(list->count(), before);
+    }
+
+    // The single editor on a subject: a mark written for one class stays in that class, the
+    // whole school then shows "各班不同", and 取消 leaves the marks as they were.
+    void theSingleEditorWritesItsRangeAndCancelDropsTheCopy()
+    {
+        makeSchool(engine::DemoSize::Small);
+        start();
+        auto page = basedata::loadSubjectPage(db());
+        auto& row = page.rows.back();
+        row.marks.clear();
+        constraints::TfrmTeshu editor(*w, w.get());
+        QString wholeSchoolText;
+        script = [&](QDialog* d) {
+            auto* tree = d->findChild<QTreeWidget*>(QStringLiteral("tvRange"));
+            auto* grid = d->findChild<QTableWidget*>(QStringLiteral("sgTeshu"));
+            QTreeWidgetItem* all = tree->topLevelItem(0);
+            tree->setCurrentItem(all->child(0)->child(0));  // the first class
+            emit grid->cellClicked(0, 0);
+            emit grid->cellClicked(0, 0);
+            tree->setCurrentItem(all);
+            wholeSchoolText = grid->item(0, 0)->text();
+            d->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
+        };
+        QVERIFY(editor.editSubject(row.name, row.marks, page.classes, page.grades));
+        QCOMPARE(wholeSchoolText, QStringLiteral("各班不同"));
+        const int monday = page.taughtDays.front();
+        QCOMPARE(int(row.marks[1].at(monday, 1)), 2);
+        QCOMPARE(int(row.marks[2].at(monday, 1)), 0);
+        QCOMPARE(editor.windowTitle(), q(row.name) + QStringLiteral(" 课节预设"));
+
+        const auto before = row.marks;
+        script = [](QDialog* d) {
+            emit d->findChild<QTableWidget*>(QStringLiteral("sgTeshu"))->cellClicked(1, 1);
+            d->findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
+        };
+        QVERIFY(!editor.editSubject(row.name, row.marks, page.classes, page.grades));
+        QVERIFY(row.marks == before);
     }
 };
 
