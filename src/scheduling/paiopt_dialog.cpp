@@ -51,6 +51,7 @@ public:
         setFrameShape(QFrame::Panel);
         setFrameShadow(QFrame::Sunken);
         setMinimumWidth(120);
+        setFixedHeight(26);
         setStyleSheet(QStringLiteral("background: white; padding: 2px;"));
     }
 

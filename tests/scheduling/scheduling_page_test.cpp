@@ -342,6 +342,50 @@ private slots:
         QVERIFY(!editor.editSubject(row.name, row.marks, page.classes, page.grades));
         QVERIFY(row.marks == before);
     }
+
+    // Pictures of the page's windows on the large sample school, for looking at them:
+    // QUORVEX_PICTURES=DIR writes them there; skipped otherwise.
+    void pictures()
+    {
+        const QString dir = qEnvironmentVariable("QUORVEX_PICTURES");
+        if (dir.isEmpty())
+            QSKIP("QUORVEX_PICTURES not set");
+        makeSchool(engine::DemoSize::Large);
+        start();
+        w->resize(1200, 780);
+        w->show();
+        find<QPushButton>("btnAddOpt")->click();
+        auto* dlg = find<QDialog>("frmPaiOpt");
+        auto* tabs = find<QTabWidget>("pgc1", dlg);
+        // An edit of the first time-period limit shows a filled object label.
+        auto* list = find<QListWidget>("lvPaiItm");
+        dlg->hide();
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().startsWith(QStringLiteral("时段分布限制"))) {
+                list->setCurrentRow(i);
+                break;
+            }
+        find<QPushButton>("btnEdtOpt")->click();
+        for (int t = 0; t < tabs->count(); ++t) {
+            tabs->setCurrentIndex(t);
+            QTest::qWait(50);
+            dlg->grab().save(dir + QStringLiteral("/conditions_tab%1.png").arg(t + 1));
+        }
+        dlg->hide();
+        auto page = basedata::loadSubjectPage(db());
+        constraints::TfrmTeshu editor(*w, w.get());
+        script = [&](QDialog* d) {
+            auto* tree = d->findChild<QTreeWidget*>(QStringLiteral("tvRange"));
+            tree->setCurrentItem(tree->topLevelItem(0)->child(0)->child(0));
+            emit d->findChild<QTableWidget*>(QStringLiteral("sgTeshu"))->cellClicked(2, 2);
+            tree->setCurrentItem(tree->topLevelItem(0));
+            d->resize(900, 560);
+            d->show();
+            QTest::qWait(50);
+            d->grab().save(dir + QStringLiteral("/preset_single.png"));
+        };
+        editor.editSubject(page.rows[0].name, page.rows[0].marks, page.classes, page.grades);
+    }
 };
 
 QTEST_MAIN(SchedulingPageTest)
