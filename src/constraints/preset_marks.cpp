@@ -1,5 +1,9 @@
 #include "constraints/preset_marks.h"
 
+#include "store/database.h"
+
+#include <map>
+
 namespace qv::constraints {
 
 uint8_t nextMark(uint8_t mark) { return mark >= 3 ? 0 : static_cast<uint8_t>(mark + 1); }
@@ -46,6 +50,86 @@ void ensureLayers(std::vector<MarkGrid>& layers, size_t classCount)
         return;
     const MarkGrid all = layers.empty() ? MarkGrid{} : layers.front();
     layers.assign(classCount + 1, all);
+}
+
+}  // namespace qv::constraints
+
+namespace qv::constraints {
+
+namespace {
+
+bool validSlot(int64_t day, int64_t period) { return day >= 1 && day <= 7 && period >= 1 && period < basedata::kMarkPeriods; }
+
+}  // namespace
+
+StoredMarks loadStoredMarks(store::Database& db)
+{
+    StoredMarks m;
+    std::map<int, size_t> classIndex;
+    {
+        auto st = db.prepare("select banid from banbd order by jiid, banid");
+        while (st.step()) {
+            classIndex[static_cast<int>(st.getInt(0))] = m.classIds.size();
+            m.classIds.push_back(static_cast<int>(st.getInt(0)));
+        }
+    }
+    const auto subjects = static_cast<size_t>(db.queryInt("select ifnull(max(kemuid), 0) from kemubd"));
+    const auto teachers = static_cast<size_t>(db.queryInt("select ifnull(max(teaid), 0) from teabd"));
+    m.subjects.assign(subjects + 1, std::vector<MarkGrid>(m.classIds.size()));
+    m.teachers.assign(teachers + 1, MarkGrid{});
+    // Whole-school rows first, so that they override what a class row says.
+    auto st = db.prepare("select kemuid, banid, theday, thejie, teshu from teshuke order by banid is null");
+    while (st.step()) {
+        const auto k = static_cast<size_t>(st.getInt(0));
+        const auto day = st.getInt(2), period = st.getInt(3), mark = st.getInt(4);
+        if (k < 1 || k > subjects || !validSlot(day, period) || mark < 0 || mark > 3)
+            continue;
+        auto& layers = m.subjects[k];
+        const auto set = [&](MarkGrid& g) { g.at(static_cast<int>(day), static_cast<int>(period)) = static_cast<uint8_t>(mark); };
+        if (st.isNull(1)) {
+            for (MarkGrid& g : layers)
+                set(g);
+        } else if (auto c = classIndex.find(static_cast<int>(st.getInt(1))); c != classIndex.end()) {
+            set(layers[c->second]);
+        }
+    }
+    auto tst = db.prepare("select teaid, theday, thejie, teshu from teshutea");
+    while (tst.step()) {
+        const auto t = static_cast<size_t>(tst.getInt(0));
+        const auto day = tst.getInt(1), period = tst.getInt(2), mark = tst.getInt(3);
+        if (t >= 1 && t <= teachers && validSlot(day, period) && mark >= 0 && mark <= 3)
+            m.teachers[t].at(static_cast<int>(day), static_cast<int>(period)) = static_cast<uint8_t>(mark);
+    }
+    return m;
+}
+
+void saveStoredMarks(store::Database& db, const StoredMarks& marks)
+{
+    store::Transaction tx(db);
+    db.exec("delete from teshuke");
+    auto ke = db.prepare("insert into teshuke(kemuid, banid, theday, thejie, teshu) values(?, ?, ?, ?, ?)");
+    for (size_t k = 1; k < marks.subjects.size(); ++k)
+        for (size_t c = 0; c < marks.subjects[k].size() && c < marks.classIds.size(); ++c)
+            for (int day = 1; day <= 7; ++day)
+                for (int p = 1; p < basedata::kMarkPeriods; ++p)
+                    if (const uint8_t v = marks.subjects[k][c].at(day, p)) {
+                        ke.reset();
+                        ke.bindAll(static_cast<int>(k), marks.classIds[c], day, p, static_cast<int>(v));
+                        while (ke.step()) {
+                        }
+                    }
+    db.exec("delete from teshutea");
+    auto tea = db.prepare("insert into teshutea(teaid, theday, thejie, teshu) values(?, ?, ?, ?)");
+    for (size_t t = 1; t < marks.teachers.size(); ++t)
+        for (int day = 1; day <= 7; ++day)
+            for (int p = 1; p < basedata::kMarkPeriods; ++p)
+                if (const uint8_t v = marks.teachers[t].at(day, p)) {
+                    tea.reset();
+                    tea.bindAll(static_cast<int>(t), day, p, static_cast<int>(v));
+                    while (tea.step()) {
+                    }
+                }
+    tx.commit();
 }
 
 }  // namespace qv::constraints

@@ -37,3 +37,23 @@ MarkLook markLook(uint8_t mark, const std::string& mixedText);
 void ensureLayers(std::vector<MarkGrid>& layers, size_t classCount);
 
 }  // namespace qv::constraints
+
+namespace qv::store {
+class Database;
+}
+
+namespace qv::constraints {
+
+// Every stored mark, as the combined editor edits them: subjects by class, teachers.
+struct StoredMarks {
+    std::vector<int> classIds;                    // in list order (grade, then class)
+    std::vector<std::vector<MarkGrid>> subjects;  // [subject id][class index]; [0] unused
+    std::vector<MarkGrid> teachers;               // [teacher id]; [0] unused
+};
+// Whole-school rows are spread into every class.
+StoredMarks loadStoredMarks(store::Database& db);
+// Rewrites teshuke (one row per class and marked slot, no whole-school rows) and teshutea in one
+// transaction.
+void saveStoredMarks(store::Database& db, const StoredMarks& marks);
+
+}  // namespace qv::constraints

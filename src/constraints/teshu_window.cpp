@@ -3,16 +3,10 @@
 #include "app/page_helpers.h"
 #include "app/page_host.h"
 #include "app/ui_hooks.h"
-#include "engine/inputs.h"
-#include "engine/timetable_model.h"
-#include "store/datafile.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
-#include <QMenu>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -25,19 +19,6 @@ using app::q;
 constexpr int kRangeAll = 0, kRangeGrade = 1, kRangeClass = 2;
 
 }  // namespace
-
-PresetWeek loadPresetWeek(app::PageHost& host)
-{
-    engine::TimetableModel m;
-    engine::loadWeekAndClasses(host.dataFile().db(), m);
-    PresetWeek w;
-    for (int d = 1; d <= m.theDay; ++d)
-        w.weekdays.push_back(m.DayToWeek[static_cast<size_t>(d)]);
-    w.weekName = m.WeekName;
-    w.periods = m.periodsPerDay();
-    w.jieName.assign(m.JieName.begin(), m.JieName.begin() + w.periods + 1);
-    return w;
-}
 
 TfrmTeshu::TfrmTeshu(app::PageHost& host, QWidget* parent) : QDialog(parent), host_(host)
 {
@@ -63,7 +44,7 @@ void TfrmTeshu::build()
             if (kind == kRangeAll || (kind == kRangeGrade && classes_[i].jiid == value) ||
                 (kind == kRangeClass && static_cast<int>(i) == value))
                 range_.push_back(i + 1);
-        showGrid();
+        grid_->showMarks();
     });
     row->addWidget(tvRange_);
 
@@ -72,29 +53,8 @@ void TfrmTeshu::build()
     edtName_->setObjectName(QStringLiteral("edtName"));
     edtName_->setStyleSheet(QStringLiteral("font-weight: bold; padding: 4px;"));
     right->addWidget(edtName_);
-    grid_ = new QTableWidget(this);
-    grid_->setObjectName(QStringLiteral("sgTeshu"));
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->setSelectionMode(QAbstractItemView::NoSelection);
-    grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    grid_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(grid_, &QTableWidget::cellClicked, this, [this](int r, int c) {
-        const auto grids = shown();
-        std::vector<const MarkGrid*> view(grids.begin(), grids.end());
-        const uint8_t now = commonMark(view, week_.weekdays[static_cast<size_t>(c)], r + 1);
-        writeMark(r, c, now == kMixedMark ? 0 : nextMark(now));
-    });
-    connect(grid_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        const QModelIndex index = grid_->indexAt(at);
-        if (!index.isValid())
-            return;
-        QMenu menu(this);
-        const char* texts[] = {"自动", "尽量排", "一定排", "不排"};
-        for (uint8_t m = 0; m < 4; ++m)
-            menu.addAction(q(texts[m]), this, [this, index, m] { writeMark(index.row(), index.column(), m); });
-        menu.exec(grid_->viewport()->mapToGlobal(at));
-    });
+    grid_ = new MarkGridView(this);
+    grid_->chosen = [this] { return shown(); };
     right->addWidget(grid_, 1);
     row->addLayout(right, 1);
     outer->addLayout(row, 1);
@@ -114,8 +74,8 @@ void TfrmTeshu::build()
         std::vector<MarkGrid*> all;
         for (size_t i = subject_ ? 1 : 0; i < working_.size(); ++i)
             all.push_back(&working_[i]);
-        clearMarks(all, week_.weekdays, week_.periods);
-        showGrid();
+        clearMarks(all, grid_->week().weekdays, grid_->week().periods);
+        grid_->showMarks();
     });
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -131,46 +91,6 @@ std::vector<MarkGrid*> TfrmTeshu::shown()
     return grids;
 }
 
-void TfrmTeshu::writeMark(int row, int col, uint8_t mark)
-{
-    if (row < 0 || col < 0 || static_cast<size_t>(col) >= week_.weekdays.size())
-        return;
-    if (QTableWidgetItem* cell = grid_->item(row, col))
-        cell->setBackground(cell->background().color().lighter(106));  // the #0E0E0E flash while writing
-    setMark(shown(), week_.weekdays[static_cast<size_t>(col)], row + 1, mark);
-    showGrid();
-}
-
-void TfrmTeshu::showGrid()
-{
-    grid_->setColumnCount(static_cast<int>(week_.weekdays.size()));
-    grid_->setRowCount(week_.periods);
-    QStringList days, periods;
-    for (int d : week_.weekdays)
-        days << q(week_.weekName[static_cast<size_t>(d)]);
-    for (int p = 1; p <= week_.periods; ++p)
-        periods << q(week_.jieName[static_cast<size_t>(p)]);
-    grid_->setHorizontalHeaderLabels(days);
-    grid_->setVerticalHeaderLabels(periods);
-    const auto grids = shown();
-    const std::vector<const MarkGrid*> view(grids.begin(), grids.end());
-    for (int c = 0; c < grid_->columnCount(); ++c)
-        for (int r = 0; r < grid_->rowCount(); ++r) {
-            const MarkLook look = markLook(commonMark(view, week_.weekdays[static_cast<size_t>(c)], r + 1),
-                                           subject_ ? "各班不同" : "设置不同");
-            auto* cell = grid_->item(r, c);
-            if (!cell) {
-                cell = new QTableWidgetItem;
-                cell->setTextAlignment(Qt::AlignCenter);
-                grid_->setItem(r, c, cell);
-            }
-            cell->setText(q(look.text));
-            cell->setBackground(QColor::fromRgb(look.background));
-            cell->setForeground(look.foreground == 0 && look.text.empty() ? palette().text().color()
-                                                                         : QColor::fromRgb(look.foreground));
-        }
-}
-
 bool TfrmTeshu::run() { return host_.hooks().exec(this) == QDialog::Accepted; }
 
 bool TfrmTeshu::editSubject(const std::string& subject, std::vector<MarkGrid>& layers,
@@ -178,7 +98,7 @@ bool TfrmTeshu::editSubject(const std::string& subject, std::vector<MarkGrid>& l
                             const std::vector<std::pair<int, std::string>>& grades)
 {
     subject_ = true;
-    week_ = loadPresetWeek(host_);
+    grid_->mixedText = "各班不同";
     classes_ = classes;
     working_ = layers;
     ensureLayers(working_, classes.size());
@@ -200,8 +120,8 @@ bool TfrmTeshu::editSubject(const std::string& subject, std::vector<MarkGrid>& l
             }
     }
     tvRange_->expandAll();
+    grid_->setWeek(loadPresetWeek(host_));
     tvRange_->setCurrentItem(all);
-    showGrid();
     if (!run())
         return false;
     // Layer 0 is rebuilt by the save from what every class shares.
@@ -213,7 +133,7 @@ bool TfrmTeshu::editSubject(const std::string& subject, std::vector<MarkGrid>& l
 bool TfrmTeshu::editTeachers(const std::string& name, const std::vector<MarkGrid*>& teachers)
 {
     subject_ = false;
-    week_ = loadPresetWeek(host_);
+    grid_->mixedText = "设置不同";
     classes_.clear();
     working_.clear();
     range_.clear();
@@ -225,7 +145,7 @@ bool TfrmTeshu::editTeachers(const std::string& name, const std::vector<MarkGrid
     setWindowTitle(several ? QStringLiteral("多名教师统一课节预设") : q(name) + QStringLiteral(" 课节预设"));
     edtName_->setText(several ? QStringLiteral("多名教师..") : q(name));
     tvRange_->hide();
-    showGrid();
+    grid_->setWeek(loadPresetWeek(host_));
     if (!run())
         return false;
     for (size_t i = 0; i < teachers.size(); ++i)

@@ -3,7 +3,7 @@
 // of classes (whole school, a grade, a class), or of the selected teachers, on a week grid.
 // It edits a working copy; 确定 hands it back, 取消 drops it.
 
-#include "constraints/preset_marks.h"
+#include "constraints/mark_grid_view.h"
 
 #include <QDialog>
 
@@ -12,7 +12,6 @@
 #include <vector>
 
 class QLabel;
-class QTableWidget;
 class QTreeWidget;
 
 namespace qv::app {
@@ -20,15 +19,6 @@ class PageHost;
 }
 
 namespace qv::constraints {
-
-// The taught week as the grid shows it.
-struct PresetWeek {
-    std::vector<int> weekdays;                 // taught, in order
-    std::array<std::string, 8> weekName{};     // by weekday
-    int periods = 0;
-    std::vector<std::string> jieName;          // by period, [0] unused
-};
-PresetWeek loadPresetWeek(app::PageHost& host);
 
 class TfrmTeshu : public QDialog {
 public:
@@ -45,13 +35,10 @@ public:
 
 private:
     void build();
-    void showGrid();
-    void writeMark(int row, int col, uint8_t mark);
     std::vector<MarkGrid*> shown();
     bool run();
 
     app::PageHost& host_;
-    PresetWeek week_;
     std::vector<MarkGrid> working_;
     std::vector<size_t> range_;  // indexes into working_ that a mark is written to
     std::vector<basedata::SubjectClass> classes_;
@@ -59,7 +46,7 @@ private:
 
     QTreeWidget* tvRange_ = nullptr;
     QLabel* edtName_ = nullptr;
-    QTableWidget* grid_ = nullptr;
+    MarkGridView* grid_ = nullptr;
 };
 
 }  // namespace qv::constraints

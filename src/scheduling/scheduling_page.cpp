@@ -6,6 +6,7 @@
 #include "app/page_helpers.h"
 #include "app/page_host.h"
 #include "app/ui_hooks.h"
+#include "constraints/combined_window.h"
 #include "engine/constraints.h"
 #include "engine/inputs.h"
 #include "engine/preplacement.h"
@@ -143,6 +144,7 @@ private:
     QWidget* controls_ = nullptr;  // everything the run locks
     TfrmPaiend* paiend_ = nullptr;
     TfrmPaiOpt* paiopt_ = nullptr;
+    constraints::TfrmSelKeTeshu* combined_ = nullptr;
 
     std::thread worker_;
     std::atomic<bool> cancel_{false};
@@ -189,6 +191,7 @@ void SchedulingPage::build()
     paiend_ = new TfrmPaiend(host_.dialogParent());
     paiopt_ = new TfrmPaiOpt(host_, host_.dialogParent());
     paiopt_->onSaved = [this] { fillConditions(); };
+    combined_ = new constraints::TfrmSelKeTeshu(host_, host_.dialogParent());
 }
 
 QWidget* SchedulingPage::buildClassList()
@@ -264,7 +267,14 @@ QWidget* SchedulingPage::buildPresets()
     bar->addStretch();
     auto* set = new QPushButton(QStringLiteral("设置"), box);
     set->setObjectName(QStringLiteral("SpeedButton1"));
-    set->setEnabled(false);  // the combined preset editor comes with the preset editors
+    connect(set, &QPushButton::clicked, this, [this] {
+        combined_->open([this] {
+            // The summary reads the marks the editor just stored.
+            names_ = std::make_unique<engine::TimetableModel>();
+            engine::loadBaseData(host_.dataFile().db(), *names_);
+            showPresets();
+        });
+    });
     bar->addWidget(set);
     l->addLayout(bar);
     return box;

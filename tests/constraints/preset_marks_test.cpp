@@ -63,3 +63,49 @@ TEST(PresetMarks, LayersSpreadTheAllClassesMarksIntoEveryClass)
 }
 
 }  // namespace
+
+#include "school_fixture.h"
+#include "store/database.h"
+
+namespace {
+
+TEST(StoredMarksTest, WholeSchoolRowsReachEveryClassAndASaveWritesClassRowsOnly)
+{
+    qv::test::SchoolFile f({1, 2, 3, 4, 5}, 4, 3, 0);
+    f.addSchool(3, 2, 2);
+    auto& db = f.db();
+    db.exec("insert into teshuke(kemuid, banid, theday, thejie, teshu) values(1, 2, 2, 3, 1)");
+    db.exec("insert into teshuke(kemuid, banid, theday, thejie, teshu) values(1, null, 2, 3, 3)");
+    db.exec("insert into teshutea(teaid, theday, thejie, teshu) values(2, 5, 1, 2)");
+    auto marks = loadStoredMarks(db);
+    ASSERT_EQ(marks.classIds.size(), 3u);
+    for (size_t c = 0; c < 3; ++c)
+        EXPECT_EQ(marks.subjects[1][c].at(2, 3), 3) << "the whole-school mark overrides class " << c;
+    EXPECT_EQ(marks.teachers[2].at(5, 1), 2);
+
+    marks.subjects[1][0].at(2, 3) = 0;
+    saveStoredMarks(db, marks);
+    EXPECT_EQ(db.queryInt("select count(*) from teshuke where banid is null"), 0);
+    EXPECT_EQ(db.queryInt("select count(*) from teshuke"), 2);
+    EXPECT_EQ(db.queryInt("select count(*) from teshutea where teaid=2 and theday=5 and thejie=1 and teshu=2"), 1);
+    const auto again = loadStoredMarks(db);
+    EXPECT_EQ(again.subjects[1][0].at(2, 3), 0);
+    EXPECT_EQ(again.subjects[1][2].at(2, 3), 3);
+}
+
+TEST(StoredMarksTest, AFailedSaveLeavesBothTables)
+{
+    qv::test::SchoolFile f({1, 2, 3, 4, 5}, 4, 3, 0);
+    f.addSchool(2, 2, 2);
+    auto& db = f.db();
+    db.exec("insert into teshuke(kemuid, banid, theday, thejie, teshu) values(2, 1, 1, 1, 2)");
+    db.exec("insert into teshutea(teaid, theday, thejie, teshu) values(1, 1, 1, 3)");
+    auto marks = loadStoredMarks(db);
+    marks.teachers[1].at(3, 3) = 1;
+    db.execScript("create trigger refuse before insert on teshutea begin select raise(abort, 'refused'); end");
+    EXPECT_ANY_THROW(saveStoredMarks(db, marks));
+    EXPECT_EQ(db.queryInt("select count(*) from teshuke"), 1);
+    EXPECT_EQ(db.queryInt("select count(*) from teshutea"), 1);
+}
+
+}  // namespace

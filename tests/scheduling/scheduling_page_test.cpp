@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -341,6 +342,43 @@ private slots:
         };
         QVERIFY(!editor.editSubject(row.name, row.marks, page.classes, page.grades));
         QVERIFY(row.marks == before);
+    }
+
+    // The combined editor: two subjects whose marks differ show "设置不同"; a click asks, then
+    // both become automatic; 保存 stores it and the summary follows.
+    void theCombinedEditorResetsADifferingSlotAfterAsking()
+    {
+        makeSchool(engine::DemoSize::Small, [](store::Database& db) {
+            db.exec("delete from teshuke");
+            db.exec("insert into teshuke(kemuid, banid, theday, thejie, teshu) values(1, null, 1, 1, 1)");
+            db.exec("insert into teshuke(kemuid, banid, theday, thejie, teshu) values(2, null, 1, 1, 3)");
+        });
+        start();
+        find<QPushButton>("SpeedButton1")->click();
+        auto* dlg = find<QDialog>("frmSelKeTeshu");
+        QVERIFY(dlg->isVisible());
+        auto* grid = find<QTableWidget>("sgTeshu", dlg);
+        QCOMPARE(grid->item(0, 0)->text(), QStringLiteral(" "));  // nothing ticked
+        auto* ban = find<QListWidget>("lvBan", dlg);
+        auto* ke = find<QListWidget>("lvKe", dlg);
+        for (int i = 0; i < ban->count(); ++i)
+            ban->item(i)->setCheckState(Qt::Checked);
+        ke->item(0)->setCheckState(Qt::Checked);
+        QCOMPARE(grid->item(0, 0)->text(), QStringLiteral("尽量排"));
+        ke->item(1)->setCheckState(Qt::Checked);
+        QCOMPARE(grid->item(0, 0)->text(), QStringLiteral("设置不同"));
+        QVERIFY(find<QLabel>("edtName", dlg)->text().startsWith(QStringLiteral("已选")));
+        hooks.okCancel = {false};
+        emit grid->cellClicked(0, 0);
+        QCOMPARE(grid->item(0, 0)->text(), QStringLiteral("设置不同"));
+        hooks.okCancel = {true};
+        emit grid->cellClicked(0, 0);
+        QCOMPARE(hooks.questions.last(), QStringLiteral("这节课各班科预设不同。继续将会清空此节预设为自动。确定这么做吗？"));
+        QCOMPARE(grid->item(0, 0)->text(), QString());
+        find<QPushButton>("btnSave", dlg)->click();
+        QVERIFY(!dlg->isVisible());
+        QCOMPARE(db().queryInt("select count(*) from teshuke where theday=1 and thejie=1 and kemuid in (1, 2)"), 0);
+        QVERIFY(!find<QPlainTextEdit>("redtYupaiLog")->toPlainText().contains(QStringLiteral("星期一 第1节设为“不排”")));
     }
 
     // Pictures of the page's windows on the large sample school, for looking at them:
