@@ -133,3 +133,101 @@ void saveStoredMarks(store::Database& db, const StoredMarks& marks)
 }
 
 }  // namespace qv::constraints
+
+namespace qv::constraints {
+
+PrePlacementCell prePlacementCell(const StoredMarks& m, const std::vector<size_t>& classes, int weekday, int period)
+{
+    if (classes.empty())
+        return {};
+    if (!classesAgree(m, classes, weekday, period))
+        return {PrePlacementCell::Kind::ClassesDiffer, 0, 0};
+    PrePlacementCell cell;
+    const size_t c = classes.front();
+    for (size_t k = 1; k < m.subjects.size(); ++k) {
+        const uint8_t v = c < m.subjects[k].size() ? m.subjects[k][c].at(weekday, period) : 0;
+        if (v == 0)
+            continue;
+        if (cell.kind == PrePlacementCell::Kind::One)
+            return {PrePlacementCell::Kind::Several, 0, 0};
+        cell = {PrePlacementCell::Kind::One, v, static_cast<int>(k)};
+    }
+    return cell;
+}
+
+bool classesAgree(const StoredMarks& m, const std::vector<size_t>& classes, int weekday, int period)
+{
+    for (size_t k = 1; k < m.subjects.size(); ++k)
+        for (size_t c : classes)
+            if (m.subjects[k][c].at(weekday, period) != m.subjects[k][classes.front()].at(weekday, period))
+                return false;
+    return true;
+}
+
+void setSlotMarks(StoredMarks& m, const std::vector<size_t>& classes, int weekday, int period,
+                  const std::vector<uint8_t>& bySubject)
+{
+    for (size_t k = 1; k < m.subjects.size() && k < bySubject.size(); ++k)
+        for (size_t c : classes)
+            m.subjects[k][c].at(weekday, period) = bySubject[k];
+}
+
+void clearSlot(StoredMarks& m, const std::vector<size_t>& classes, int weekday, int period)
+{
+    setSlotMarks(m, classes, weekday, period, std::vector<uint8_t>(m.subjects.size(), 0));
+}
+
+void copySlot(StoredMarks& m, const std::vector<size_t>& classes, int fromDay, int fromPeriod, int toDay, int toPeriod)
+{
+    for (size_t k = 1; k < m.subjects.size(); ++k)
+        for (size_t c : classes)
+            m.subjects[k][c].at(toDay, toPeriod) = m.subjects[k][c].at(fromDay, fromPeriod);
+}
+
+void clearRange(StoredMarks& m, const std::vector<size_t>& classes)
+{
+    for (size_t k = 1; k < m.subjects.size(); ++k)
+        for (size_t c : classes)
+            m.subjects[k][c] = MarkGrid{};
+}
+
+void savePrePlacement(store::Database& db, const StoredMarks& m)
+{
+    store::Transaction tx(db);
+    db.exec("delete from teshuke");
+    auto st = db.prepare("insert into teshuke(kemuid, banid, theday, thejie, teshu) values(?, ?, ?, ?, ?)");
+    const auto put = [&](size_t k, int banid, int day, int p, uint8_t v) {
+        st.reset();
+        st.bind(1, static_cast<int>(k));
+        if (banid == 0)
+            st.bind(2, store::Null{});
+        else
+            st.bind(2, banid);
+        st.bind(3, day).bind(4, p).bind(5, static_cast<int>(v));
+        while (st.step()) {
+        }
+    };
+    for (size_t k = 1; k < m.subjects.size(); ++k) {
+        const auto& layers = m.subjects[k];
+        if (layers.empty())
+            continue;
+        for (int day = 1; day <= 7; ++day)
+            for (int p = 1; p < basedata::kMarkPeriods; ++p) {
+                const uint8_t first = layers.front().at(day, p);
+                bool shared = true;
+                for (const MarkGrid& g : layers)
+                    shared = shared && g.at(day, p) == first;
+                if (shared) {
+                    if (first != 0)
+                        put(k, 0, day, p, first);
+                    continue;
+                }
+                for (size_t c = 0; c < layers.size() && c < m.classIds.size(); ++c)
+                    if (const uint8_t v = layers[c].at(day, p))
+                        put(k, m.classIds[c], day, p, v);
+            }
+    }
+    tx.commit();
+}
+
+}  // namespace qv::constraints

@@ -57,3 +57,27 @@ StoredMarks loadStoredMarks(store::Database& db);
 void saveStoredMarks(store::Database& db, const StoredMarks& marks);
 
 }  // namespace qv::constraints
+
+namespace qv::constraints {
+
+// What the pre-placement grid shows at a slot for a range of classes (indexes into classIds).
+struct PrePlacementCell {
+    enum class Kind { None, One, Several, ClassesDiffer } kind = Kind::None;
+    uint8_t mark = 0;
+    int subject = 0;  // for One
+};
+PrePlacementCell prePlacementCell(const StoredMarks& m, const std::vector<size_t>& classes, int weekday, int period);
+// Every class of the range has the same marks for every subject at the slot.
+bool classesAgree(const StoredMarks& m, const std::vector<size_t>& classes, int weekday, int period);
+// Writes the subjects' marks (subject id -> mark, 0 = none) at the slot into every class of the range.
+void setSlotMarks(StoredMarks& m, const std::vector<size_t>& classes, int weekday, int period,
+                  const std::vector<uint8_t>& bySubject);
+void clearSlot(StoredMarks& m, const std::vector<size_t>& classes, int weekday, int period);
+// For every subject and class of the range, the mark of one slot copied to another.
+void copySlot(StoredMarks& m, const std::vector<size_t>& classes, int fromDay, int fromPeriod, int toDay, int toPeriod);
+void clearRange(StoredMarks& m, const std::vector<size_t>& classes);
+// Rewrites teshuke in one transaction: a whole-school row where every class shares a mark,
+// else one row per class with a mark.
+void savePrePlacement(store::Database& db, const StoredMarks& m);
+
+}  // namespace qv::constraints

@@ -109,3 +109,39 @@ TEST(StoredMarksTest, AFailedSaveLeavesBothTables)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PrePlacementTest, ASharedMarkIsOneWholeSchoolRowAndOneClassStaysAClassRow)
+{
+    qv::test::SchoolFile f({1, 2, 3, 4, 5}, 4, 3, 0);
+    f.addSchool(3, 2, 2);
+    auto& db = f.db();
+    auto marks = loadStoredMarks(db);
+    const std::vector<size_t> all{0, 1, 2};
+    std::vector<uint8_t> bySubject{0, 2, 0};  // subject 1 must
+    setSlotMarks(marks, all, 1, 1, bySubject);
+    marks.subjects[2][1].at(3, 2) = 3;  // never, class index 1 only
+    EXPECT_EQ(prePlacementCell(marks, all, 1, 1).kind, PrePlacementCell::Kind::One);
+    EXPECT_EQ(prePlacementCell(marks, all, 3, 2).kind, PrePlacementCell::Kind::ClassesDiffer);
+    EXPECT_FALSE(classesAgree(marks, all, 3, 2));
+    EXPECT_EQ(prePlacementCell(marks, {1}, 3, 2).mark, 3);
+    savePrePlacement(db, marks);
+    EXPECT_EQ(db.queryInt("select count(*) from teshuke where banid is null and kemuid=1 and theday=1 and thejie=1 "
+                          "and teshu=2"),
+              1);
+    EXPECT_EQ(db.queryInt("select count(*) from teshuke where banid=? and kemuid=2 and teshu=3", marks.classIds[1]), 1);
+    EXPECT_EQ(db.queryInt("select count(*) from teshuke"), 2);
+
+    // Copy and paste of a slot, then clearing the range.
+    copySlot(marks, all, 1, 1, 2, 4);
+    EXPECT_EQ(marks.subjects[1][2].at(2, 4), 2);
+    setSlotMarks(marks, all, 1, 1, {0, 1, 1});
+    EXPECT_EQ(prePlacementCell(marks, all, 1, 1).kind, PrePlacementCell::Kind::Several);
+    clearSlot(marks, all, 1, 1);
+    EXPECT_EQ(prePlacementCell(marks, all, 1, 1).kind, PrePlacementCell::Kind::None);
+    clearRange(marks, {1});
+    EXPECT_EQ(marks.subjects[2][1].at(3, 2), 0);
+}
+
+}  // namespace

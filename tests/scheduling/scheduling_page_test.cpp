@@ -3,6 +3,7 @@
 #include "app/qt_text.h"
 #include "basedata/subject_page.h"
 #include "constraints/teshu_window.h"
+#include "constraints/yupai_window.h"
 #include "engine/demo_school.h"
 #include "sched_fixture.h"
 #include "scheduling/run_driver.h"
@@ -28,6 +29,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolButton>
 
 #include <filesystem>
 
@@ -379,6 +381,56 @@ private slots:
         QVERIFY(!dlg->isVisible());
         QCOMPARE(db().queryInt("select count(*) from teshuke where theday=1 and thejie=1 and kemuid in (1, 2)"), 0);
         QVERIFY(!find<QPlainTextEdit>("redtYupaiLog")->toPlainText().contains(QStringLiteral("星期一 第1节设为“不排”")));
+    }
+
+    // 课程预排 from its welcome tool: a slot set for the whole school through the subject
+    // chooser; 取消 drops it, a viewer's 确定 is refused, an operator's stores one row.
+    void thePrePlacementSetsASlotAndStoresOnlyOnConfirm()
+    {
+        makeSchool(engine::DemoSize::Small, [](store::Database& db) { db.exec("delete from teshuke"); });
+        start();
+        auto tool = [this] {
+            find<QToolButton>(qPrintable(QStringLiteral("btnTool%1").arg(int(shell::Tool::PrePlacement))))->click();
+        };
+        tool();
+        auto* dlg = find<QDialog>("frmYuPai");
+        QVERIFY(dlg->isVisible());
+        auto* grid = find<QTableWidget>("sgYuPai", dlg);
+        auto* yupai = static_cast<constraints::TfrmYuPai*>(dlg);
+        script = [](QDialog* d) {
+            auto* list = d->findChild<QTableWidget*>(QStringLiteral("lvKe"));
+            static_cast<QComboBox*>(list->cellWidget(0, 1))->setCurrentIndex(2);
+            d->accept();
+        };
+        yupai->selectSlot(0, 0);
+        yupai->setSlot();
+        QVERIFY2(grid->item(0, 0)->text().startsWith(QStringLiteral("一定排\n")), qPrintable(grid->item(0, 0)->text()));
+        find<QPushButton>("btnCancel", dlg)->click();
+        QCOMPARE(db().queryInt("select count(*) from teshuke"), 0);
+
+        tool();
+        QCOMPARE(grid->item(0, 0)->text(), QString());  // 取消 dropped the mark
+        yupai->selectSlot(0, 0);
+        yupai->setSlot();
+        w->state().login.theUserType = store::kViewer;
+        find<QPushButton>("btnOk", dlg)->click();
+        QCOMPARE(hooks.messages.last(), QStringLiteral("以“浏览者”身份登陆时不能修改数据。"));
+        QCOMPARE(db().queryInt("select count(*) from teshuke"), 0);
+        w->state().login.theUserType = store::kOperator;
+        find<QPushButton>("btnOk", dlg)->click();
+        QVERIFY(!dlg->isVisible());
+        QCOMPARE(db().queryInt("select count(*) from teshuke where banid is null and teshu=2"), 1);
+    }
+
+    // The welcome tool "自定义排课条件" opens the page with the conditions dialog.
+    void theCustomConditionsToolOpensThePageOnItsDialog()
+    {
+        makeSchool(engine::DemoSize::Small);
+        start();
+        w->back();
+        find<QToolButton>(qPrintable(QStringLiteral("btnTool%1").arg(int(shell::Tool::CustomConditions))))->click();
+        QCOMPARE(w->currentPage(), Page::Scheduling);
+        QVERIFY(find<QDialog>("frmPaiOpt")->isVisible());
     }
 
     // Pictures of the page's windows on the large sample school, for looking at them:
