@@ -475,6 +475,29 @@ private slots:
             d->grab().save(dir + QStringLiteral("/preset_single.png"));
         };
         editor.editSubject(page.rows[0].name, page.rows[0].marks, page.classes, page.grades);
+
+        find<QPushButton>("SpeedButton1")->click();
+        auto* combined = find<QDialog>("frmSelKeTeshu");
+        auto* ban = find<QListWidget>("lvBan", combined);
+        for (int i = 0; i < 20; ++i)
+            ban->item(i)->setCheckState(Qt::Checked);
+        find<QListWidget>("lvKe", combined)->item(0)->setCheckState(Qt::Checked);
+        find<QListWidget>("lvKe", combined)->item(1)->setCheckState(Qt::Checked);
+        QTest::qWait(50);
+        combined->grab().save(dir + QStringLiteral("/preset_combined.png"));
+        find<QPushButton>("btnCancel", combined)->click();
+
+        w->back();
+        find<QToolButton>(qPrintable(QStringLiteral("btnTool%1").arg(int(shell::Tool::PrePlacement))))->click();
+        auto* yupai = static_cast<constraints::TfrmYuPai*>(find<QDialog>("frmYuPai"));
+        auto* tree = find<QTreeWidget>("tvBan", yupai);
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0)->child(0));
+        yupai->selectSlot(1, 1);
+        QTest::qWait(50);
+        yupai->grab().save(dir + QStringLiteral("/preplacement.png"));
+        find<QPushButton>("btnCancel", yupai)->click();
+        w->openPage(Page::Scheduling);
+        w->grab().save(dir + QStringLiteral("/page.png"));
     }
 };
 
