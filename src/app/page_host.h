@@ -61,7 +61,8 @@ public:
     virtual bool back() = 0;
     virtual void setDataChanged(bool changed) = 0;
     virtual void setStatusText(const QString& text) = 0;
-    // The top bar (menu, Back, Save): off while a page must not be left, as during a run.
+    // Back, Save and Close of the top bar: off while a page must not be left, as during a run;
+    // the page's own menu commands stay.
     virtual void setNavigationEnabled(bool on) = 0;
     // Shows the viewer's refusal; true when the logged-in user may not change data.
     virtual bool refuseViewer() = 0;

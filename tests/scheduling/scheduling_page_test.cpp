@@ -151,7 +151,7 @@ private slots:
         });
         find<QPushButton>("btnStart")->click();
         QVERIFY(running());
-        QVERIFY(!find<QWidget>("pnlTop")->isEnabled());
+        QVERIFY(!find<QPushButton>("btnCancel")->isEnabled());
         tick.start();
         probe.start();
         // Cancelled as soon as the bar shows half way.
@@ -172,7 +172,7 @@ private slots:
         QCOMPARE(resultDialogs, 1);
         QCOMPARE(resultText, QStringLiteral("中途取消排课"));
         QCOMPARE(bar->value(), 0);
-        QVERIFY(find<QWidget>("pnlTop")->isEnabled());
+        QVERIFY(find<QPushButton>("btnCancel")->isEnabled());
         QVERIFY(test::tablesText(db()) == before);
     }
 
