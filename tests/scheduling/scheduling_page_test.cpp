@@ -47,6 +47,7 @@ class SchedulingPageTest : public QObject {
     QString resultText;  // what the result dialog showed
     int resultDialogs = 0;
     std::function<void(QDialog*)> script;  // answers the other dialogs
+    bool openTimetable = false;            // the result dialog's 打开课程表
 
     store::Database& db() { return w->dataFile().db(); }
     template <typename T>
@@ -78,6 +79,8 @@ class SchedulingPageTest : public QObject {
             if (d->objectName() == QLatin1String("frmPaiend")) {
                 ++resultDialogs;
                 resultText = d->findChild<QTextEdit*>(QStringLiteral("redt1"))->toPlainText();
+                if (openTimetable)
+                    d->findChild<QPushButton*>(QStringLiteral("btnOpenKb"))->click();
                 return int(QDialog::Accepted);
             }
             if (script)
@@ -123,6 +126,7 @@ private slots:
         resultText.clear();
         resultDialogs = 0;
         script = {};
+        openTimetable = false;
         qunsetenv(scheduling::kSeedVariable);
     }
 
@@ -185,10 +189,14 @@ private slots:
         std::filesystem::copy_file(path, copy);
         qputenv(scheduling::kSeedVariable, "5");
         start();
+        openTimetable = true;
         find<QPushButton>("btnStart")->click();
         QVERIFY(waitForEnd(120));
         QCOMPARE(resultDialogs, 1);
         QVERIFY2(resultText.startsWith(QStringLiteral("进行排课总节数：")), qPrintable(resultText));
+        auto* timetable = find<QDialog>("frmKbText");
+        QVERIFY(timetable && timetable->isVisible());
+        QVERIFY(timetable->findChild<QPlainTextEdit*>()->toPlainText().startsWith(QStringLiteral("高一(1)班")));
         QCOMPARE(find<QLabel>("lblSeed")->text(), QStringLiteral("随机种子：5"));
         QVERIFY(db().queryInt("select count(*) from kechenbd") > 0);
         const std::string pageDigest = scheduling::kechenbdDigest(db());
