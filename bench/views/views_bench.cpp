@@ -79,6 +79,7 @@ public:
     bool refuseViewer() override { return false; }
     void reloadFlags() override {}
     void showHelp(const std::string&) override {}
+    void setNavigationEnabled(bool) override {}
 
 private:
     store::DataFile& file_;

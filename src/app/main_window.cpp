@@ -178,7 +178,7 @@ void TForm1::bindShortcuts()
     connect(f1, &QShortcut::activated, this, &TForm1::help);
     auto* ctrlS = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
     connect(ctrlS, &QShortcut::activated, this, [this] {
-        if (d->current != Page::Welcome)
+        if (d->current != Page::Welcome && !d->navigationOff)
             btnSaveClick();
     });
     // A command's key runs it on whichever page binds it.
@@ -215,10 +215,13 @@ void TForm1::fillCommandMenu(QMenu& menu)
         std::function<void()> run;
         switch (item.command) {
         case Command::Save:
-            if (d->ops[idx(d->current)].save)
+            if (d->ops[idx(d->current)].save && !d->navigationOff)
                 run = [this] { btnSaveClick(); };
             break;
-        case Command::Back: run = [this] { btnCancelClick(); }; break;
+        case Command::Back:
+            if (!d->navigationOff)
+                run = [this] { btnCancelClick(); };
+            break;
         case Command::Help: run = [this] { help(); }; break;
         default:
             if (auto it = d->menuCommands[idx(d->current)].find(item.command);
@@ -277,6 +280,14 @@ QWidget* TForm1::dialogParent() { return this; }
 Page TForm1::currentPage() const { return d->current; }
 
 void TForm1::setPageOps(Page page, PageOps ops) { d->ops[idx(page)] = std::move(ops); }
+
+void TForm1::setNavigationEnabled(bool on)
+{
+    // The menu stays: a page's own commands (a run's 开始排课 acting as cancel) remain reachable.
+    d->navigationOff = !on;
+    for (QPushButton* b : {d->btnSave, d->btnCancel, d->btnClose})
+        b->setEnabled(on);
+}
 
 void TForm1::setPageContent(Page page, QWidget* content)
 {

@@ -39,6 +39,7 @@ public:
     void setMenuCommand(shell::Page page, shell::Command command, std::function<void()> run) override;
     void setToolHandler(shell::Tool tool, std::function<void()> run) override;
     void openPage(shell::Page page) override;
+    void setNavigationEnabled(bool on) override;
     void save() override { btnSaveClick(); }
     bool back() override { return btnCancelClick(); }
     void setDataChanged(bool changed) override;

@@ -47,6 +47,7 @@ struct TForm1::Impl {
     QPushButton* btnCancel = nullptr;
     QPushButton* btnClose = nullptr;
     QPushButton* btnHelp = nullptr;
+    bool navigationOff = false;  // a page must not be left (PageHost::setNavigationEnabled)
     QStackedWidget* stack = nullptr;
     std::array<QWidget*, shell::kPageCount> pages{};
     std::array<PageOps, shell::kPageCount> ops{};

@@ -29,6 +29,9 @@ class UiHooks;
 struct PageOps {
     std::function<void()> load;  // each time the page opens
     std::function<bool()> save;  // true when the save succeeded
+    // Asked when the program is about to close, before anything else; false keeps it open
+    // (a page with work in progress asks the user and finishes or stops that work first).
+    std::function<bool()> mayClose{};
 };
 
 class PageHost {
@@ -58,6 +61,9 @@ public:
     virtual bool back() = 0;
     virtual void setDataChanged(bool changed) = 0;
     virtual void setStatusText(const QString& text) = 0;
+    // Back, Save and Close of the top bar: off while a page must not be left, as during a run;
+    // the page's own menu commands stay.
+    virtual void setNavigationEnabled(bool on) = 0;
     // Shows the viewer's refusal; true when the logged-in user may not change data.
     virtual bool refuseViewer() = 0;
     // Reads the presence flags again after a page changed what the welcome page depends on.

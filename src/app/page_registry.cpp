@@ -3,6 +3,7 @@
 #include "basedata/base_pages.h"
 #include "constraints/constraint_windows.h"
 #include "import/timetable_import_window.h"
+#include "scheduling/scheduling_pages.h"
 #include "teachers/teacher_pages.h"
 #include "views/views_pages.h"
 
@@ -18,6 +19,7 @@ const std::array kInstallers{
     PageInstaller{"constraints", &constraints::installConstraintWindows},
     PageInstaller{"views", &views::installTimetableViews},
     PageInstaller{"import", &importing::installImportTools},
+    PageInstaller{"scheduling", &scheduling::installSchedulingPages},
 };
 
 }  // namespace

@@ -195,6 +195,11 @@ void TForm1::writeSettingsFile()
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
+    for (const PageOps& ops : d->ops)
+        if (ops.mayClose && !ops.mayClose()) {
+            event->ignore();
+            return;
+        }
     shell::AppState& s = d->state;
     s.Closing = true;
     if (!d->iniPath.empty())

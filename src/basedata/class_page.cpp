@@ -1,5 +1,6 @@
 #include "basedata/class_page.h"
 
+#include "basedata/follow_ids.h"
 #include "basedata/heban_repair.h"
 #include "store/database.h"
 #include "store/datafile.h"
@@ -156,6 +157,13 @@ bool saveClassPage(store::Database& db, const ClassPage& page)
     }
     db.exec("update banbd set banid=banid-10000 where banid>10000");
     db.exec("delete from teshuke where banid<0");
+    {
+        std::map<int, int> newNumberOf;
+        for (int banid : storedClasses)
+            if (auto it = itemOfBanid.find(banid); it != itemOfBanid.end())
+                newNumberOf[banid] = items[it->second].position + 1;
+        followConditionIds(db, "BanId", newNumberOf);
+    }
 
     // The model class of a grade is its class with the highest id.
     std::map<int, int> modelOfGrade;

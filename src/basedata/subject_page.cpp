@@ -1,5 +1,6 @@
 #include "basedata/subject_page.h"
 
+#include "basedata/follow_ids.h"
 #include "basedata/heban_repair.h"
 #include "engine/inputs.h"
 #include "engine/timetable_model.h"
@@ -475,6 +476,13 @@ bool saveSubjectPage(store::Database& db, const SubjectPage& page)
         }
     }
 
+    {
+        std::map<int, int> newNumberOf;
+        for (size_t i = 0; i < page.rows.size(); ++i)
+            if (!page.rows[i].isNew)
+                newNumberOf[page.rows[i].number] = static_cast<int>(i) + 1;
+        followConditionIds(db, "KeId", newNumberOf);
+    }
     db.exec("update kemubd set kemuid=kemuid+?", kMaxSubjects);
     for (size_t i = 0; i < page.rows.size(); ++i)
         db.exec("update kemubd set kemuid=? where kemuid=?", static_cast<int>(i) + 1,

@@ -9,6 +9,7 @@
 #include "basedata/page_support.h"
 #include "basedata/rooms_groups.h"
 #include "basedata/subject_page.h"
+#include "constraints/teshu_window.h"
 #include "engine/timetable_model.h"
 #include "store/datafile.h"
 
@@ -396,8 +397,7 @@ private:
             changed();
         } else if (c == colMarks()) {
             QMenu menu(this);
-            // The preset mark editor comes with its own window later.
-            menu.addAction(QStringLiteral("设置..."))->setEnabled(false);
+            menu.addAction(QStringLiteral("设置..."), this, [this, r] { editMarks(r); });
             menu.addAction(QStringLiteral("复制设置"), this, [this, r] { copied_ = r; });
             QAction* paste = menu.addAction(QStringLiteral("粘贴设置"), this, [this, r] {
                 if (copied_ < 0 || copied_ >= static_cast<int>(page_.rows.size()) || copied_ == r)
@@ -412,6 +412,21 @@ private:
             const QRect rect = grid_->visualItemRect(grid_->item(r, c));
             menu.exec(grid_->viewport()->mapToGlobal(rect.bottomLeft()));
         }
+    }
+
+    // The single preset editor on the row's subject; its 确定 changes the page, not the file.
+    void editMarks(int r)
+    {
+        if (!isDataRow(r))
+            return;
+        SubjectRow& row = page_.rows[static_cast<size_t>(r)];
+        constraints::TfrmTeshu editor(host_, this);
+        if (!editor.editSubject(row.name, row.marks, page_.classes, page_.grades))
+            return;
+        building_ = true;
+        showRow(r);
+        building_ = false;
+        changed();
     }
 
     void addRow()

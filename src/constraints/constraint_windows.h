@@ -1,5 +1,6 @@
 #pragma once
-// The constraint windows built into the main window: the merged-class window "合班课".
+// The constraint windows the welcome tools open: the merged-class window "合班课" and the
+// pre-placement "课程预排".
 
 namespace qv::app {
 class PageHost;

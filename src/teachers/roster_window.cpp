@@ -146,7 +146,7 @@ TFrmSelTea_Rk::TFrmSelTea_Rk(TeacherSession& session) : QDialog(session.host.dia
 
     rowMenu_ = new QMenu(this);
     actChoose_ = rowMenu_->addAction(QStringLiteral("选中教师(双击鼠标)"), this, [this] { chooseSelected(); });
-    rowMenu_->addAction(QStringLiteral("预设..."), this, [this] { showPresets(); });
+    rowMenu_->addAction(QStringLiteral("预设..."), this, [this] { editPresets(); });
     rowMenu_->addAction(QStringLiteral("复制预设"), this, [this] {
         const int r = selectedRow();
         if (r >= 0)
@@ -186,7 +186,7 @@ TFrmSelTea_Rk::TFrmSelTea_Rk(TeacherSession& session) : QDialog(session.host.dia
         menu.addAction(QStringLiteral("不选"), this, [this] { list_->clearSelection(); });
         menu.exec(btnGroup->mapToGlobal(QPoint(0, btnGroup->height())));
     });
-    connect(btnPreset_, &QPushButton::clicked, this, [this] { showPresets(); });
+    connect(btnPreset_, &QPushButton::clicked, this, [this] { editPresets(); });
     connect(btnAdd, &QPushButton::clicked, this, [this] { addRow(); });
     connect(btnDel_, &QPushButton::clicked, this, [this] { deleteSelected(); });
     rows_->connectMoves(btnFirst_, btnUp_, btnDown_, btnLast_);
@@ -441,6 +441,16 @@ void TFrmSelTea_Rk::pasteMarks()
 }
 
 // The preset editor comes with the scheduling windows; until then the marks are shown and kept.
+void TFrmSelTea_Rk::editPresets()
+{
+    std::vector<int> teachers;
+    for (int r : selectedRows())
+        teachers.push_back(s_.page.rows[static_cast<size_t>(r)]);
+    if (editTeacherPresets(s_, this, teachers))
+        refreshSummaries();
+    showPresets();
+}
+
 void TFrmSelTea_Rk::showPresets()
 {
     const auto rows = selectedRows();

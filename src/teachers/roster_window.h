@@ -62,6 +62,7 @@ private:
     void selectGroup(int zid);
     void pasteMarks();
     void showPresets();
+    void editPresets();
     int selectedRow() const;
     std::vector<int> selectedRows() const;
     void selectRow(int row);

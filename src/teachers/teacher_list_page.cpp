@@ -204,12 +204,8 @@ TeacherListPage::TeacherListPage(TeacherSession& s) : s_(s)
     connect(addKe, &QPushButton::clicked, this, [this] { openAddKe(); });
     connect(btnDelKe_, &QPushButton::clicked, this, [this] { deleteAssignment(); });
     connect(preset, &QPushButton::clicked, this, [this] {
-        const int t = selectedTeacher();
-        if (t == 0)
-            return;
-        const std::string summary = teacherMarksSummary(s_.page, t);
-        s_.host.hooks().inform(this, q(s_.page.TeaName[static_cast<size_t>(t)]) + QStringLiteral(" 课节预设：") +
-                                         (summary.empty() ? QStringLiteral("无") : q(summary)));
+        if (const int t = selectedTeacher())
+            editTeacherPresets(s_, this, {t});
     });
     connect(copyPreset, &QPushButton::clicked, this, [this] {
         copiedMarks_ = selectedTeacher();

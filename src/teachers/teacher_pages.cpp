@@ -3,6 +3,7 @@
 #include "app/page_host.h"
 #include "app/ui_hooks.h"
 #include "basedata/heban_repair.h"
+#include "constraints/teshu_window.h"
 #include "store/datafile.h"
 #include "shell/app_state.h"
 #include "store/settings.h"
@@ -16,6 +17,23 @@
 namespace qv::teachers {
 
 void TeacherSession::changed() { host.setDataChanged(true); }
+
+bool editTeacherPresets(TeacherSession& session, QWidget* parent, const std::vector<int>& teachers)
+{
+    std::vector<basedata::MarkGrid*> grids;
+    for (int t : teachers)
+        if (t > 0 && static_cast<size_t>(t) < session.page.TeshuTea.size())
+            grids.push_back(&session.page.TeshuTea[static_cast<size_t>(t)]);
+    if (grids.empty())
+        return false;
+    const std::string name = teachers.size() == 1 ? session.page.TeaName[static_cast<size_t>(teachers.front())] : "";
+    constraints::TfrmTeshu editor(session.host, parent);
+    if (!editor.editTeachers(name, grids))
+        return false;
+    session.changed();
+    session.redrawAll();
+    return true;
+}
 
 void TeacherSession::redrawAll()
 {

@@ -1,5 +1,6 @@
 #include "teachers/teacher_save.h"
 
+#include "basedata/follow_ids.h"
 #include "basedata/heban_repair.h"
 #include "engine/timetable_model.h"
 #include "store/database.h"
@@ -25,22 +26,6 @@ void run(store::Statement& st)
 bool linkedToTeachers(store::Database& db, const char* table)
 {
     return db.hasRow("select 1 from pragma_foreign_key_list(?) where lower(\"table\")='teabd'", table);
-}
-
-// A teacher column without a cascading link follows its teacher by hand: rows of deleted
-// teachers go, the others take the new number.
-void followTeacherIds(store::Database& db, const std::string& table, const std::string& column,
-                      const std::map<int, int>& newNumberOf)
-{
-    const std::string t = store::quoteIdent(table), c = store::quoteIdent(column);
-    db.exec("update " + t + " set " + c + "=-" + c + " where " + c + ">0");
-    auto st = db.prepare("update " + t + " set " + c + "=? where " + c + "=?");
-    for (const auto& [old, now] : newNumberOf) {
-        st.reset();
-        st.bindAll(now, -old);
-        run(st);
-    }
-    db.exec("delete from " + t + " where " + c + "<0");
 }
 
 void trimStoredLessons(store::Database& db, const TeacherPage& page)
@@ -162,12 +147,12 @@ bool saveTeacherPage(store::Database& db, const TeacherPage& page)
             if (old != now)
                 move(old + kIdOffset, now);
     }
-    followTeacherIds(db, "PaiOptDay", "TeaId", newNumberOf);
-    followTeacherIds(db, "PaiOptJie", "TeaId", newNumberOf);
+    basedata::followIds(db, "PaiOptDay", "TeaId", newNumberOf);
+    basedata::followIds(db, "PaiOptJie", "TeaId", newNumberOf);
     if (!linkedToTeachers(db, "teaman"))
-        followTeacherIds(db, "teaman", "man", newNumberOf);
+        basedata::followIds(db, "teaman", "man", newNumberOf);
     if (!linkedToTeachers(db, "teawife"))
-        followTeacherIds(db, "teawife", "wife", newNumberOf);
+        basedata::followIds(db, "teawife", "wife", newNumberOf);
     db.exec("delete from teaman where wmid not in (select wmid from teawife)");
     db.exec("delete from teawife where wmid not in (select wmid from teaman)");
 

@@ -72,6 +72,7 @@ public:
     bool refuseViewer() override { return false; }
     void reloadFlags() override {}
     void showHelp(const std::string&) override {}
+    void setNavigationEnabled(bool) override {}
     void run(Page p, Command c) { commands.at({p, c})(); }
 
     store::DataFile& file;

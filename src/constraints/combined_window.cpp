@@ -1,0 +1,315 @@
+#include "constraints/combined_window.h"
+
+#include "app/page_helpers.h"
+#include "app/page_host.h"
+#include "app/ui_hooks.h"
+#include "store/datafile.h"
+#include "text/pinyin.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qv::constraints {
+
+namespace {
+
+using app::q;
+using app::s8;
+
+// A click on the name, away from the box, chooses that item alone.
+class SingleChoice : public QObject {
+public:
+    explicit SingleChoice(QListWidget* list) : QObject(list), list_(list) { list->viewport()->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::MouseButtonPress)
+            return false;
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        QListWidgetItem* item = list_->itemAt(at);
+        if (!item || at.x() <= 18)
+            return false;
+        for (int i = 0; i < list_->count(); ++i)
+            list_->item(i)->setCheckState(list_->item(i) == item ? Qt::Checked : Qt::Unchecked);
+        list_->setCurrentItem(item);
+        return true;
+    }
+
+private:
+    QListWidget* list_;
+};
+
+QListWidget* checkList(QWidget* parent, const char* name)
+{
+    auto* list = new QListWidget(parent);
+    list->setObjectName(QLatin1String(name));
+    new SingleChoice(list);
+    return list;
+}
+
+void addChecked(QListWidget* list, const QString& text, int id)
+{
+    auto* item = new QListWidgetItem(text, list);
+    item->setData(Qt::UserRole, id);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
+}
+
+std::vector<int> ticked(QListWidget* list)
+{
+    std::vector<int> ids;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->checkState() == Qt::Checked)
+            ids.push_back(list->item(i)->data(Qt::UserRole).toInt());
+    return ids;
+}
+
+void tickAll(QListWidget* list, const std::function<bool(int)>& on)
+{
+    for (int i = 0; i < list->count(); ++i)
+        list->item(i)->setCheckState(on(list->item(i)->data(Qt::UserRole).toInt()) ? Qt::Checked : Qt::Unchecked);
+}
+
+// "多选◢": 全选, 不选, then the groups read by `groupsSql` with their members by `membersSql`.
+void fillChoiceMenu(QToolButton* b, QWidget* owner, store::Database& db, QListWidget* list, const char* groupsSql,
+                    const char* membersSql, const char* suffix)
+{
+    delete b->menu();
+    auto* menu = new QMenu(b);
+    menu->addAction(QStringLiteral("全选"), owner, [list] { tickAll(list, [](int) { return true; }); });
+    menu->addAction(QStringLiteral("不选"), owner, [list] { tickAll(list, [](int) { return false; }); });
+    menu->addSeparator();
+    auto st = db.prepare(groupsSql);
+    while (st.step()) {
+        const int id = static_cast<int>(st.getInt(0));
+        menu->addAction(QStringLiteral("选择\"") + q(st.getText(1)) + QStringLiteral("\"") + q(suffix), owner,
+                        [&db, list, id, membersSql] {
+                            std::vector<int> members;
+                            auto m = db.prepare(membersSql);
+                            m.bind(1, id);
+                            while (m.step())
+                                members.push_back(static_cast<int>(m.getInt(0)));
+                            tickAll(list, [&](int v) { return std::find(members.begin(), members.end(), v) != members.end(); });
+                        });
+    }
+    b->setMenu(menu);
+}
+
+QToolButton* choiceButton(QWidget* parent)
+{
+    auto* b = new QToolButton(parent);
+    b->setText(QStringLiteral("多选◢"));
+    b->setPopupMode(QToolButton::InstantPopup);
+    return b;
+}
+
+}  // namespace
+
+TfrmSelKeTeshu::TfrmSelKeTeshu(app::PageHost& host, QWidget* parent) : QDialog(parent), host_(host)
+{
+    setObjectName(QStringLiteral("frmSelKeTeshu"));
+    setWindowTitle(QStringLiteral("预设“尽量排、一定排、不排”"));
+    setWindowModality(Qt::ApplicationModal);
+    build();
+}
+
+void TfrmSelKeTeshu::build()
+{
+    auto* outer = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout;
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName(QStringLiteral("pgcTeshu"));
+    tabs_->setMaximumWidth(330);
+    auto* keTab = new QWidget(tabs_);
+    auto* keRow = new QHBoxLayout(keTab);
+    auto* banCol = new QVBoxLayout;
+    lvBan_ = checkList(keTab, "lvBan");
+    auto* keCol = new QVBoxLayout;
+    lvKe_ = checkList(keTab, "lvKe");
+    banCol->addWidget(new QLabel(QStringLiteral("预设范围"), keTab));
+    btnBanChoice_ = choiceButton(keTab);
+    banCol->addWidget(btnBanChoice_);
+    banCol->addWidget(lvBan_);
+    keCol->addWidget(new QLabel(QStringLiteral("针对科目"), keTab));
+    btnKeChoice_ = choiceButton(keTab);
+    keCol->addWidget(btnKeChoice_);
+    keCol->addWidget(lvKe_);
+    keRow->addLayout(banCol);
+    keRow->addLayout(keCol);
+    tabs_->addTab(keTab, QStringLiteral("科目预设"));
+    auto* teaTab = new QWidget(tabs_);
+    auto* teaCol = new QVBoxLayout(teaTab);
+    lvTea_ = checkList(teaTab, "lvTea");
+    auto* find = new QHBoxLayout;
+    auto* edit = new QLineEdit(teaTab);
+    edit->setObjectName(QStringLiteral("edtFind"));
+    edit->setPlaceholderText(QStringLiteral("名称或拼音首个字母"));
+    auto* btnFind = new QPushButton(QStringLiteral("查找(Enter)"), teaTab);
+    btnFind->setAutoDefault(false);
+    const auto run = [this, edit] {
+        const int r = text::findRow(lvTea_->count(), [this](int i) { return s8(lvTea_->item(i)->text()); },
+                                    s8(edit->text()), lvTea_->currentRow());
+        if (r >= 0) {
+            lvTea_->setCurrentRow(r);
+            lvTea_->scrollToItem(lvTea_->item(r));
+        }
+    };
+    connect(btnFind, &QPushButton::clicked, this, run);
+    connect(edit, &QLineEdit::returnPressed, this, run);
+    find->addWidget(edit);
+    find->addWidget(btnFind);
+    btnTeaChoice_ = choiceButton(teaTab);
+    find->addWidget(btnTeaChoice_);
+    teaCol->addLayout(find);
+    teaCol->addWidget(lvTea_);
+    tabs_->addTab(teaTab, QStringLiteral("教师预设"));
+    row->addWidget(tabs_);
+
+    auto* right = new QVBoxLayout;
+    edtName_ = new QLabel(this);
+    edtName_->setObjectName(QStringLiteral("edtName"));
+    edtName_->setStyleSheet(QStringLiteral("font-weight: bold; padding: 4px;"));
+    right->addWidget(edtName_);
+    grid_ = new MarkGridView(this);
+    grid_->chosen = [this] { return chosen(); };
+    grid_->mixedText = "设置不同";
+    grid_->confirmMixed = [this] {
+        return host_.hooks().askOkCancel(this, QStringLiteral("设为自动"),
+                                         QStringLiteral("这节课各班科预设不同。继续将会清空此节预设为自动。确定这么做吗？"));
+    };
+    right->addWidget(grid_, 1);
+    row->addLayout(right, 1);
+    outer->addLayout(row, 1);
+
+    auto* buttons = new QHBoxLayout;
+    btnReset_ = app::addButton(buttons, this, "btnReset", "所选恢复为自动");
+    buttons->addStretch();
+    auto* ok = app::addButton(buttons, this, "btnSave", "保存(&S)");
+    auto* cancel = app::addButton(buttons, this, "btnCancel", "取消(&C)");
+    outer->addLayout(buttons);
+    auto* status = new QLabel(QStringLiteral("↑多选：点前面□；单选：点名称。"), this);
+    outer->addWidget(status);
+    app::noDefaultButton(this);
+
+    for (QListWidget* list : {lvBan_, lvKe_, lvTea_})
+        connect(list, &QListWidget::itemChanged, this, &TfrmSelKeTeshu::showChoice);
+    connect(tabs_, &QTabWidget::currentChanged, this, &TfrmSelKeTeshu::showChoice);
+    connect(btnReset_, &QPushButton::clicked, this, [this] {
+        clearMarks(chosen(), grid_->week().weekdays, grid_->week().periods);
+        grid_->showMarks();
+    });
+    connect(ok, &QPushButton::clicked, this, &TfrmSelKeTeshu::save);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    resize(1000, 600);
+}
+
+void TfrmSelKeTeshu::open(std::function<void()> saved)
+{
+    if (host_.refuseViewer())
+        return;
+    saved_ = std::move(saved);
+    auto& db = host_.dataFile().db();
+    marks_ = loadStoredMarks(db);
+    for (QListWidget* list : {lvBan_, lvKe_, lvTea_}) {
+        list->blockSignals(true);
+        list->clear();
+    }
+    {
+        auto st = db.prepare("select banid, banname from banbd order by jiid, banid");
+        while (st.step())
+            addChecked(lvBan_, q(st.getText(1)), static_cast<int>(st.getInt(0)));
+        auto ke = db.prepare("select kemuid, kemuname from kemubd order by kemuid");
+        while (ke.step())
+            addChecked(lvKe_, q(ke.getText(1)), static_cast<int>(ke.getInt(0)));
+        auto tea = db.prepare("select teaid, teaname from teabd order by teaid");
+        while (tea.step())
+            addChecked(lvTea_, q(tea.getText(1)), static_cast<int>(tea.getInt(0)));
+    }
+    for (QListWidget* list : {lvBan_, lvKe_, lvTea_})
+        list->blockSignals(false);
+    // The group menus are read again at each opening.
+    delete btnBanChoice_->menu();
+    auto* menu = new QMenu(btnBanChoice_);
+    menu->addAction(QStringLiteral("全选"), this, [this] { tickAll(lvBan_, [](int) { return true; }); });
+    menu->addAction(QStringLiteral("不选"), this, [this] { tickAll(lvBan_, [](int) { return false; }); });
+    menu->addSeparator();
+    auto grades = db.prepare("select jiid, jiname from jibd order by jiid");
+    while (grades.step()) {
+        const int jiid = static_cast<int>(grades.getInt(0));
+        menu->addAction(q(grades.getText(1)), this, [this, jiid, &db] {
+            std::vector<int> members;
+            auto st = db.prepare("select banid from banbd where jiid=?");
+            st.bind(1, jiid);
+            while (st.step())
+                members.push_back(static_cast<int>(st.getInt(0)));
+            tickAll(lvBan_, [&](int v) { return std::find(members.begin(), members.end(), v) != members.end(); });
+        });
+    }
+    btnBanChoice_->setMenu(menu);
+    fillChoiceMenu(btnKeChoice_, this, db, lvKe_, "select ZId, ZMC from Z_Kemu order by ZId",
+                   "select KemuId from Z_KemuMD where ZId=?", "的科目");
+    fillChoiceMenu(btnTeaChoice_, this, db, lvTea_, "select ZId, ZMC from Z_Tea order by ZId",
+                   "select TeaId from Z_TeaMD where ZId=?", "的成员");
+    grid_->setWeek(loadPresetWeek(host_));
+    tabs_->setCurrentIndex(0);
+    showChoice();
+    show();
+}
+
+std::vector<MarkGrid*> TfrmSelKeTeshu::chosen()
+{
+    std::vector<MarkGrid*> grids;
+    if (tabs_->currentIndex() == 1) {
+        for (int t : ticked(lvTea_))
+            if (t > 0 && static_cast<size_t>(t) < marks_.teachers.size())
+                grids.push_back(&marks_.teachers[static_cast<size_t>(t)]);
+        return grids;
+    }
+    const std::vector<int> classes = ticked(lvBan_);
+    for (int k : ticked(lvKe_)) {
+        if (k <= 0 || static_cast<size_t>(k) >= marks_.subjects.size())
+            continue;
+        for (int banid : classes) {
+            const auto it = std::find(marks_.classIds.begin(), marks_.classIds.end(), banid);
+            if (it != marks_.classIds.end())
+                grids.push_back(&marks_.subjects[static_cast<size_t>(k)][static_cast<size_t>(it - marks_.classIds.begin())]);
+        }
+    }
+    return grids;
+}
+
+void TfrmSelKeTeshu::showChoice()
+{
+    const bool teachers = tabs_->currentIndex() == 1;
+    const QString n = QString::number(ticked(teachers ? lvTea_ : lvBan_).size());
+    const QString m = QString::number(ticked(lvKe_).size());
+    const bool any = !chosen().empty();
+    edtName_->setText(teachers ? QStringLiteral("已选") + n + QStringLiteral("人")
+                               : QStringLiteral("已选") + n + QStringLiteral("班") + m + QStringLiteral("科"));
+    btnReset_->setText(!any      ? QStringLiteral("所选恢复为自动")
+                       : teachers ? QStringLiteral("所选") + n + QStringLiteral("人恢复为自动")
+                                  : QStringLiteral("所选") + n + QStringLiteral("班") + m + QStringLiteral("科恢复为自动"));
+    btnReset_->setEnabled(any);
+    grid_->showMarks();
+}
+
+void TfrmSelKeTeshu::save()
+{
+    if (!app::runSave(host_, [this] { saveStoredMarks(host_.dataFile().db(), marks_); }))
+        return;
+    accept();
+    if (saved_)
+        saved_();
+}
+
+}  // namespace qv::constraints

@@ -1,0 +1,83 @@
+#pragma once
+// The rules of the preset slot editors: the click cycle of a mark, the mark a set of grids share
+// at a slot, and writing or clearing a mark across the chosen grids.
+
+#include "basedata/subject_page.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qv::constraints {
+
+using basedata::MarkGrid;
+
+inline constexpr uint8_t kMixedMark = 255;  // the grids shown differ at the slot
+
+// Automatic -> 尽量排 -> 一定排 -> 不排 -> automatic.
+uint8_t nextMark(uint8_t mark);
+
+// The mark every grid holds at the slot, kMixedMark when they differ, 0 for no grid.
+uint8_t commonMark(const std::vector<const MarkGrid*>& grids, int weekday, int period);
+
+void setMark(const std::vector<MarkGrid*>& grids, int weekday, int period, uint8_t mark);
+// Every taught slot back to automatic.
+void clearMarks(const std::vector<MarkGrid*>& grids, const std::vector<int>& weekdays, int periods);
+
+// How a cell shows its state: text and colours as #RRGGBB.
+struct MarkLook {
+    std::string text;
+    uint32_t background = 0;
+    uint32_t foreground = 0;  // 0 = the default text colour
+};
+MarkLook markLook(uint8_t mark, const std::string& mixedText);
+
+// A subject's layers ready for editing: layer 0 all classes, then one per class, each class
+// layer holding its own marks (the all-classes marks already spread into them).
+void ensureLayers(std::vector<MarkGrid>& layers, size_t classCount);
+
+}  // namespace qv::constraints
+
+namespace qv::store {
+class Database;
+}
+
+namespace qv::constraints {
+
+// Every stored mark, as the combined editor edits them: subjects by class, teachers.
+struct StoredMarks {
+    std::vector<int> classIds;                    // in list order (grade, then class)
+    std::vector<std::vector<MarkGrid>> subjects;  // [subject id][class index]; [0] unused
+    std::vector<MarkGrid> teachers;               // [teacher id]; [0] unused
+};
+// Whole-school rows are spread into every class.
+StoredMarks loadStoredMarks(store::Database& db);
+// Rewrites teshuke (one row per class and marked slot, no whole-school rows) and teshutea in one
+// transaction.
+void saveStoredMarks(store::Database& db, const StoredMarks& marks);
+
+}  // namespace qv::constraints
+
+namespace qv::constraints {
+
+// What the pre-placement grid shows at a slot for a range of classes (indexes into classIds).
+struct PrePlacementCell {
+    enum class Kind { None, One, Several, ClassesDiffer } kind = Kind::None;
+    uint8_t mark = 0;
+    int subject = 0;  // for One
+};
+PrePlacementCell prePlacementCell(const StoredMarks& m, const std::vector<size_t>& classes, int weekday, int period);
+// Every class of the range has the same marks for every subject at the slot.
+bool classesAgree(const StoredMarks& m, const std::vector<size_t>& classes, int weekday, int period);
+// Writes the subjects' marks (subject id -> mark, 0 = none) at the slot into every class of the range.
+void setSlotMarks(StoredMarks& m, const std::vector<size_t>& classes, int weekday, int period,
+                  const std::vector<uint8_t>& bySubject);
+void clearSlot(StoredMarks& m, const std::vector<size_t>& classes, int weekday, int period);
+// For every subject and class of the range, the mark of one slot copied to another.
+void copySlot(StoredMarks& m, const std::vector<size_t>& classes, int fromDay, int fromPeriod, int toDay, int toPeriod);
+void clearRange(StoredMarks& m, const std::vector<size_t>& classes);
+// Rewrites teshuke in one transaction: a whole-school row where every class shares a mark,
+// else one row per class with a mark.
+void savePrePlacement(store::Database& db, const StoredMarks& m);
+
+}  // namespace qv::constraints

@@ -1,0 +1,156 @@
+#include "constraints/teshu_window.h"
+
+#include "app/page_helpers.h"
+#include "app/page_host.h"
+#include "app/ui_hooks.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace qv::constraints {
+
+namespace {
+
+using app::q;
+
+constexpr int kRangeAll = 0, kRangeGrade = 1, kRangeClass = 2;
+
+}  // namespace
+
+TfrmTeshu::TfrmTeshu(app::PageHost& host, QWidget* parent) : QDialog(parent), host_(host)
+{
+    setObjectName(QStringLiteral("frmTeshu"));
+    setWindowTitle(QStringLiteral("预设“尽量排、一定排、不排”"));
+    build();
+}
+
+void TfrmTeshu::build()
+{
+    auto* outer = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout;
+    tvRange_ = new QTreeWidget(this);
+    tvRange_->setObjectName(QStringLiteral("tvRange"));
+    tvRange_->setHeaderHidden(true);
+    tvRange_->setMaximumWidth(180);
+    connect(tvRange_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        if (!item)
+            return;
+        range_.clear();
+        const int kind = item->data(0, Qt::UserRole).toInt(), value = item->data(0, Qt::UserRole + 1).toInt();
+        for (size_t i = 0; i < classes_.size(); ++i)
+            if (kind == kRangeAll || (kind == kRangeGrade && classes_[i].jiid == value) ||
+                (kind == kRangeClass && static_cast<int>(i) == value))
+                range_.push_back(i + 1);
+        grid_->showMarks();
+    });
+    row->addWidget(tvRange_);
+
+    auto* right = new QVBoxLayout;
+    edtName_ = new QLabel(this);
+    edtName_->setObjectName(QStringLiteral("edtName"));
+    edtName_->setStyleSheet(QStringLiteral("font-weight: bold; padding: 4px;"));
+    right->addWidget(edtName_);
+    grid_ = new MarkGridView(this);
+    grid_->chosen = [this] { return shown(); };
+    right->addWidget(grid_, 1);
+    row->addLayout(right, 1);
+    outer->addLayout(row, 1);
+
+    auto* buttons = new QHBoxLayout;
+    auto* reset = app::addButton(buttons, this, "btnReset", "全部恢复为自动");
+    buttons->addStretch();
+    auto* ok = app::addButton(buttons, this, "btnOk", "确定(&O)");
+    auto* cancel = app::addButton(buttons, this, "btnCancel", "取消(&C)");
+    outer->addLayout(buttons);
+    auto* status = new QLabel(QStringLiteral("提示：更多设置可至“开始排课”窗口进行。"), this);
+    status->setObjectName(QStringLiteral("StatusBar1"));
+    outer->addWidget(status);
+    app::noDefaultButton(this);
+    connect(reset, &QPushButton::clicked, this, [this] {
+        // A subject resets in every class, whatever the range shown.
+        std::vector<MarkGrid*> all;
+        for (size_t i = subject_ ? 1 : 0; i < working_.size(); ++i)
+            all.push_back(&working_[i]);
+        clearMarks(all, grid_->week().weekdays, grid_->week().periods);
+        grid_->showMarks();
+    });
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    resize(760, 520);
+}
+
+std::vector<MarkGrid*> TfrmTeshu::shown()
+{
+    std::vector<MarkGrid*> grids;
+    for (size_t i : range_)
+        if (i < working_.size())
+            grids.push_back(&working_[i]);
+    return grids;
+}
+
+bool TfrmTeshu::run() { return host_.hooks().exec(this) == QDialog::Accepted; }
+
+bool TfrmTeshu::editSubject(const std::string& subject, std::vector<MarkGrid>& layers,
+                            const std::vector<basedata::SubjectClass>& classes,
+                            const std::vector<std::pair<int, std::string>>& grades)
+{
+    subject_ = true;
+    grid_->mixedText = "各班不同";
+    classes_ = classes;
+    working_ = layers;
+    ensureLayers(working_, classes.size());
+    setWindowTitle(q(subject) + QStringLiteral(" 课节预设"));
+    edtName_->setText(q(subject));
+    tvRange_->show();
+    tvRange_->clear();
+    auto* all = new QTreeWidgetItem(tvRange_, {QStringLiteral("全校")});
+    all->setData(0, Qt::UserRole, kRangeAll);
+    for (const auto& [jiid, name] : grades) {
+        auto* g = new QTreeWidgetItem(all, {q(name)});
+        g->setData(0, Qt::UserRole, kRangeGrade);
+        g->setData(0, Qt::UserRole + 1, jiid);
+        for (size_t i = 0; i < classes.size(); ++i)
+            if (classes[i].jiid == jiid) {
+                auto* c = new QTreeWidgetItem(g, {q(classes[i].name)});
+                c->setData(0, Qt::UserRole, kRangeClass);
+                c->setData(0, Qt::UserRole + 1, static_cast<int>(i));
+            }
+    }
+    tvRange_->expandAll();
+    grid_->setWeek(loadPresetWeek(host_));
+    tvRange_->setCurrentItem(all);
+    if (!run())
+        return false;
+    // Layer 0 is rebuilt by the save from what every class shares.
+    working_[0] = MarkGrid{};
+    layers = working_;
+    return true;
+}
+
+bool TfrmTeshu::editTeachers(const std::string& name, const std::vector<MarkGrid*>& teachers)
+{
+    subject_ = false;
+    grid_->mixedText = "设置不同";
+    classes_.clear();
+    working_.clear();
+    range_.clear();
+    for (size_t i = 0; i < teachers.size(); ++i) {
+        working_.push_back(*teachers[i]);
+        range_.push_back(i);
+    }
+    const bool several = teachers.size() > 1;
+    setWindowTitle(several ? QStringLiteral("多名教师统一课节预设") : q(name) + QStringLiteral(" 课节预设"));
+    edtName_->setText(several ? QStringLiteral("多名教师..") : q(name));
+    tvRange_->hide();
+    grid_->setWeek(loadPresetWeek(host_));
+    if (!run())
+        return false;
+    for (size_t i = 0; i < teachers.size(); ++i)
+        *teachers[i] = working_[i];
+    return true;
+}
+
+}  // namespace qv::constraints

@@ -1,0 +1,513 @@
+#include "app/main_window.h"
+#include "app/page_registry.h"
+#include "app/qt_text.h"
+#include "basedata/subject_page.h"
+#include "constraints/teshu_window.h"
+#include "constraints/yupai_window.h"
+#include "engine/demo_school.h"
+#include "sched_fixture.h"
+#include "scheduling/run_driver.h"
+#include "shell/app_state.h"
+#include "store/datafile.h"
+#include "store/users.h"
+#include "support/cli_run.h"
+#include "support/scripted_hooks.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+
+#include <filesystem>
+
+using namespace qv;
+using shell::Page;
+using app::q;
+
+class SchedulingPageTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> home;
+    std::string path;
+    test::ScriptedHooks hooks;
+    std::unique_ptr<app::TForm1> w;
+    QString resultText;  // what the result dialog showed
+    int resultDialogs = 0;
+    std::function<void(QDialog*)> script;  // answers the other dialogs
+    bool openTimetable = false;            // the result dialog's 打开课程表
+
+    store::Database& db() { return w->dataFile().db(); }
+    template <typename T>
+    T* find(const char* name, QObject* in = nullptr)
+    {
+        T* found = (in ? in : w.get())->findChild<T*>(QLatin1String(name));
+        if (!found)
+            qWarning() << "missing" << name;
+        return found;
+    }
+
+    // A sample school as the program's data file; `edit` changes it before the program starts.
+    void makeSchool(engine::DemoSize size, const std::function<void(store::Database&)>& edit = {})
+    {
+        std::filesystem::remove(path);
+        engine::createDemoFile(path, size, 2);
+        if (edit) {
+            store::DataFile f;
+            QVERIFY(f.open(path).ok());
+            edit(f.db());
+            f.close();
+        }
+    }
+
+    void start()
+    {
+        hooks = {};
+        hooks.onExec = [this](QDialog* d) {
+            if (d->objectName() == QLatin1String("frmPaiend")) {
+                ++resultDialogs;
+                resultText = d->findChild<QTextEdit*>(QStringLiteral("redt1"))->toPlainText();
+                if (openTimetable)
+                    d->findChild<QPushButton*>(QStringLiteral("btnOpenKb"))->click();
+                return int(QDialog::Accepted);
+            }
+            if (script)
+                script(d);
+            return d->result();
+        };
+        w = std::make_unique<app::TForm1>(&hooks);
+        app::installPages(*w);
+        QVERIFY(w->startUp());
+        w->state().login.theUserType = store::kOperator;
+        w->LoadMain();
+        w->openPage(Page::Scheduling);
+    }
+
+    void stop()
+    {
+        if (!w)
+            return;
+        w->state().QuitWithoutAsking = true;
+        w->state().DataChanged = false;
+        w->close();
+        w.reset();
+    }
+
+    bool running() { return find<QPushButton>("btnStart")->text() == QStringLiteral("取消"); }
+
+    // Waits for the run to end; false after `seconds`.
+    bool waitForEnd(int seconds)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (running() && t.elapsed() < seconds * 1000)
+            QTest::qWait(5);
+        return !running();
+    }
+
+private slots:
+    void init()
+    {
+        home = std::make_unique<QTemporaryDir>();
+        qputenv("QUORVEX_HOME", home->path().toUtf8());
+        path = home->filePath(QStringLiteral("db.dat")).toStdString();
+        resultText.clear();
+        resultDialogs = 0;
+        script = {};
+        openTimetable = false;
+        qunsetenv(scheduling::kSeedVariable);
+    }
+
+    void cleanup()
+    {
+        stop();
+        home.reset();
+    }
+
+    // The medium school with one afternoon period fewer cannot take every lesson: at effort 10
+    // the run repairs for seconds, long enough to cancel it in the middle.
+    void aRunCancelledHalfwayLeavesEveryTable()
+    {
+        makeSchool(engine::DemoSize::Medium, [](store::Database& db) { db.exec("update jieshu set aft=aft-1"); });
+        start();
+        const std::string before = test::tablesText(db());
+        find<QRadioButton>("rbP13")->click();
+        auto* bar = find<QProgressBar>("pbPai");
+        // The longest time the event loop went without turning, measured by a 5 ms timer.
+        QElapsedTimer tick;
+        qint64 longestStall = 0;
+        QTimer probe;
+        probe.setInterval(5);
+        connect(&probe, &QTimer::timeout, this, [&] {
+            longestStall = std::max(longestStall, tick.restart() - 5);
+        });
+        find<QPushButton>("btnStart")->click();
+        QVERIFY(running());
+        QVERIFY(!find<QPushButton>("btnCancel")->isEnabled());
+        tick.start();
+        probe.start();
+        // Cancelled as soon as the bar shows half way.
+        int cancelledAt = -1;
+        QElapsedTimer cancelTime;
+        connect(bar, &QProgressBar::valueChanged, this, [&](int v) {
+            if (v >= 50 && cancelledAt < 0) {
+                cancelledAt = v;
+                cancelTime.start();
+                find<QPushButton>("btnStart")->click();
+            }
+        });
+        QVERIFY(waitForEnd(60));
+        probe.stop();
+        QVERIFY2(cancelledAt >= 50, "the run must still be going at half way");
+        qInfo("cancelled at %d %%, ended %lld ms after the click; longest event-loop stall %lld ms", cancelledAt,
+              static_cast<long long>(cancelTime.elapsed()), static_cast<long long>(longestStall));
+        QCOMPARE(resultDialogs, 1);
+        QCOMPARE(resultText, QStringLiteral("中途取消排课"));
+        QCOMPARE(bar->value(), 0);
+        QVERIFY(find<QPushButton>("btnCancel")->isEnabled());
+        QVERIFY(test::tablesText(db()) == before);
+    }
+
+    // A whole run on the large school, seed fixed by the setting: the result dialog opens with
+    // the summary, and the timetable is the one the command line makes with that seed.
+    void aFinishedRunShowsTheResultAndEqualsTheCommandLine()
+    {
+        makeSchool(engine::DemoSize::Large);
+        const std::string copy = home->filePath(QStringLiteral("cli.dat")).toStdString();
+        std::filesystem::copy_file(path, copy);
+        qputenv(scheduling::kSeedVariable, "5");
+        start();
+        openTimetable = true;
+        find<QPushButton>("btnStart")->click();
+        QVERIFY(waitForEnd(120));
+        QCOMPARE(resultDialogs, 1);
+        QVERIFY2(resultText.startsWith(QStringLiteral("进行排课总节数：")), qPrintable(resultText));
+        auto* timetable = find<QDialog>("frmKbText");
+        QVERIFY(timetable && timetable->isVisible());
+        QVERIFY(timetable->findChild<QPlainTextEdit*>()->toPlainText().startsWith(QStringLiteral("高一(1)班")));
+        QCOMPARE(find<QLabel>("lblSeed")->text(), QStringLiteral("随机种子：5"));
+        QVERIFY(db().queryInt("select count(*) from kechenbd") > 0);
+        const std::string pageDigest = scheduling::kechenbdDigest(db());
+        stop();
+        const auto run = test::runCli("schedule " + test::shellQuote(copy) + " --seed 5", false);
+        QCOMPARE(run.exitCode, 0);
+        store::DataFile f;
+        QVERIFY(f.open(copy).ok());
+        QCOMPARE(scheduling::kechenbdDigest(f.db()), pageDigest);
+        f.close();
+    }
+
+    // Closing during a run asks; No keeps the program and the run, Yes cancels, waits and closes.
+    void closingDuringARunAsksCancelsAndWaits()
+    {
+        makeSchool(engine::DemoSize::Medium, [](store::Database& db) { db.exec("update jieshu set aft=aft-1"); });
+        start();
+        const std::string before = test::tablesText(db());
+        find<QRadioButton>("rbP13")->click();
+        find<QPushButton>("btnStart")->click();
+        QTest::qWait(50);
+        QVERIFY(running());
+        w->state().QuitWithoutAsking = true;
+        hooks.yesNo = {false};
+        QVERIFY(!w->close());
+        QVERIFY(running());
+        hooks.yesNo = {true};
+        QVERIFY(w->close());
+        QCOMPARE(hooks.questions.size(), 2);
+        QCOMPARE(resultDialogs, 0);
+        w.reset();
+        store::DataFile f;
+        QVERIFY(f.open(path).ok());
+        QVERIFY(test::tablesText(f.db()) == before);
+        f.close();
+    }
+
+    // The conditions dialog writes through the core and the list follows each change.
+    void theConditionsDialogAddsEditsAndDeletes()
+    {
+        makeSchool(engine::DemoSize::Small);
+        start();
+        auto* list = find<QListWidget>("lvPaiItm");
+        const int before = list->count();
+        find<QPushButton>("btnAddOpt")->click();
+        auto* dlg = find<QDialog>("frmPaiOpt");
+        QVERIFY(dlg->isVisible());
+        QCOMPARE(find<QTabWidget>("pgc1", dlg)->currentIndex(), 1);
+        find<QPushButton>("btnOk", dlg)->click();
+        QCOMPARE(hooks.messages.last(), QStringLiteral("未选择要限制的对象，请点击“对象”选择"));
+
+        // The object picker: 全校 and the first subject.
+        script = [](QDialog* d) {
+            d->findChild<QListWidget*>(QStringLiteral("lvSelBan"))->item(0)->setCheckState(Qt::Checked);
+            d->findChild<QListWidget*>(QStringLiteral("lvSelKe"))->item(0)->setCheckState(Qt::Checked);
+            d->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
+        };
+        QTest::mouseClick(find<QLabel>("lblB", dlg), Qt::LeftButton);
+        QVERIFY2(find<QLabel>("lblB", dlg)->text().startsWith(QStringLiteral("  对象：各班的")),
+                 qPrintable(find<QLabel>("lblB", dlg)->text()));
+        find<QComboBox>("cbbB1", dlg)->setCurrentIndex(0);
+        find<QComboBox>("cbbB2", dlg)->setCurrentIndex(3);
+        QVERIFY(!find<QComboBox>("cbbB3", dlg)->isVisible());
+        find<QPushButton>("btnOk", dlg)->click();
+        QCOMPARE(hooks.messages.last(), QStringLiteral("您设置了“每天都不排”，这明显不合逻辑，请查正。"));
+        QVERIFY(dlg->isVisible());
+        find<QComboBox>("cbbB1", dlg)->setCurrentIndex(1);
+        find<QPushButton>("btnOk", dlg)->click();
+        QVERIFY(!dlg->isVisible());
+        QCOMPARE(list->count(), before + 1);
+        const auto rowOf = [list](const QString& prefix) {
+            for (int i = 0; i < list->count(); ++i)
+                if (list->item(i)->text().startsWith(prefix))
+                    return i;
+            return -1;
+        };
+        const QString added = QStringLiteral("各天节数限制:各班的");
+        QVERIFY(rowOf(added) >= 0);
+        QVERIFY(list->item(rowOf(added))->text().endsWith(QStringLiteral("不排")));
+
+        // Edit: at most 3 on that day; the item is replaced, not added.
+        list->setCurrentRow(rowOf(added));
+        find<QPushButton>("btnEdtOpt")->click();
+        QVERIFY(dlg->isVisible());
+        QCOMPARE(find<QComboBox>("cbbB2", dlg)->currentIndex(), 3);
+        find<QComboBox>("cbbB2", dlg)->setCurrentIndex(1);
+        find<QComboBox>("cbbB3", dlg)->setCurrentIndex(2);
+        find<QPushButton>("btnOk", dlg)->click();
+        QCOMPARE(list->count(), before + 1);
+        QVERIFY2(list->item(rowOf(added))->text().endsWith(QStringLiteral("最多上3节")),
+                 qPrintable(list->item(rowOf(added))->text()));
+        QCOMPARE(db().queryInt("select count(*) from PaiOptDay where theNum=-3 and BanId is null and KeId is not null"), 1);
+
+        // A teacher pair: the same teacher twice is refused at pick time.
+        find<QPushButton>("btnAddOpt")->click();
+        find<QTabWidget>("pgc1", dlg)->setCurrentIndex(2);
+        int row = 0;
+        script = [&row](QDialog* d) {
+            d->findChild<QListWidget*>(QStringLiteral("lvSelTea"))->setCurrentRow(row);
+            d->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
+        };
+        QTest::mouseClick(find<QLabel>("lblC1", dlg), Qt::LeftButton);
+        QTest::mouseClick(find<QLabel>("lblC2", dlg), Qt::LeftButton);
+        QCOMPARE(hooks.messages.last(), QStringLiteral("教师互斥必须是不同的教师"));
+        row = 1;
+        QTest::mouseClick(find<QLabel>("lblC2", dlg), Qt::LeftButton);
+        find<QPushButton>("btnOk", dlg)->click();
+        QVERIFY(!dlg->isVisible());
+        QCOMPARE(list->count(), before + 2);
+        QVERIFY(list->item(0)->text().startsWith(QStringLiteral("教师互斥: ")));
+
+        // Deleting the two new items leaves the list as it was.
+        list->clearSelection();
+        list->item(0)->setSelected(true);
+        list->item(rowOf(added))->setSelected(true);
+        find<QPushButton>("btnDelOpt")->click();
+        QCOMPARE(list->count(), before);
+    }
+
+    // The single editor on a subject: a mark written for one class stays in that class, the
+    // whole school then shows "各班不同", and 取消 leaves the marks as they were.
+    void theSingleEditorWritesItsRangeAndCancelDropsTheCopy()
+    {
+        makeSchool(engine::DemoSize::Small);
+        start();
+        auto page = basedata::loadSubjectPage(db());
+        auto& row = page.rows.back();
+        row.marks.clear();
+        constraints::TfrmTeshu editor(*w, w.get());
+        QString wholeSchoolText;
+        script = [&](QDialog* d) {
+            auto* tree = d->findChild<QTreeWidget*>(QStringLiteral("tvRange"));
+            auto* grid = d->findChild<QTableWidget*>(QStringLiteral("sgTeshu"));
+            QTreeWidgetItem* all = tree->topLevelItem(0);
+            tree->setCurrentItem(all->child(0)->child(0));  // the first class
+            emit grid->cellClicked(0, 0);
+            emit grid->cellClicked(0, 0);
+            tree->setCurrentItem(all);
+            wholeSchoolText = grid->item(0, 0)->text();
+            d->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
+        };
+        QVERIFY(editor.editSubject(row.name, row.marks, page.classes, page.grades));
+        QCOMPARE(wholeSchoolText, QStringLiteral("各班不同"));
+        const int monday = page.taughtDays.front();
+        QCOMPARE(int(row.marks[1].at(monday, 1)), 2);
+        QCOMPARE(int(row.marks[2].at(monday, 1)), 0);
+        QCOMPARE(editor.windowTitle(), q(row.name) + QStringLiteral(" 课节预设"));
+
+        const auto before = row.marks;
+        script = [](QDialog* d) {
+            emit d->findChild<QTableWidget*>(QStringLiteral("sgTeshu"))->cellClicked(1, 1);
+            d->findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
+        };
+        QVERIFY(!editor.editSubject(row.name, row.marks, page.classes, page.grades));
+        QVERIFY(row.marks == before);
+    }
+
+    // The combined editor: two subjects whose marks differ show "设置不同"; a click asks, then
+    // both become automatic; 保存 stores it and the summary follows.
+    void theCombinedEditorResetsADifferingSlotAfterAsking()
+    {
+        makeSchool(engine::DemoSize::Small, [](store::Database& db) {
+            db.exec("delete from teshuke");
+            db.exec("insert into teshuke(kemuid, banid, theday, thejie, teshu) values(1, null, 1, 1, 1)");
+            db.exec("insert into teshuke(kemuid, banid, theday, thejie, teshu) values(2, null, 1, 1, 3)");
+        });
+        start();
+        find<QPushButton>("SpeedButton1")->click();
+        auto* dlg = find<QDialog>("frmSelKeTeshu");
+        QVERIFY(dlg->isVisible());
+        auto* grid = find<QTableWidget>("sgTeshu", dlg);
+        QCOMPARE(grid->item(0, 0)->text(), QStringLiteral(" "));  // nothing ticked
+        auto* ban = find<QListWidget>("lvBan", dlg);
+        auto* ke = find<QListWidget>("lvKe", dlg);
+        for (int i = 0; i < ban->count(); ++i)
+            ban->item(i)->setCheckState(Qt::Checked);
+        ke->item(0)->setCheckState(Qt::Checked);
+        QCOMPARE(grid->item(0, 0)->text(), QStringLiteral("尽量排"));
+        ke->item(1)->setCheckState(Qt::Checked);
+        QCOMPARE(grid->item(0, 0)->text(), QStringLiteral("设置不同"));
+        QVERIFY(find<QLabel>("edtName", dlg)->text().startsWith(QStringLiteral("已选")));
+        hooks.okCancel = {false};
+        emit grid->cellClicked(0, 0);
+        QCOMPARE(grid->item(0, 0)->text(), QStringLiteral("设置不同"));
+        hooks.okCancel = {true};
+        emit grid->cellClicked(0, 0);
+        QCOMPARE(hooks.questions.last(), QStringLiteral("这节课各班科预设不同。继续将会清空此节预设为自动。确定这么做吗？"));
+        QCOMPARE(grid->item(0, 0)->text(), QString());
+        find<QPushButton>("btnSave", dlg)->click();
+        QVERIFY(!dlg->isVisible());
+        QCOMPARE(db().queryInt("select count(*) from teshuke where theday=1 and thejie=1 and kemuid in (1, 2)"), 0);
+        QVERIFY(!find<QPlainTextEdit>("redtYupaiLog")->toPlainText().contains(QStringLiteral("星期一 第1节设为“不排”")));
+    }
+
+    // 课程预排 from its welcome tool: a slot set for the whole school through the subject
+    // chooser; 取消 drops it, a viewer's 确定 is refused, an operator's stores one row.
+    void thePrePlacementSetsASlotAndStoresOnlyOnConfirm()
+    {
+        makeSchool(engine::DemoSize::Small, [](store::Database& db) { db.exec("delete from teshuke"); });
+        start();
+        auto tool = [this] {
+            find<QToolButton>(qPrintable(QStringLiteral("btnTool%1").arg(int(shell::Tool::PrePlacement))))->click();
+        };
+        tool();
+        auto* dlg = find<QDialog>("frmYuPai");
+        QVERIFY(dlg->isVisible());
+        auto* grid = find<QTableWidget>("sgYuPai", dlg);
+        auto* yupai = static_cast<constraints::TfrmYuPai*>(dlg);
+        script = [](QDialog* d) {
+            auto* list = d->findChild<QTableWidget*>(QStringLiteral("lvKe"));
+            static_cast<QComboBox*>(list->cellWidget(0, 1))->setCurrentIndex(2);
+            d->accept();
+        };
+        yupai->selectSlot(0, 0);
+        yupai->setSlot();
+        QVERIFY2(grid->item(0, 0)->text().startsWith(QStringLiteral("一定排\n")), qPrintable(grid->item(0, 0)->text()));
+        find<QPushButton>("btnCancel", dlg)->click();
+        QCOMPARE(db().queryInt("select count(*) from teshuke"), 0);
+
+        tool();
+        QCOMPARE(grid->item(0, 0)->text(), QString());  // 取消 dropped the mark
+        yupai->selectSlot(0, 0);
+        yupai->setSlot();
+        w->state().login.theUserType = store::kViewer;
+        find<QPushButton>("btnOk", dlg)->click();
+        QCOMPARE(hooks.messages.last(), QStringLiteral("以“浏览者”身份登陆时不能修改数据。"));
+        QCOMPARE(db().queryInt("select count(*) from teshuke"), 0);
+        w->state().login.theUserType = store::kOperator;
+        find<QPushButton>("btnOk", dlg)->click();
+        QVERIFY(!dlg->isVisible());
+        QCOMPARE(db().queryInt("select count(*) from teshuke where banid is null and teshu=2"), 1);
+    }
+
+    // The welcome tool "自定义排课条件" opens the page with the conditions dialog.
+    void theCustomConditionsToolOpensThePageOnItsDialog()
+    {
+        makeSchool(engine::DemoSize::Small);
+        start();
+        w->back();
+        find<QToolButton>(qPrintable(QStringLiteral("btnTool%1").arg(int(shell::Tool::CustomConditions))))->click();
+        QCOMPARE(w->currentPage(), Page::Scheduling);
+        QVERIFY(find<QDialog>("frmPaiOpt")->isVisible());
+    }
+
+    // Pictures of the page's windows on the large sample school, for looking at them:
+    // QUORVEX_PICTURES=DIR writes them there; skipped otherwise.
+    void pictures()
+    {
+        const QString dir = qEnvironmentVariable("QUORVEX_PICTURES");
+        if (dir.isEmpty())
+            QSKIP("QUORVEX_PICTURES not set");
+        makeSchool(engine::DemoSize::Large);
+        start();
+        w->resize(1200, 780);
+        w->show();
+        find<QPushButton>("btnAddOpt")->click();
+        auto* dlg = find<QDialog>("frmPaiOpt");
+        auto* tabs = find<QTabWidget>("pgc1", dlg);
+        // An edit of the first time-period limit shows a filled object label.
+        auto* list = find<QListWidget>("lvPaiItm");
+        dlg->hide();
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().startsWith(QStringLiteral("时段分布限制"))) {
+                list->setCurrentRow(i);
+                break;
+            }
+        find<QPushButton>("btnEdtOpt")->click();
+        for (int t = 0; t < tabs->count(); ++t) {
+            tabs->setCurrentIndex(t);
+            QTest::qWait(50);
+            dlg->grab().save(dir + QStringLiteral("/conditions_tab%1.png").arg(t + 1));
+        }
+        dlg->hide();
+        auto page = basedata::loadSubjectPage(db());
+        constraints::TfrmTeshu editor(*w, w.get());
+        script = [&](QDialog* d) {
+            auto* tree = d->findChild<QTreeWidget*>(QStringLiteral("tvRange"));
+            tree->setCurrentItem(tree->topLevelItem(0)->child(0)->child(0));
+            emit d->findChild<QTableWidget*>(QStringLiteral("sgTeshu"))->cellClicked(2, 2);
+            tree->setCurrentItem(tree->topLevelItem(0));
+            d->resize(900, 560);
+            d->show();
+            QTest::qWait(50);
+            d->grab().save(dir + QStringLiteral("/preset_single.png"));
+        };
+        editor.editSubject(page.rows[0].name, page.rows[0].marks, page.classes, page.grades);
+
+        find<QPushButton>("SpeedButton1")->click();
+        auto* combined = find<QDialog>("frmSelKeTeshu");
+        auto* ban = find<QListWidget>("lvBan", combined);
+        for (int i = 0; i < 20; ++i)
+            ban->item(i)->setCheckState(Qt::Checked);
+        find<QListWidget>("lvKe", combined)->item(0)->setCheckState(Qt::Checked);
+        find<QListWidget>("lvKe", combined)->item(1)->setCheckState(Qt::Checked);
+        QTest::qWait(50);
+        combined->grab().save(dir + QStringLiteral("/preset_combined.png"));
+        find<QPushButton>("btnCancel", combined)->click();
+
+        w->back();
+        find<QToolButton>(qPrintable(QStringLiteral("btnTool%1").arg(int(shell::Tool::PrePlacement))))->click();
+        auto* yupai = static_cast<constraints::TfrmYuPai*>(find<QDialog>("frmYuPai"));
+        auto* tree = find<QTreeWidget>("tvBan", yupai);
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0)->child(0));
+        yupai->selectSlot(1, 1);
+        QTest::qWait(50);
+        yupai->grab().save(dir + QStringLiteral("/preplacement.png"));
+        find<QPushButton>("btnCancel", yupai)->click();
+        w->openPage(Page::Scheduling);
+        w->grab().save(dir + QStringLiteral("/page.png"));
+    }
+};
+
+QTEST_MAIN(SchedulingPageTest)
+#include "scheduling_page_test.moc"
