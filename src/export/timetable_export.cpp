@@ -655,3 +655,25 @@ std::optional<sheets::Workbook> timetableWorkbook(const TimetableModel& m, const
 }
 
 }  // namespace qv::exporting
+
+namespace qv::exporting {
+
+sheets::Workbook distributionBook(const views::Distribution& d)
+{
+    sheets::Workbook book;
+    sheets::Sheet& sh = book.addSheet("教师、课程分布情况");
+    for (size_t c = 0; c < d.captions.size(); ++c)
+        sh.setText(1, static_cast<int>(c) + 2, d.captions[c]);
+    for (size_t r = 0; r < d.rows.size(); ++r) {
+        const views::DistributionRow& row = d.rows[r];
+        const int ri = static_cast<int>(r) + 2;
+        sh.setText(ri, 1, row.name);
+        sh.setNumber(ri, 2, row.total);
+        for (size_t c = 0; c < row.counts.size(); ++c)
+            if (row.counts[c] >= 1)
+                sh.setNumber(ri, static_cast<int>(c) + 3, row.counts[c]);
+    }
+    return book;
+}
+
+}  // namespace qv::exporting

@@ -5,6 +5,7 @@
 
 #include "sheets/workbook.h"
 #include "views/cell_text.h"
+#include "views/distribution.h"
 
 #include <ctime>
 #include <functional>
@@ -174,6 +175,9 @@ std::optional<sheets::Workbook> timetableWorkbook(const TimetableModel& m, const
                                                   const PublicTimes& pt, const TableOptions& o,
                                                   const std::vector<TableTarget>& targets,
                                                   const ExportStep& step = {});
+
+// The distribution view's table: captions from column 2 of row 1, one row per teacher and subject.
+sheets::Workbook distributionBook(const views::Distribution& d);
 
 inline constexpr const char* kTemplateTitle = "总课程表待导入空表模";
 inline constexpr const char* kTemplateNote = "注意：科目与教师之间一定要用“Alt+回车”分隔为两行";
