@@ -2,12 +2,14 @@
 #include "school_fixture.h"
 #include "sheets/workbook_reader.h"
 #include "sheets/xlsx_writer.h"
+#include "support/cli_run.h"
 #include "support/temp_dir.h"
 #include "view_school.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace qv::exporting {
 namespace {
@@ -415,6 +417,57 @@ TEST_F(WholeExport, TheFilledTemplateReadsBackAsTheTimetable)
         {{"一年3班", slot(2, 4)}, {"美术", "王五", "", ""}},
     };
     EXPECT_EQ(read, want);
+}
+
+}  // namespace
+}  // namespace qv::exporting
+
+namespace qv::exporting {
+namespace {
+
+// The command writes what the windows write, from the stored timetable and print settings.
+TEST(TimetableExportCli, KindsIdsPapersAndRefusals)
+{
+    test::TempDir dir;
+    const std::string data = dir.file("s.dat");
+    {
+        test::SchoolFile f({1, 2, 3, 4, 5}, 2, 2, 0);
+        f.addGrade(1, "初一");
+        f.addClass(1, 1, "1班");
+        f.addClass(2, 1, "2班");
+        f.addClass(3, 1, "3班");
+        f.addSubject(1, "语文");
+        f.addTeacher(1, "张三");
+        f.addAssignment(1, 1, 1, 10);
+        f.addLesson(1, 1, 1, 1, 1);
+        std::filesystem::copy_file(f.path(), data);
+    }
+    auto run = [&](const std::string& args, const std::string& out) {
+        return test::runCli("export " + test::shellQuote(data) + " " + args + " --out " + test::shellQuote(out));
+    };
+    const std::string tables = dir.file("tables.xlsx");
+    auto r = run("--kind classes --ids 1,2,3 --paper A4L --shape day", tables);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    sheets::Workbook book = sheets::readWorkbook(tables);
+    ASSERT_EQ(book.sheetCount(), 2u);
+    EXPECT_EQ(book.sheet(0).name(), "1班;2班");
+    EXPECT_EQ(book.sheet(0).value(6, 2), "语文\n(张三)");
+
+    const std::string blank = dir.file("blank.xlsx");
+    ASSERT_EQ(run("--kind template --empty", blank).exitCode, 0);
+    book = sheets::readWorkbook(blank);
+    EXPECT_EQ(book.sheet(0).value(1, 1), kTemplateTitle);
+    EXPECT_EQ(book.sheet(0).value(6, 2), "");
+    EXPECT_EQ(book.sheet(0).value(8, 1), "3班");
+
+    const std::string whole = dir.file("whole.xlsx");
+    ASSERT_EQ(run("--kind whole --mode teacher --paper A4", whole).exitCode, 0);
+    EXPECT_EQ(sheets::readWorkbook(whole).sheet(0).value(1, 1), "总任课表");
+
+    EXPECT_EQ(run("--kind classes --paper B5", tables).exitCode, 2);
+    EXPECT_EQ(run("--kind whole --paper A5", tables).exitCode, 2);
+    EXPECT_EQ(run("--kind classes --ids 1,x", tables).exitCode, 2);
+    EXPECT_EQ(run("--kind classes --ids 9", tables).exitCode, 2);
 }
 
 }  // namespace
