@@ -399,6 +399,9 @@ sheets::Workbook wholeSchoolBook(const TimetableModel& m, const engine::LessonGr
         setMargins(p, 14.35, 20.52, 18.85);
     else
         setMargins(p, 28.35, 42.52, 36.85);
+    // Column padding makes many narrow columns (or four blocks of a six-day week) wider than the
+    // paper; one page wide keeps every row whole.
+    p.fitToPageWidth = true;
     return book;
 }
 
