@@ -295,14 +295,6 @@ std::vector<TableTarget> allTargets(const TimetableModel& m, TimetableKind kind)
 
 // ---- One table ------------------------------------------------------------------------------
 
-// Where the parts of one table stand, relative to its top-left cell.
-struct TimetableBook::Layout {
-    int lastCol = 0;    // L
-    int bottomRow = 0;  // the note's row
-    std::vector<int> periodPos, publicPos;  // column (day rows) or row (period rows) of each; 0 none
-    std::vector<int> dayPos;                // row (day rows) or column (period rows) of each day
-};
-
 namespace {
 
 struct Offset {

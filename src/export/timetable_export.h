@@ -110,7 +110,6 @@ public:
     size_t sheetCount() const { return book_.sheetCount(); }
 
 private:
-    struct Layout;
     void newSheet();
     void fill(sheets::Sheet& sh, int position, TableTarget t);
 
