@@ -16,13 +16,6 @@ namespace qv::cli {
 
 namespace {
 
-bool parseNumber(const std::string& text, long long& out)
-{
-    const char* end = text.data() + text.size();
-    auto r = std::from_chars(text.data(), end, out);
-    return r.ec == std::errc() && r.ptr == end;
-}
-
 int runDemo(const std::vector<std::string>& raw)
 {
     Args args(raw);

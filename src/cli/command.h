@@ -2,6 +2,7 @@
 // quorvex-cli commands register themselves here; each lives in a file of its own.
 
 #include <functional>
+#include <charconv>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,14 @@ struct RegisterCommand {
 };
 
 [[noreturn]] void usageError(const std::string& message);
+
+// A whole decimal number and nothing else.
+inline bool parseNumber(const std::string& text, long long& out)
+{
+    const char* end = text.data() + text.size();
+    auto r = std::from_chars(text.data(), end, out);
+    return r.ec == std::errc() && r.ptr == end;
+}
 
 // Small argument reader: positional arguments and "--name value" options.
 class Args {

@@ -190,6 +190,8 @@ void pageSetup(lxw_worksheet* ws, const PageSetup& p)
         worksheet_set_portrait(ws);
     if (p.fitToOnePage)
         worksheet_fit_to_pages(ws, 1, 1);
+    else if (p.fitToPageWidth)
+        worksheet_fit_to_pages(ws, 1, 0);
     worksheet_set_margins(ws, p.left, p.right, p.top, p.bottom);
     if (p.header >= 0) {
         lxw_header_footer_options o{};

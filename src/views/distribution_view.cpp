@@ -26,7 +26,7 @@ TFrmSeePos::TFrmSeePos(QWidget* parent) : QDialog(parent)
     auto* btnOut = new QPushButton(QStringLiteral("导出至电子表格"), this);
     btnOut->setObjectName(QStringLiteral("btnOut"));
     btnOut->setMinimumWidth(130);
-    btnOut->setEnabled(false);  // the export comes with the spreadsheet exports
+    btnOut->setEnabled(false);  // enabled where the module binds the export
     auto* btnExit = new QPushButton(QStringLiteral("关闭"), this);
     btnExit->setObjectName(QStringLiteral("btnExit"));
     connect(btnExit, &QPushButton::clicked, this, &QDialog::accept);

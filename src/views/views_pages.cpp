@@ -4,12 +4,15 @@
 #include "app/qt_text.h"
 #include "app/ui_hooks.h"
 #include "engine/inputs.h"
+#include "export/timetable_dialogs.h"
 #include "store/datafile.h"
 #include "views/distribution_view.h"
 #include "views/timetable_page.h"
 #include "views/whole_views.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
 
 #include <exception>
 
@@ -35,6 +38,7 @@ struct TimetableModule {
     WholeTimetablePage* whole = nullptr;
     MasterTablePage* master = nullptr;
     TFrmSeePos* seePos = nullptr;
+    const TimetableModel* seePosModel = nullptr;  // what the distribution view shows
     Page current = Page::Welcome;
 
     // Opening a page of the module from outside it loads the timetable afresh; moving between
@@ -68,7 +72,26 @@ struct TimetableModule {
     void showDistribution(const TimetableModel& m)
     {
         seePos->fill(m);
+        seePosModel = &m;
         host.hooks().exec(seePos);
+        seePosModel = nullptr;
+    }
+
+    // "导出打印" of the timetable page: the shown class, teacher or room ticked.
+    void exportTables()
+    {
+        if (!session.loaded)
+            return;
+        exporting::ExportPreselect pre;
+        pre.periodRows = session.orientation == Orientation::DaysAsColumns;
+        const auto view = static_cast<ViewKind>(session.SelKB);
+        if (view == ViewKind::Class)
+            pre.classes = {session.SelBanKB};
+        else if (view == ViewKind::Teacher)
+            pre.teachers = {session.SelTeaKB};
+        else if (auto* rooms = page->findChild<QComboBox*>(QStringLiteral("cbbRoom")); rooms && rooms->currentIndex() >= 0)
+            pre.rooms = {rooms->currentData().toInt()};
+        exporting::showTimetableExport(host, session.m(), pre);
     }
 
     // The welcome tool: its own load of the stored timetable, released when the view closes.
@@ -148,6 +171,28 @@ void installTimetableViews(app::PageHost& host)
     host.setMenuCommand(Page::Timetable, Command::PreviousPage, [module] { module->page->historyBack(); });
     host.setMenuCommand(Page::Timetable, Command::NextPage, [module] { module->page->historyForward(); });
     host.setToolHandler(shell::Tool::Distribution, [module] { module->distributionTool(); });
+
+    // The exports: tables from the timetable page, the whole school in class or teacher mode.
+    host.setMenuCommand(Page::Timetable, Command::ExportPrint, [module] { module->exportTables(); });
+    host.setMenuCommand(Page::WholeTimetable, Command::ExportPrint, [module] {
+        if (module->session.loaded)
+            exporting::showWholeExport(module->host, module->session.m(), false, &module->session.highlights);
+    });
+    host.setMenuCommand(Page::WholeAssignments, Command::ExportPrint, [module] {
+        if (module->session.loaded)
+            exporting::showWholeExport(module->host, module->session.m(), true, nullptr);
+    });
+    if (auto* b = module->page->findChild<QPushButton*>(QStringLiteral("btnPrint"))) {
+        b->setEnabled(true);
+        QObject::connect(b, &QPushButton::clicked, module->page, [module] { module->exportTables(); });
+    }
+    if (auto* b = module->seePos->findChild<QPushButton*>(QStringLiteral("btnOut"))) {
+        b->setEnabled(true);
+        QObject::connect(b, &QPushButton::clicked, module->seePos, [module] {
+            if (module->seePosModel)
+                exporting::exportDistribution(module->host, *module->seePosModel);
+        });
+    }
 }
 
 }  // namespace qv::views

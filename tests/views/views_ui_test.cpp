@@ -10,6 +10,7 @@
 #include "shell/app_state.h"
 #include "store/datafile.h"
 #include "store/settings.h"
+#include "sheets/workbook_reader.h"
 #include "support/temp_dir.h"
 #include "views/check_window.h"
 #include "views/views_pages.h"
@@ -21,6 +22,8 @@
 #include <QTableWidget>
 #include <QtTest>
 
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 
 using namespace qv;
@@ -33,10 +36,13 @@ class ScriptedHooks : public app::UiHooks {
 public:
     QStringList informed;
     QDialog* executed = nullptr;
+    std::function<void(QDialog*)> onExec;  // plays the user inside a window
     void inform(QWidget*, const QString& text) override { informed << text; }
     int exec(QDialog* d) override
     {
         executed = d;
+        if (onExec)
+            onExec(d);
         return 0;
     }
 };
@@ -212,6 +218,43 @@ private slots:
         QVERIFY(table);
         QCOMPARE(table->rowCount(), school.teachers + school.subjects);
         QCOMPARE(table->horizontalHeaderItem(1)->text(), QStringLiteral("合计"));
+    }
+
+    // The exports write into QUORVEX_SHEETS_DIR without asking; each window is driven by its
+    // own buttons.
+    void exportsStartFromThePagesAndTheDistributionView()
+    {
+        const std::string out = dir->file("sheets");
+        std::filesystem::create_directories(out);
+        setenv("QUORVEX_SHEETS_DIR", out.c_str(), 1);
+        host->openPage(Page::Timetable);
+        QVERIFY(child<QAbstractButton>(Page::Timetable, "btnPrint")->isEnabled());
+        host->scripted.onExec = [](QDialog* d) {
+            QCOMPARE(d->windowTitle(), QStringLiteral("导出、打印课程表"));
+            d->findChild<QAbstractButton*>(QStringLiteral("btnOutExcel"))->click();
+        };
+        host->run(Page::Timetable, Command::ExportPrint);
+        host->scripted.onExec = [](QDialog* d) {
+            if (auto* b = d->findChild<QAbstractButton*>(QStringLiteral("btnOut")))
+                b->click();
+        };
+        host->tools.at(shell::Tool::Distribution)();
+        host->scripted.onExec = nullptr;
+        unsetenv("QUORVEX_SHEETS_DIR");
+
+        std::vector<std::string> written;
+        for (const auto& e : std::filesystem::directory_iterator(out))
+            written.push_back(e.path().string());
+        std::sort(written.begin(), written.end());
+        QCOMPARE(written.size(), size_t(2));
+        // The class shown is ticked on opening: one sheet under its name.
+        const sheets::Workbook tables = sheets::readWorkbook(written[1]);
+        QCOMPARE(tables.sheetCount(), size_t(1));
+        QVERIFY(!tables.sheet(0).name().empty());
+        QVERIFY(tables.sheet(0).value(1, 1).rfind("课　　程　　表", 0) == 0);
+        const sheets::Workbook counts = sheets::readWorkbook(written[0]);
+        QCOMPARE(counts.sheet(0).value(1, 2), std::string("合计"));
+        QCOMPARE(file->db().queryInt("select count(*) from PrintSetting"), 1);
     }
 };
 

@@ -1,0 +1,126 @@
+// Times the timetable exports on the large sample school, scheduled with seed 1: the 60 class
+// timetables in one workbook (built, then written as .xlsx) for each paper and shape, and the
+// whole-school sheet in its three shapes and in teacher mode. Best of five runs each.
+//   export_bench [OUTDIR]   (OUTDIR keeps the workbooks for looking at)
+
+#include "engine/constraints.h"
+#include "engine/demo_school.h"
+#include "engine/inputs.h"
+#include "engine/scheduling_run.h"
+#include "export/timetable_export.h"
+#include "sheets/xlsx_writer.h"
+#include "store/datafile.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+
+#include <unistd.h>
+
+using namespace qv;
+
+namespace {
+
+struct Timing {
+    double build = 1e18, write = 1e18;
+};
+
+double ms(const std::function<void()>& fn)
+{
+    const auto start = std::chrono::steady_clock::now();
+    fn();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+Timing best(const std::function<sheets::Workbook()>& build, const std::string& path)
+{
+    Timing t;
+    for (int run = 0; run < 5; ++run) {
+        sheets::Workbook book;
+        t.build = std::min(t.build, ms([&] { book = build(); }));
+        t.write = std::min(t.write, ms([&] { sheets::writeXlsx(book, path); }));
+    }
+    return t;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("qv_export_bench_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string keep = argc > 1 ? argv[1] : dir.string();
+    std::filesystem::create_directories(keep);
+    const std::string path = (dir / "school.dat").string();
+    const auto summary = engine::createDemoFile(path, engine::DemoSize::Large, 1);
+    store::DataFile file;
+    if (!file.open(path).ok())
+        return 1;
+    engine::TimetableModel m;
+    engine::loadBaseData(file.db(), m);
+    {
+        engine::RunRequest request;
+        request.options = engine::loadPaiOpt(file.db());
+        request.seed = 1;
+        engine::runScheduling(file.db(), m, request);
+    }
+    engine::TimetableModel shown;
+    engine::loadBaseData(file.db(), shown);
+    engine::LoadKechenMin(file.db(), shown);
+    const auto pt = exporting::loadPublicTimes(file.db(), shown.periodsPerDay());
+    std::tm today{};
+    today.tm_year = 126;
+    today.tm_mon = 8;
+    exporting::TableOptions base = exporting::tableOptions({}, shown, pt, "楷体", today);
+    const auto classes = exporting::allTargets(shown, views::TimetableKind::Class);
+    std::printf("large sample school: %d classes, %d teachers, %d days x %d periods\n", summary.classes,
+                summary.teachers, summary.days, summary.periodsPerDay);
+
+    std::printf("%-28s %10s %10s %10s\n", "workbook", "build ms", "write ms", "total ms");
+    for (const auto& paper : exporting::papers())
+        for (auto shape : {exporting::GridShape::DayRows, exporting::GridShape::PeriodRows}) {
+            exporting::TableOptions o = base;
+            o.paper = paper.code;
+            o.shape = shape;
+            const std::string name = std::string("classes-") + paper.code +
+                                     (shape == exporting::GridShape::DayRows ? "-day" : "-period");
+            const Timing t = best([&] { return *exporting::timetableWorkbook(shown, shown.grids(), pt, o, classes); },
+                                  keep + "/" + name + ".xlsx");
+            std::printf("%-28s %10.1f %10.1f %10.1f\n", name.c_str(), t.build, t.write, t.build + t.write);
+        }
+    {
+        exporting::TableOptions o = base;
+        o.teacherCounts = true;
+        const auto teachers = exporting::allTargets(shown, views::TimetableKind::Teacher);
+        const Timing t = best([&] { return *exporting::timetableWorkbook(shown, shown.grids(), pt, o, teachers); },
+                              keep + "/teachers.xlsx");
+        std::printf("%-28s %10.1f %10.1f %10.1f\n", "teachers (all)", t.build, t.write, t.build + t.write);
+    }
+    for (int shape = 1; shape <= 3; ++shape)
+        for (bool teachers : {false, true}) {
+            exporting::WholeOptions o = exporting::wholeOptions({}, "楷体", today);
+            o.teachers = teachers;
+            o.shape = static_cast<exporting::WholeShape>(shape);
+            for (auto t : exporting::allTargets(shown, teachers ? views::TimetableKind::Teacher
+                                                                : views::TimetableKind::Class))
+                o.objects.push_back(t.id);
+            const std::string name = std::string("whole-") + (teachers ? "teachers-" : "classes-") + std::to_string(shape);
+            const Timing t = best([&] { return exporting::wholeSchoolBook(shown, shown.grids(), pt, o); },
+                                  keep + "/" + name + ".xlsx");
+            std::printf("%-28s %10.1f %10.1f %10.1f\n", name.c_str(), t.build, t.write, t.build + t.write);
+        }
+    {
+        exporting::WholeOptions o = exporting::wholeOptions({}, "楷体", today);
+        o.templateMode = true;
+        for (auto t : classes)
+            o.objects.push_back(t.id);
+        const Timing t = best([&] { return exporting::wholeSchoolBook(shown, shown.grids(), pt, o); },
+                              keep + "/template.xlsx");
+        std::printf("%-28s %10.1f %10.1f %10.1f\n", "template (filled)", t.build, t.write, t.build + t.write);
+    }
+    file.close();
+    std::filesystem::remove_all(dir);
+    return 0;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The timetable export windows: "导出、打印课程表" (one table per class, teacher or room), the
+// whole-school export "导出，打印", and the distribution view's export.
+
+#include "engine/timetable_model.h"
+#include "views/whole_school.h"
+
+#include <vector>
+
+namespace qv::app {
+class PageHost;
+}
+
+namespace qv::exporting {
+
+// What the opener ticks, and the grid shape it suggests.
+struct ExportPreselect {
+    std::vector<int> classes, teachers, rooms;
+    bool periodRows = true;  // "每节一行" when the timetable shows each day as a column
+};
+
+void showTimetableExport(app::PageHost& host, const engine::TimetableModel& m, const ExportPreselect& pre);
+// `highlights` gives the subject filter's "突出显示的科目"; may be null.
+void showWholeExport(app::PageHost& host, const engine::TimetableModel& m, bool teachers,
+                     const views::Highlights* highlights);
+void exportDistribution(app::PageHost& host, const engine::TimetableModel& m);
+
+}  // namespace qv::exporting
