@@ -4,6 +4,9 @@
 #include "cli/open_file.h"
 #include "invigilation/jiankao_plan.h"
 #include "invigilation/jiankao_run.h"
+#include "invigilation/jiankao_sheets.h"
+#include "sheets/sheet_error.h"
+#include "sheets/xlsx_writer.h"
 #include "store/database.h"
 #include "store/datafile.h"
 
@@ -27,10 +30,24 @@ int parseNumber(const std::string& text, const char* what)
     usageError(std::string(what) + " takes a whole number");
 }
 
+// The two sheets, as the plan window exports them, into a folder.
+void writeSheets(const std::string& folder, const invigilation::Plan& plan, const invigilation::School& school)
+{
+    try {
+        if (const auto master = invigilation::masterSheet(plan, school))
+            sheets::writeXlsx(*master, folder + "/监考总表.xlsx");
+        else
+            std::cerr << invigilation::kPlanUnfinished << "\n";
+        sheets::writeXlsx(invigilation::teacherSheet(plan, school), folder + "/教师分配表.xlsx");
+    } catch (const sheets::SheetError& e) {
+        throw CliError{std::string(e.what()) + (e.detail().empty() ? "" : "\n" + e.detail()), kExitFile};
+    }
+}
+
 int runInvigilate(const std::vector<std::string>& raw)
 {
     Args args(raw);
-    args.allowOnly({"--plan", "--seed"});
+    args.allowOnly({"--plan", "--seed", "--sheets"});
     if (args.positional().size() != 1)
         usageError("invigilate takes one data file");
     if (!args.has("--plan"))
@@ -54,6 +71,8 @@ int runInvigilate(const std::vector<std::string>& raw)
         const std::string check = invigilation::roomCheck(plan, school);
         if (!check.empty())
             std::cout << check;
+        if (args.has("--sheets"))
+            writeSheets(args.value("--sheets"), plan, school);
     } catch (const store::DbError& e) {
         throw CliError{std::string("the plan could not be saved: ") + e.what(), kExitFile};
     }
@@ -64,8 +83,8 @@ int runInvigilate(const std::vector<std::string>& raw)
     return kExitOk;
 }
 
-const RegisterCommand reg{{"invigilate", "FILE --plan ID [--seed N]",
-                           "assigns invigilators to every exam room of a plan and saves it", runInvigilate}};
+const RegisterCommand reg{{"invigilate", "FILE --plan ID [--seed N] [--sheets FOLDER]",
+                           "assigns invigilators to every exam room of a plan, saves it, and writes its two sheets into FOLDER", runInvigilate}};
 
 }  // namespace
 
