@@ -14,6 +14,9 @@
 namespace qv::store {
 class Database;
 }
+namespace qv::sheets {
+class Sheet;
+}
 
 namespace qv::invigilation {
 
@@ -148,14 +151,6 @@ void deletePlan(store::Database& db, int id);
 inline constexpr const char* kDeleteQuestion = "确认要删除监考表吗？（删除后除非有备份，否则不能恢复。）";
 // Cuts a name to 50 characters, room left for the clone's suffix when asked.
 std::string fittedPlanName(const std::string& name, bool roomForSuffix = false);
-
-}  // namespace qv::invigilation
-
-namespace qv::sheets {
-class Sheet;
-}
-
-namespace qv::invigilation {
 
 // The exam-room import: rows 2..500 until column 1 is empty: name, and count when it reads as a whole number, else 1.
 int importExamRooms(const sheets::Sheet& sheet, Plan& plan, int grade);
