@@ -414,8 +414,11 @@ bool saveSubjectPage(store::Database& db, const SubjectPage& page)
     }
     for (int k : stored) {
         auto it = rowOf.find(k);
-        if (it == rowOf.end() || page.rows[it->second].isNew)
+        if (it == rowOf.end() || page.rows[it->second].isNew) {
             db.exec("delete from kemubd where kemuid=?", k);
+            // Exam plans name avoidance subjects without a cascading link.
+            db.exec("delete from JianKao_RulerXorKe where kemuid=?", k);
+        }
         else
             writeColumns(page.rows[it->second]);
     }
@@ -484,9 +487,13 @@ bool saveSubjectPage(store::Database& db, const SubjectPage& page)
         followConditionIds(db, "KeId", newNumberOf);
     }
     db.exec("update kemubd set kemuid=kemuid+?", kMaxSubjects);
-    for (size_t i = 0; i < page.rows.size(); ++i)
+    db.exec("update JianKao_RulerXorKe set kemuid=kemuid+?", kMaxSubjects);
+    for (size_t i = 0; i < page.rows.size(); ++i) {
         db.exec("update kemubd set kemuid=? where kemuid=?", static_cast<int>(i) + 1,
                 page.rows[i].number + kMaxSubjects);
+        db.exec("update JianKao_RulerXorKe set kemuid=? where kemuid=?", static_cast<int>(i) + 1,
+                page.rows[i].number + kMaxSubjects);
+    }
 
     bool repaired = false;
     if (flags.HasAssignments) {

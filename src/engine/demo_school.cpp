@@ -359,6 +359,49 @@ void writeSchool(store::Database& db, const School& s, DemoSummary& sum)
     sum.periodsPerDay = P;
 }
 
+// Exam plan 1 of the large school: six exams at six different times, every grade sitting
+// them at once in rooms of its own (one per class), one invigilator per room, default rules.
+void writeExamPlan(store::Database& db, const School& s)
+{
+    const Shape& sh = s.shape;
+    db.exec("insert into JianKao_List(JianKaoID, JianKaoName, CrtTime, ChnTime) "
+            "values(1, '期末考试', '2027-01-04', '2027-01-04')");
+    const int rooms = sh.grades * sh.classesPerGrade;
+    for (int r = 1; r <= rooms; ++r) {
+        db.exec("insert into JianKao_Room(RoomID, RoomName, TeaNum, JianKaoID) values(?, ?, 1, 1)", r,
+                "第" + std::to_string(r) + "试室");
+        db.exec("insert into JianKao_SelRoom(jiid, RoomID, JianKaoId) values(?, ?, 1)",
+                (r - 1) / sh.classesPerGrade + 1, r);
+    }
+    const int defaults[] = {3, 1, 0, 0, 0, 0, 0, 0, 0};
+    for (int r = 0; r < 9; ++r)
+        db.exec("insert into JianKao_Ruler(RulerID, RulerVar, JianKaoID) values(?, ?, 1)", r, defaults[r]);
+    struct ExamDef {
+        const char* subject;
+        const char* date;
+        const char* from;
+        const char* to;
+    };
+    const ExamDef exams[] = {
+        {"语文", "2027-01-11", "09:00", "11:30"}, {"数学", "2027-01-11", "14:30", "16:30"},
+        {"英语", "2027-01-12", "09:00", "11:00"}, {"物理", "2027-01-12", "14:30", "16:00"},
+        {"化学", "2027-01-13", "09:00", "10:30"}, {"生物", "2027-01-13", "14:30", "16:00"},
+    };
+    // Numbered in grade then subject order.
+    int n = 0;
+    for (int g = 1; g <= sh.grades; ++g) {
+        std::vector<const ExamDef*> sorted;
+        for (const ExamDef& e : exams)
+            sorted.push_back(&e);
+        std::sort(sorted.begin(), sorted.end(),
+                  [&](const ExamDef* a, const ExamDef* b) { return s.subjectId(a->subject) < s.subjectId(b->subject); });
+        for (const ExamDef* e : sorted)
+            db.exec("insert into JianKao_SelJiKe(SelJiKeId, jiid, kemuid, theDate, FromTime, ToTime, JianKaoID) "
+                    "values(?, ?, ?, ?, ?, ?, 1)",
+                    ++n, g, s.subjectId(e->subject), e->date, e->from, e->to);
+    }
+}
+
 }  // namespace
 
 std::optional<DemoSize> parseDemoSize(std::string_view text)
@@ -382,6 +425,8 @@ DemoSummary writeDemoSchool(store::Database& db, DemoSize size, uint32_t seed)
     DemoSummary sum;
     store::Transaction tx(db);
     writeSchool(db, school, sum);
+    if (size == DemoSize::Large)
+        writeExamPlan(db, school);
     tx.commit();
     return sum;
 }

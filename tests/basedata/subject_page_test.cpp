@@ -117,6 +117,9 @@ TEST(SubjectSave, RenumbersKeepsMarksAndBringsAssignmentsInLine)
     a.db().exec("insert into teshuke(kemuid, banid, theday, thejie, teshu) values(1,2,2,3,2)");
     a.db().exec("insert into teshuke(kemuid, banid, theday, thejie, teshu) values(2,1,6,2,1)");  // untaught day
     a.db().exec("update kemubd set kemuqz=7 where kemuid=1");
+    // An exam plan avoiding subject 1 (no cascading link: the save carries it).
+    a.db().exec("insert into JianKao_List(JianKaoID, JianKaoName) values(1, '期中')");
+    a.db().exec("insert into JianKao_RulerXorKe(kemuid, JianKaoID) values(1, 1)");
 
     SubjectPage page = basedata::loadSubjectPage(a.db());
     std::swap(page.rows[0], page.rows[1]);  // subject 1 moves to second place
@@ -134,6 +137,7 @@ TEST(SubjectSave, RenumbersKeepsMarksAndBringsAssignmentsInLine)
     EXPECT_EQ(a.db().queryInt("select kemuqz from kemubd where kemuid=2"), 7);
     EXPECT_EQ(a.db().queryInt("select lianpai*10+jdyz from kemubd where kemuid=2"), 21);
     EXPECT_EQ(a.db().queryInt("select kemuid from kemubd where kemuname='新\"科'"), 3);
+    EXPECT_EQ(a.db().queryInt("select kemuid from JianKao_RulerXorKe"), 2);
     EXPECT_EQ(a.db().queryInt("select count(*) from renkebd where keid=2"), 3);
     EXPECT_EQ(a.db().queryInt("select theke from kechenbd"), 2);
     // The whole-school mark stays one row; the class mark and the untaught-day mark stay too.
@@ -156,6 +160,7 @@ TEST(SubjectSave, RenumbersKeepsMarksAndBringsAssignmentsInLine)
     EXPECT_EQ(a.db().queryInt("select count(*) from renkebd"), 0);
     EXPECT_EQ(a.db().queryInt("select count(*) from kechenbd"), 0);
     EXPECT_EQ(a.db().queryInt("select count(*) from teshuke"), 1);
+    EXPECT_EQ(a.db().queryInt("select count(*) from JianKao_RulerXorKe"), 0);
 }
 
 TEST(SubjectSave, DuplicateNamesRefusedAndFailureRollsBack)
