@@ -287,6 +287,18 @@ void TimetableModel::CancelPai(LessonGrids& g, int32_t d, int s, LessonPart part
     takeOut(g.t_, g.t2_, t);
 }
 
+void TimetableModel::joinGroup(LessonGrids& g, int32_t d, int s) const
+{
+    g.paied_[static_cast<size_t>(d)] += kWholeUnits;
+    g.b_(RenkeBan[static_cast<size_t>(d)], s) = d;
+}
+
+void TimetableModel::leaveGroup(LessonGrids& g, int32_t d, int s) const
+{
+    g.paied_[static_cast<size_t>(d)] -= kWholeUnits;
+    g.b_(RenkeBan[static_cast<size_t>(d)], s) = kEmptyCell;
+}
+
 void TimetableModel::placeWhole(int32_t d, int s, int32_t rank)
 {
     placeWhole(grids_, d, s);

@@ -270,6 +270,8 @@ public:
     void placeWhole(LessonGrids& g, int32_t d, int s) const;
     void PaiHalf(LessonGrids& g, int32_t d, int s, LessonPart part) const;
     void CancelPai(LessonGrids& g, int32_t d, int s, LessonPart part) const;
+    void joinGroup(LessonGrids& g, int32_t d, int s) const;
+    void leaveGroup(LessonGrids& g, int32_t d, int s) const;
     void setRank(int c, int s, int32_t rank) { rank_(c, s) = rank; }  // a cell's lesson stays
 
     // ---- Edit history ---------------------------------------------------------------------
