@@ -146,6 +146,34 @@ void roomLine(const TimetableModel& m, const LessonGrids& g, int c, int k, int t
     }
 }
 
+// The subject pairs a run never breaks: two subjects kept off one day of a class, and one
+// subject never directly before another. The slots the move empties do not count.
+void pairLines(const TimetableModel& m, const LessonGrids& g, int c, int k, int from, int to, std::string& out)
+{
+    const auto has = [&](int kind, int s) { return s != from && s != to && m.classHasSubject(g, c, kind, s); };
+    const auto& ex = m.ExclusivePairs;
+    const int P = m.periodsPerDay(), day = m.SlotDay[at(to)];
+    for (size_t i = 0; i + 1 < ex.size(); i += 2) {
+        if (ex[i] != k && ex[i + 1] != k)
+            continue;
+        const int other = ex[i] == k ? ex[i + 1] : ex[i];
+        for (int s = (day - 1) * P + 1; s <= day * P; ++s) {
+            if (has(other, s)) {
+                out += subjectName(m, k) + "与" + subjectName(m, other) + "不排在同一天，" +
+                       m.WeekName[at(m.weekdayOfSlot(to))] + "已有" + subjectName(m, other) + "；\n";
+                break;
+            }
+        }
+    }
+    const auto& adj = m.AdjacencyPairs;
+    for (size_t i = 0; i + 1 < adj.size(); i += 2) {
+        if (adj[i] == k && to < m.slotCount() && m.adjacent(to, to + 1) && has(adj[i + 1], to + 1))
+            out += subjectName(m, k) + "不能紧接排在" + subjectName(m, adj[i + 1]) + "之前；\n";
+        if (adj[i + 1] == k && to > 1 && m.adjacent(to - 1, to) && has(adj[i], to - 1))
+            out += subjectName(m, k) + "不能紧接排在" + subjectName(m, adj[i]) + "之后；\n";
+    }
+}
+
 int countOf(const TimetableModel& m, int k, int32_t a, int32_t b)
 {
     return (a >= 0 && subjectOf(m, a) == k ? 1 : 0) + (b >= 0 && subjectOf(m, b) == k ? 1 : 0);
@@ -224,6 +252,7 @@ std::string TestMovR(const TimetableModel& m, const LessonGrids& g, int32_t d, i
     const int partner = m.teacherPartner(p);
     if (partner > 0 && m.validTeacher(partner) && m.teacherTeaches(g, partner, to))
         out += "与" + teacherName(m, partner) + "老师互斥，该老师此节课正好有课。\n";
+    pairLines(m, g, c, k, from, to, out);
     return out;
 }
 

@@ -97,6 +97,10 @@ const DragCase kClassDrags[] = {
      TargetStatus::Caution, "数学在星期二设置为“不排”。"},
     {"ExclusivePartnerTeaching", [](TimetableModel& m) { m.TeacherPartner[1] = 3; }, 1, 2, 7, TargetStatus::Caution,
      "与王五老师互斥，该老师此节课正好有课。"},
+    {"SubjectsKeptOffOneDay", [](TimetableModel& m) { m.ExclusivePairs = {1, 2}; }, 1, 3, 4, TargetStatus::Caution,
+     "数学与语文不排在同一天，星期一已有语文。"},
+    {"SubjectNeverDirectlyAfter", [](TimetableModel& m) { m.AdjacencyPairs = {2, 1}; }, 1, 2, 4, TargetStatus::Caution,
+     "语文不能紧接排在数学之后。"},
     {"FixedActivity",
      [](TimetableModel& m) {
          m.GudinNames.push_back("班会");
