@@ -4,6 +4,7 @@
 
 #include "views/check_window.h"
 #include "views/holding_area.h"
+#include "views/move_check.h"
 #include "views/timetable_session.h"
 #include "views/view_widgets.h"
 
@@ -43,6 +44,12 @@ public:
     void historyForward();
     // "转至..": the other party of the lesson under the mouse.
     void goToOtherParty();
+    // Manual editing: undo/redo (showing the page of the edit), the lock of the shown timetable.
+    void undo();
+    void redo();
+    void lockShown(bool locked);
+    // After an edit, an undo or a lock change: the data is changed and the view shown again.
+    void afterEdit();
 
     TFrmShowKbInfo* checkWindow() const { return kbInfo_; }
     FloatingTimetable* floating() const { return floating_; }
@@ -75,6 +82,10 @@ private:
     void applyProportions();
     NameOptions nameOptions() const;
     int lessonAt(int slot) const;  // the lesson of the shown class/teacher at a slot, -1 none
+    void dragOver(int slot, QPoint global);
+    void dropCell(int slot, QPoint global);
+    void showPageOfEdit(int32_t page);
+    void updateEditButtons();
     QComboBox* visibleCombo() const;
 
     TimetableSession& s_;
@@ -97,6 +108,10 @@ private:
     TileArea* tiles_;
     TFrmShowKbInfo* kbInfo_;
     FloatingTimetable* floating_;
+
+    DragTargets drag_;
+    QLabel* hint_;
+    QPushButton *btnUndo_, *btnRedo_, *btnLock_, *btnUnLock_;
 
     TileList tileList_;
     TilePositions classTilePlaces_, teacherTilePlaces_;

@@ -42,6 +42,13 @@ public:
     std::function<void()> onRelease;
     std::function<void(int slot, QPoint global)> onContextMenu;
 
+    // While a lesson is dragged: the status of every target (entry 0 unused), painted over the
+    // cells; a release or Esc ends the drag with the slot under the mouse (0 none, -1 cancelled).
+    void setTargets(std::vector<uint8_t> status, int source);
+    bool dragging() const { return dragSource_ != 0; }
+    std::function<void(int slot, QPoint global)> onDrop;
+    std::function<void(int slot, QPoint global)> onDragOver;
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
@@ -50,9 +57,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent*) override;
     void leaveEvent(QEvent*) override;
     void contextMenuEvent(QContextMenuEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
 
 private:
     void layOut();
+    void endDrag(int slot, QPoint global);
+    std::vector<uint8_t> targets_;
+    int dragSource_ = 0;
     WeekShape week_;
     Orientation orientation_ = Orientation::DaysAsColumns;
     GridGeometry geo_;
