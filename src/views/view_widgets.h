@@ -35,6 +35,7 @@ public:
     // One entry per slot (entry 0 unused).
     void setCells(std::vector<CellView> cells);
     const GridGeometry& geometryOfCells() const { return geo_; }
+    const std::vector<CellView>& cells() const { return cells_; }
     int slotAt(QPoint p) const;
 
     std::function<void(int slot)> onHover;            // 0 when off every cell
