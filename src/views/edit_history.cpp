@@ -32,6 +32,48 @@ LessonGrids& openLevel(TimetableModel& m, int32_t page)
     return m.historyLevel(h.AtdoNum);
 }
 
+void closeLevel(TimetableModel& m)
+{
+    engine::EditHistory& h = m.History;
+    const int now = h.AtdoNum, previous = prevLevel(now);
+    auto& changes = h.changes[static_cast<size_t>(now)];
+    changes.clear();
+    const LessonGrids* before = m.historyLevelIfMade(previous);
+    if (!before || previous == now)
+        return;
+    TimetableModel::diffLevels(*before, m.historyLevel(now), changes);
+    h.levels[static_cast<size_t>(previous)].reset();
+}
+
+LessonGrids beginInPlace(TimetableModel& m)
+{
+    if (!m.historyLevelIfMade(m.History.AtdoNum))
+        m.historyLevel(m.History.AtdoNum) = m.grids();
+    return m.historyLevel(m.History.AtdoNum);
+}
+
+void recordInPlace(TimetableModel& m, const LessonGrids& before)
+{
+    const int now = m.History.AtdoNum;
+    TimetableModel::diffLevels(before, m.historyLevel(now), m.History.changes[static_cast<size_t>(now)]);
+}
+
+namespace {
+
+// Moves the full copy from level `from` to the neighbouring level `to`, replaying the changes.
+void step(TimetableModel& m, int from, int to, bool forward)
+{
+    engine::EditHistory& h = m.History;
+    if (!m.historyLevelIfMade(from))
+        m.historyLevel(from) = m.grids();
+    LessonGrids& g = m.historyLevel(from);
+    TimetableModel::applyChanges(g, h.changes[static_cast<size_t>(forward ? to : from)], forward);
+    h.levels[static_cast<size_t>(to)] = std::move(h.levels[static_cast<size_t>(from)]);
+    h.AtdoNum = to;
+}
+
+}  // namespace
+
 bool canUndo(const TimetableModel& m) { return m.History.AtdoNum != m.History.Oldest; }
 
 bool canRedo(const TimetableModel& m)
@@ -46,7 +88,7 @@ int32_t undoEdit(TimetableModel& m)
     if (!canUndo(m))
         return 0;
     const int32_t page = m.History.HistoryPage[static_cast<size_t>(m.History.AtdoNum)];
-    m.History.AtdoNum = prevLevel(m.History.AtdoNum);
+    step(m, m.History.AtdoNum, prevLevel(m.History.AtdoNum), false);
     return page;
 }
 
@@ -54,7 +96,7 @@ int32_t redoEdit(TimetableModel& m)
 {
     if (!canRedo(m))
         return 0;
-    m.History.AtdoNum = nextLevel(m.History.AtdoNum);
+    step(m, m.History.AtdoNum, nextLevel(m.History.AtdoNum), true);
     return m.History.HistoryPage[static_cast<size_t>(m.History.AtdoNum)];
 }
 

@@ -13,6 +13,13 @@ namespace qv::views {
 // Opens the next level for an edit made on page `page` (10000 + class or 20000 + teacher) and
 // returns it; the oldest level is dropped when the ring is full.
 LessonGrids& openLevel(TimetableModel& m, int32_t page);
+// After the edit has written the level: the level keeps only the cells it changed, and the full
+// copy of the level before is let go.
+void closeLevel(TimetableModel& m);
+// An edit of the current level itself (no new level), recorded with the level's own changes.
+// Returns the copy to compare with once the edit is done: pass it to recordInPlace.
+LessonGrids beginInPlace(TimetableModel& m);
+void recordInPlace(TimetableModel& m, const LessonGrids& before);
 
 bool canUndo(const TimetableModel& m);
 bool canRedo(const TimetableModel& m);

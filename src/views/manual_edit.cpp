@@ -128,18 +128,8 @@ void moveHalf(const TimetableModel& m, LessonGrids& g, int32_t d, int f, int t)
     m.PaiHalf(g, d, into ? t : f, into ? *into : *part);
 }
 
-LessonGrids& currentLevel(TimetableModel& m)
+void swapInClass(TimetableModel& m, LessonGrids& g, int cls, int from, int to)
 {
-    if (!m.historyLevelIfMade(m.History.AtdoNum))
-        m.historyLevel(m.History.AtdoNum) = m.grids();
-    return m.historyLevel(m.History.AtdoNum);
-}
-
-}  // namespace
-
-void ChnBanJ(TimetableModel& m, int cls, int from, int to)
-{
-    LessonGrids& g = openLevel(m, 10000 + cls);
     const int32_t a1 = g.Renke_B(cls, from), a2 = g.Renke_B2(cls, from);
     const int32_t b1 = g.Renke_B(cls, to), b2 = g.Renke_B2(cls, to);
     if ((a1 == engine::kVacantHalf || a2 == engine::kVacantHalf) && (b1 < 0 || b2 == engine::kVacantHalf)) {
@@ -151,9 +141,8 @@ void ChnBanJ(TimetableModel& m, int cls, int from, int to)
     swapSlots(m, g, swapClosure(m, g, {cls}, from, to), from, to);
 }
 
-void ChnTeaJ(TimetableModel& m, int teacher, int from, int to)
+void swapInTeacher(TimetableModel& m, LessonGrids& g, int teacher, int from, int to)
 {
-    LessonGrids& g = openLevel(m, 20000 + teacher);
     const int32_t a1 = g.Renke_T(teacher, from), a2 = g.Renke_T2(teacher, from);
     const int32_t b2 = g.Renke_T2(teacher, to);
     if (a2 != kEmptyCell && b2 != kEmptyCell) {
@@ -171,9 +160,8 @@ void ChnTeaJ(TimetableModel& m, int teacher, int from, int to)
     swapSlots(m, g, swapClosure(m, g, classes, from, to), from, to);
 }
 
-void placeTile(TimetableModel& m, int32_t page, int32_t d, bool half, int to)
+void tileIn(TimetableModel& m, LessonGrids& g, int32_t d, bool half, int to)
 {
-    LessonGrids& g = openLevel(m, page);
     const int cls = m.RenkeBan[at(d)];
     std::vector<Lift> out;
     if (half) {
@@ -196,10 +184,8 @@ void placeTile(TimetableModel& m, int32_t page, int32_t d, bool half, int to)
             m.joinGroup(g, x, to);
 }
 
-void MvKbToTmp(TimetableModel& m, TimetableKind kind, int id, int slot)
+void toHolding(TimetableModel& m, LessonGrids& g, bool teacher, int id, int slot)
 {
-    const bool teacher = kind == TimetableKind::Teacher;
-    LessonGrids& g = openLevel(m, (teacher ? 20000 : 10000) + id);
     std::vector<Lift> out;
     if (teacher)
         collectTeacher(m, g, id, slot, out);
@@ -208,9 +194,37 @@ void MvKbToTmp(TimetableModel& m, TimetableKind kind, int id, int slot)
     lift(m, g, out);
 }
 
+}  // namespace
+
+void ChnBanJ(TimetableModel& m, int cls, int from, int to)
+{
+    swapInClass(m, openLevel(m, 10000 + cls), cls, from, to);
+    closeLevel(m);
+}
+
+void ChnTeaJ(TimetableModel& m, int teacher, int from, int to)
+{
+    swapInTeacher(m, openLevel(m, 20000 + teacher), teacher, from, to);
+    closeLevel(m);
+}
+
+void placeTile(TimetableModel& m, int32_t page, int32_t d, bool half, int to)
+{
+    tileIn(m, openLevel(m, page), d, half, to);
+    closeLevel(m);
+}
+
+void MvKbToTmp(TimetableModel& m, TimetableKind kind, int id, int slot)
+{
+    const bool teacher = kind == TimetableKind::Teacher;
+    toHolding(m, openLevel(m, (teacher ? 20000 : 10000) + id), teacher, id, slot);
+    closeLevel(m);
+}
+
 void ClearJie(TimetableModel& m, int kind, int id, int slot, int twins)
 {
-    LessonGrids& g = currentLevel(m);
+    const LessonGrids before = beginInPlace(m);
+    LessonGrids& g = m.historyLevel(m.History.AtdoNum);
     const bool teacher = kind == 2;
     const int32_t first = teacher ? g.Renke_T(id, slot) : g.Renke_B(id, slot);
     const int32_t second = teacher ? g.Renke_T2(id, slot) : g.Renke_B2(id, slot);
@@ -220,6 +234,7 @@ void ClearJie(TimetableModel& m, int kind, int id, int slot, int twins)
     if (twins != 1)
         collect(m, g, second, slot, out);
     lift(m, g, out);
+    recordInPlace(m, before);
 }
 
 void setLocked(TimetableModel& m, TimetableKind kind, int id, bool locked)

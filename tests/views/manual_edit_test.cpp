@@ -153,6 +153,22 @@ TEST_F(Edits, ClearJieWritesTheCurrentLevel)
     EXPECT_EQ(g().Renke_B(1, 1), 0);
 }
 
+TEST_F(Edits, ClearJieGoesWithTheLevelItWasMadeOn)
+{
+    ChnBanJ(m, 1, 2, 7);
+    ClearJie(m, 1, 1, 3, 0);
+    EXPECT_EQ(g().Renke_B(1, 3), -1);
+    undoEdit(m);
+    EXPECT_EQ(g().Renke_B(1, 3), 1);
+    EXPECT_EQ(g().Renke_T(2, 3), 1);
+    EXPECT_EQ(g().Renke_B(1, 2), 0);
+    EXPECT_EQ(g(), m.grids());
+    redoEdit(m);
+    EXPECT_EQ(g().Renke_B(1, 3), -1);
+    EXPECT_EQ(g().Renke_B(1, 7), 0);
+    EXPECT_EQ(g().Paied(1), 0);
+}
+
 TEST_F(Edits, LockAllLocksClassesUnlockAllClearsTeachersToo)
 {
     setLocked(m, TimetableKind::Teacher, 2, true);
