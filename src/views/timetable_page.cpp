@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -112,7 +113,21 @@ TimetablePage::TimetablePage(TimetableSession& s) : s_(s)
     upper_ = new QSplitter(Qt::Horizontal, outer_);
     grid_ = new KebiaoGrid(upper_);
     grid_->setObjectName(QStringLiteral("pnlKebiao"));
-    related_ = new QScrollArea(upper_);
+    // The related timetables, and under them the list of timetables changed since loading.
+    auto* right = new QSplitter(Qt::Vertical, upper_);
+    related_ = new QScrollArea(right);
+    lvChnKe_ = new QListWidget(right);
+    lvChnKe_->setObjectName(QStringLiteral("lvChnKe"));
+    lvChnKe_->setToolTip(QStringLiteral("被调动的表，双击打开"));
+    lvChnKe_->hide();
+    connect(lvChnKe_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        const QString key = item->data(Qt::UserRole).toString();
+        const int id = key.mid(1).toInt();
+        if (key.startsWith(QLatin1Char('B')) && s_.openClass)
+            s_.openClass(id);
+        else if (key.startsWith(QLatin1Char('T')) && s_.openTeacher)
+            s_.openTeacher(id);
+    });
     related_->setObjectName(QStringLiteral("scrlbxMinFrm"));
     related_->setToolTip(QStringLiteral("相关的课表，点击可以直接打开"));
     related_->setWidgetResizable(true);
@@ -292,7 +307,10 @@ void TimetablePage::buildOptions(QVBoxLayout* into)
     trckbrAlp->setValue(set.MovKbAlp);
     chkShowKbInfo->setChecked(set.ShowInfo != 0);
     chkShowChn->setChecked(set.showChn != 0);
-    chkShowChn->setEnabled(false);  // only a temporary timetable lists its changes
+    connect(chkShowChn, &QCheckBox::clicked, this, [this](bool on) {
+        s_.host.settings().showChn = on ? 1 : 0;
+        updateEditButtons();
+    });
 
     auto reshow = [this] {
         s_.host.settings().show1 = chkShow1->isChecked() ? 1 : 0;
@@ -809,6 +827,14 @@ void TimetablePage::updateEditButtons()
                                                                : false;
     btnLock_->setVisible(lockable && !locked);
     btnUnLock_->setVisible(lockable && locked);
+    lvChnKe_->setVisible(chkShowChn->isChecked());
+    if (!chkShowChn->isChecked())
+        return;
+    lvChnKe_->clear();
+    for (const ChangedTimetable& c : changedTimetables(m())) {
+        auto* item = new QListWidgetItem(q(c.name), lvChnKe_);
+        item->setData(Qt::UserRole, q(c.key));
+    }
 }
 
 }  // namespace qv::views

@@ -18,6 +18,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QScrollArea;
@@ -111,6 +112,7 @@ private:
 
     DragTargets drag_;
     QLabel* hint_;
+    QListWidget* lvChnKe_;
     QPushButton *btnUndo_, *btnRedo_, *btnLock_, *btnUnLock_;
 
     TileList tileList_;

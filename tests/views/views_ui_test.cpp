@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QListWidget>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -258,6 +259,14 @@ private slots:
         QTest::mousePress(grid, Qt::LeftButton, {}, centre(any));
         QTest::keyClick(grid, Qt::Key_Escape);
         QVERIFY(!grid->dragging());
+
+        // "被调动的表": class 1 and the lesson's teacher.
+        auto* changed = p->findChild<QListWidget*>(QStringLiteral("lvChnKe"));
+        QVERIFY(changed && changed->isHidden());
+        child<QCheckBox>(Page::Timetable, "chkShowChn")->click();
+        QVERIFY(!changed->isHidden());
+        QVERIFY(changed->count() >= 2);
+        QCOMPARE(changed->item(0)->text(), QString::fromStdString(m.BanName[1]));
 
         host->run(Page::Timetable, Command::Undo);
         QCOMPARE(grid->cells()[static_cast<size_t>(to)].text, text);
