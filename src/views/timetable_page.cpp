@@ -156,6 +156,7 @@ TimetablePage::TimetablePage(TimetableSession& s) : s_(s)
     tileScroll_->setObjectName(QStringLiteral("scrlbxTmpKe"));
     tileScroll_->setToolTip(QStringLiteral("可以从课表上的课程纸片拖放到这里"));
     tiles_ = new TileArea;
+    tiles_->setObjectName(QStringLiteral("pnlTmpKe"));
     tileScroll_->setWidget(tiles_);
     tileScroll_->setWidgetResizable(true);
     holdLayout->addWidget(tileScroll_, 1);
@@ -201,6 +202,15 @@ TimetablePage::TimetablePage(TimetableSession& s) : s_(s)
     tiles_->onHover = [this](const TileArea::Shown* t) {
         s_.host.setStatusText(t ? QString::fromUtf8(kCellHint) : QString());
     };
+    tiles_->onPress = [this](const TileArea::Shown* t, QPoint) {
+        if (t && !t->locked)
+            pressTile(t->tile);
+    };
+    tiles_->onDragMove = [this](QPoint global) {
+        if (draggedTile_)
+            dragOver(grid_->slotAt(grid_->mapFromGlobal(global)), global);
+    };
+    tiles_->onRelease = [this](QPoint global) { dropTile(global); };
     tiles_->onContextMenu = [this](const TileArea::Shown* t, QPoint global) {
         if (!t)
             return;
@@ -835,6 +845,43 @@ void TimetablePage::updateEditButtons()
         auto* item = new QListWidgetItem(q(c.name), lvChnKe_);
         item->setData(Qt::UserRole, q(c.key));
     }
+}
+
+void TimetablePage::pressTile(const Tile& tile)
+{
+    if (s_.host.state().login.isViewer() || shownKind_ == TimetableKind::Room)
+        return;
+    const LessonGrids& g = shownGrids(m());
+    drag_ = shownKind_ == TimetableKind::Class ? ShowAddKe_B(m(), g, tile.demand, tile.half)
+                                               : ShowAddKe_T(m(), g, tile.demand, tile.half);
+    std::vector<uint8_t> status(drag_.status.size());
+    for (size_t i = 0; i < status.size(); ++i)
+        status[i] = static_cast<uint8_t>(drag_.status[i]);
+    grid_->setTargets(std::move(status), 0);
+    draggedTile_ = tile;
+}
+
+void TimetablePage::dropTile(QPoint global)
+{
+    if (!draggedTile_)
+        return;
+    const Tile tile = *draggedTile_;
+    draggedTile_.reset();
+    hint_->hide();
+    grid_->setTargets({}, 0);
+    const DragTargets t = std::move(drag_);
+    drag_ = DragTargets{};
+    const int slot = grid_->slotAt(grid_->mapFromGlobal(global));
+    if (slot <= 0 || !t.accepts(slot))
+        return;
+    if (t.status[at(slot)] == TargetStatus::Caution &&
+        !s_.host.hooks().askYesNo(this, q(kCautionTitle), q(cautionQuestion(t.message[at(slot)]))))
+        return;
+    if (shownKind_ == TimetableKind::Class)
+        ChnBanJ_Tmp(*s_.model, shownId_, tile.demand, tile.half, slot);
+    else
+        ChnTeaJ_Tmp(*s_.model, shownId_, tile.demand, tile.half, slot);
+    afterEdit();
 }
 
 }  // namespace qv::views

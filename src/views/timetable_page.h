@@ -10,6 +10,7 @@
 
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 class QAbstractButton;
@@ -85,6 +86,8 @@ private:
     int lessonAt(int slot) const;  // the lesson of the shown class/teacher at a slot, -1 none
     void dragOver(int slot, QPoint global);
     void dropCell(int slot, QPoint global);
+    void pressTile(const Tile& tile);
+    void dropTile(QPoint global);
     void showPageOfEdit(int32_t page);
     void updateEditButtons();
     QComboBox* visibleCombo() const;
@@ -111,6 +114,7 @@ private:
     FloatingTimetable* floating_;
 
     DragTargets drag_;
+    std::optional<Tile> draggedTile_;
     QLabel* hint_;
     QListWidget* lvChnKe_;
     QPushButton *btnUndo_, *btnRedo_, *btnLock_, *btnUnLock_;

@@ -447,6 +447,20 @@ void TileArea::mouseMoveEvent(QMouseEvent* e)
 {
     if (onHover)
         onHover(tileAt(e->position().toPoint()));
+    if ((e->buttons() & Qt::LeftButton) && onDragMove)
+        onDragMove(e->globalPosition().toPoint());
+}
+
+void TileArea::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton && onPress)
+        onPress(tileAt(e->position().toPoint()), e->globalPosition().toPoint());
+}
+
+void TileArea::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton && onRelease)
+        onRelease(e->globalPosition().toPoint());
 }
 
 void TileArea::contextMenuEvent(QContextMenuEvent* e)

@@ -118,10 +118,16 @@ public:
     const Shown* tileAt(QPoint p) const;
     std::function<void(const Shown*)> onHover;
     std::function<void(const Shown*, QPoint global)> onContextMenu;
+    // A tile pressed, the mouse moved while it is held, and let go (global positions).
+    std::function<void(const Shown*, QPoint global)> onPress;
+    std::function<void(QPoint global)> onDragMove;
+    std::function<void(QPoint global)> onRelease;
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
     void contextMenuEvent(QContextMenuEvent*) override;
 
 private:

@@ -254,6 +254,25 @@ private slots:
         QTest::mouseRelease(grid, Qt::LeftButton, {}, drop);
         QVERIFY(!grid->cells()[static_cast<size_t>(to)].hasLesson);
 
+        // The tile goes back to where it was.
+        // TileArea has no meta-object of its own: find it by name.
+        auto* tiles = static_cast<views::TileArea*>(p->findChild<QWidget*>(QStringLiteral("pnlTmpKe")));
+        QVERIFY(tiles);
+        const int32_t d = m.Renke_B(1, from);
+        QPoint tilePoint(-1, -1);
+        for (int y = 2; y < tiles->height() && tilePoint.x() < 0; y += 6)
+            for (int x = 2; x < tiles->width() && tilePoint.x() < 0; x += 6)
+                if (const auto* t = tiles->tileAt(QPoint(x, y)); t && t->tile.demand == d)
+                    tilePoint = QPoint(x, y);
+        QVERIFY(tilePoint.x() >= 0);
+        const QPoint back = tiles->mapFromGlobal(grid->mapToGlobal(centre(from)));
+        QTest::mousePress(tiles, Qt::LeftButton, {}, tilePoint);
+        QTest::mouseMove(tiles, back);
+        QTest::mouseRelease(tiles, Qt::LeftButton, {}, back);
+        QCOMPARE(grid->cells()[static_cast<size_t>(from)].text, text);
+        host->run(Page::Timetable, Command::Undo);
+        QVERIFY(!grid->cells()[static_cast<size_t>(from)].hasLesson);
+
         // Esc cancels a drag.
         const int any = from == 1 ? 2 : 1;
         QTest::mousePress(grid, Qt::LeftButton, {}, centre(any));
