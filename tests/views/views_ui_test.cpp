@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QListWidget>
 #include <QTableWidget>
 #include <QtTest>
@@ -235,11 +236,24 @@ private slots:
         };
         const std::string text = grid->cells()[static_cast<size_t>(from)].text;
 
+        const views::DragTargets targets = views::ShowMvKe_B(m, m.grids(), 1, from);
+        int refused = 0;
+        for (int n = 1; n <= m.slotCount() && !refused; ++n)
+            if (targets.status[static_cast<size_t>(n)] == views::TargetStatus::Refused && !targets.message[static_cast<size_t>(n)].empty())
+                refused = n;
+
         QTest::mousePress(grid, Qt::LeftButton, {}, centre(from));
+        if (refused) {
+            // Over a refused target the reason shows above the lesson.
+            QTest::mouseMove(grid, centre(refused));
+            auto* hint = p->findChild<QLabel*>(QStringLiteral("lblMoveHint"));
+            QVERIFY(hint && hint->isVisible());
+            QCOMPARE(hint->text(), QString::fromStdString(targets.message[static_cast<size_t>(refused)]));
+            if (qEnvironmentVariableIsSet("QV_DRAG_SHOT"))
+                p->grab().save(qEnvironmentVariable("QV_DRAG_SHOT"));
+        }
         QTest::mouseMove(grid, centre(to));
         QVERIFY(grid->dragging());
-        if (qEnvironmentVariableIsSet("QV_DRAG_SHOT"))
-            p->grab().save(qEnvironmentVariable("QV_DRAG_SHOT"));
         QTest::mouseRelease(grid, Qt::LeftButton, {}, centre(to));
         QVERIFY(!grid->dragging());
         QCOMPARE(grid->cells()[static_cast<size_t>(to)].text, text);
