@@ -44,6 +44,8 @@ void EditHistory::clear()
 {
     for (auto& l : levels)
         l.reset();
+    for (auto& c : changes)
+        c.clear();
     HistoryPage.fill(0);
     AtdoNum = Oldest = Newest = 0;
 }
@@ -285,6 +287,50 @@ void TimetableModel::CancelPai(LessonGrids& g, int32_t d, int s, LessonPart part
     };
     takeOut(g.b_, g.b2_, c);
     takeOut(g.t_, g.t2_, t);
+}
+
+void TimetableModel::diffLevels(const LessonGrids& from, const LessonGrids& to, std::vector<CellChange>& out)
+{
+    const Grid<int32_t>* a[4] = {&from.b_, &from.b2_, &from.t_, &from.t2_};
+    const Grid<int32_t>* b[4] = {&to.b_, &to.b2_, &to.t_, &to.t2_};
+    for (uint8_t k = 0; k < 4; ++k)
+        for (int r = 0; r < a[k]->rows(); ++r)
+            for (int c = 0; c < a[k]->cols(); ++c)
+                if ((*a[k])(r, c) != (*b[k])(r, c))
+                    out.push_back({k, r, c, (*a[k])(r, c), (*b[k])(r, c)});
+    for (size_t d = 0; d < from.paied_.size() && d < to.paied_.size(); ++d)
+        if (from.paied_[d] != to.paied_[d])
+            out.push_back({4, static_cast<int32_t>(d), 0, from.paied_[d], to.paied_[d]});
+}
+
+void TimetableModel::applyChanges(LessonGrids& g, const std::vector<CellChange>& changes, bool forward)
+{
+    Grid<int32_t>* grids[4] = {&g.b_, &g.b2_, &g.t_, &g.t2_};
+    const auto apply = [&](const CellChange& c) {
+        const int32_t v = forward ? c.after : c.before;
+        if (c.grid == 4)
+            g.paied_[static_cast<size_t>(c.row)] = v;
+        else
+            (*grids[c.grid])(c.row, c.col) = v;
+    };
+    if (forward)
+        for (const CellChange& c : changes)
+            apply(c);
+    else
+        for (auto it = changes.rbegin(); it != changes.rend(); ++it)
+            apply(*it);
+}
+
+void TimetableModel::joinGroup(LessonGrids& g, int32_t d, int s) const
+{
+    g.paied_[static_cast<size_t>(d)] += kWholeUnits;
+    g.b_(RenkeBan[static_cast<size_t>(d)], s) = d;
+}
+
+void TimetableModel::leaveGroup(LessonGrids& g, int32_t d, int s) const
+{
+    g.paied_[static_cast<size_t>(d)] -= kWholeUnits;
+    g.b_(RenkeBan[static_cast<size_t>(d)], s) = kEmptyCell;
 }
 
 void TimetableModel::placeWhole(int32_t d, int s, int32_t rank)

@@ -96,9 +96,19 @@ struct DroppedRows {
     int total() const { return lessons + assignments + marks + fixed + conditions; }
 };
 
-// The edit history: 101 levels of the four grids and counters, made as they are first used.
+// One cell of a level's grids (0 ClassGrid, 1 ClassHalfGrid, 2 TeacherGrid, 3 TeacherHalfGrid)
+// or a placed-unit counter (4, row = demand) that an edit changed.
+struct CellChange {
+    uint8_t grid = 0;
+    int32_t row = 0, col = 0, before = 0, after = 0;
+};
+
+// The edit history: 101 levels of the four grids and counters. Only the current level is held as
+// a full copy; every level keeps the cells its edit changed, so a step back or forward rewrites
+// just those.
 struct EditHistory {
     std::array<std::unique_ptr<LessonGrids>, kHistoryLevels> levels;
+    std::array<std::vector<CellChange>, kHistoryLevels> changes;  // from the level before
     std::array<int32_t, kHistoryLevels> HistoryPage{};  // 10000 + class id or 20000 + teacher id
     int32_t AtdoNum = 0;  // current level
     int32_t Oldest = 0;
@@ -273,6 +283,11 @@ public:
     void placeWhole(LessonGrids& g, int32_t d, int s) const;
     void PaiHalf(LessonGrids& g, int32_t d, int s, LessonPart part) const;
     void CancelPai(LessonGrids& g, int32_t d, int s, LessonPart part) const;
+    void joinGroup(LessonGrids& g, int32_t d, int s) const;
+    // The cells that differ between two copies of the same size, and their replay.
+    static void diffLevels(const LessonGrids& from, const LessonGrids& to, std::vector<CellChange>& out);
+    static void applyChanges(LessonGrids& g, const std::vector<CellChange>& changes, bool forward);
+    void leaveGroup(LessonGrids& g, int32_t d, int s) const;
     void setRank(int c, int s, int32_t rank) { rank_(c, s) = rank; }  // a cell's lesson stays
     // The grids, counters and ranks as they stand, and back: a search keeps its best state.
     struct Snapshot {

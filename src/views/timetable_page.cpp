@@ -5,7 +5,10 @@
 #include "app/ui_hooks.h"
 #include "shell/app_state.h"
 #include "store/settings.h"
+#include "views/edit_history.h"
 #include "views/finder.h"
+#include "views/manual_edit.h"
+#include "views/page_history.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -14,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -24,6 +28,8 @@
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace qv::views {
 
@@ -107,7 +113,21 @@ TimetablePage::TimetablePage(TimetableSession& s) : s_(s)
     upper_ = new QSplitter(Qt::Horizontal, outer_);
     grid_ = new KebiaoGrid(upper_);
     grid_->setObjectName(QStringLiteral("pnlKebiao"));
-    related_ = new QScrollArea(upper_);
+    // The related timetables, and under them the list of timetables changed since loading.
+    auto* right = new QSplitter(Qt::Vertical, upper_);
+    related_ = new QScrollArea(right);
+    lvChnKe_ = new QListWidget(right);
+    lvChnKe_->setObjectName(QStringLiteral("lvChnKe"));
+    lvChnKe_->setToolTip(QStringLiteral("被调动的表，双击打开"));
+    lvChnKe_->hide();
+    connect(lvChnKe_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        const QString key = item->data(Qt::UserRole).toString();
+        const int id = key.mid(1).toInt();
+        if (key.startsWith(QLatin1Char('B')) && s_.openClass)
+            s_.openClass(id);
+        else if (key.startsWith(QLatin1Char('T')) && s_.openTeacher)
+            s_.openTeacher(id);
+    });
     related_->setObjectName(QStringLiteral("scrlbxMinFrm"));
     related_->setToolTip(QStringLiteral("相关的课表，点击可以直接打开"));
     related_->setWidgetResizable(true);
@@ -136,6 +156,7 @@ TimetablePage::TimetablePage(TimetableSession& s) : s_(s)
     tileScroll_->setObjectName(QStringLiteral("scrlbxTmpKe"));
     tileScroll_->setToolTip(QStringLiteral("可以从课表上的课程纸片拖放到这里"));
     tiles_ = new TileArea;
+    tiles_->setObjectName(QStringLiteral("pnlTmpKe"));
     tileScroll_->setWidget(tiles_);
     tileScroll_->setWidgetResizable(true);
     holdLayout->addWidget(tileScroll_, 1);
@@ -165,6 +186,12 @@ TimetablePage::TimetablePage(TimetableSession& s) : s_(s)
     grid_->onHover = [this](int slot) { s_.host.setStatusText(slot ? QString::fromUtf8(kCellHint) : QString()); };
     grid_->onPress = [this](int slot, QPoint) { pressCell(slot); };
     grid_->onRelease = [this] { floating_->hide(); };
+    grid_->onDragOver = [this](int slot, QPoint global) { dragOver(slot, global); };
+    grid_->onDrop = [this](int slot, QPoint global) { dropCell(slot, global); };
+    hint_ = new QLabel(this);
+    hint_->setObjectName(QStringLiteral("lblMoveHint"));
+    hint_->setStyleSheet(QStringLiteral("background:#FFFFE1;border:1px solid #808080;padding:2px"));
+    hint_->hide();
     grid_->onContextMenu = [this](int slot, QPoint global) {
         if (lessonAt(slot) < 0 || shownKind_ == TimetableKind::Room)
             return;
@@ -175,6 +202,15 @@ TimetablePage::TimetablePage(TimetableSession& s) : s_(s)
     tiles_->onHover = [this](const TileArea::Shown* t) {
         s_.host.setStatusText(t ? QString::fromUtf8(kCellHint) : QString());
     };
+    tiles_->onPress = [this](const TileArea::Shown* t, QPoint) {
+        if (t && !t->locked)
+            pressTile(t->tile);
+    };
+    tiles_->onDragMove = [this](QPoint global) {
+        if (draggedTile_)
+            dragOver(grid_->slotAt(grid_->mapFromGlobal(global)), global);
+    };
+    tiles_->onRelease = [this](QPoint global) { dropTile(global); };
     tiles_->onContextMenu = [this](const TileArea::Shown* t, QPoint global) {
         if (!t)
             return;
@@ -224,10 +260,14 @@ void TimetablePage::buildToolBar(QVBoxLayout* into)
     btnNextKb = toolButton(bar, this, "btnNextKb", QStringLiteral("后页"));
     connect(btnPrevKb, &QPushButton::clicked, this, [this] { historyBack(); });
     connect(btnNextKb, &QPushButton::clicked, this, [this] { historyForward(); });
-    waitingButton(bar, this, "btnUndo", QStringLiteral("撤消"));
-    waitingButton(bar, this, "btnRedo", QStringLiteral("重做"));
-    waitingButton(bar, this, "btnLock", QStringLiteral("锁定"));
-    waitingButton(bar, this, "btnUnLock", QStringLiteral("解锁"));
+    btnUndo_ = toolButton(bar, this, "btnUndo", QStringLiteral("撤消"));
+    btnRedo_ = toolButton(bar, this, "btnRedo", QStringLiteral("重做"));
+    btnLock_ = toolButton(bar, this, "btnLock", QStringLiteral("锁定"));
+    btnUnLock_ = toolButton(bar, this, "btnUnLock", QStringLiteral("解锁"));
+    connect(btnUndo_, &QPushButton::clicked, this, [this] { undo(); });
+    connect(btnRedo_, &QPushButton::clicked, this, [this] { redo(); });
+    connect(btnLock_, &QPushButton::clicked, this, [this] { lockShown(true); });
+    connect(btnUnLock_, &QPushButton::clicked, this, [this] { lockShown(false); });
     waitingButton(bar, this, "btnPrint", QStringLiteral("导出"));
     QPushButton* btnSeePos = toolButton(bar, this, "btnSeePos", QStringLiteral("分布"));
     connect(btnSeePos, &QPushButton::clicked, this, [this] {
@@ -277,7 +317,10 @@ void TimetablePage::buildOptions(QVBoxLayout* into)
     trckbrAlp->setValue(set.MovKbAlp);
     chkShowKbInfo->setChecked(set.ShowInfo != 0);
     chkShowChn->setChecked(set.showChn != 0);
-    chkShowChn->setEnabled(false);  // only a temporary timetable lists its changes
+    connect(chkShowChn, &QCheckBox::clicked, this, [this](bool on) {
+        s_.host.settings().showChn = on ? 1 : 0;
+        updateEditButtons();
+    });
 
     auto reshow = [this] {
         s_.host.settings().show1 = chkShow1->isChecked() ? 1 : 0;
@@ -374,6 +417,7 @@ void TimetablePage::fillGridFrame(const std::string& corner)
     for (int p = 1; p <= m().periodsPerDay(); ++p)
         periods[at(p)] = periodHeaderText(m(), p);
     grid_->setHeaders(corner, std::move(days), std::move(periods));
+    updateEditButtons();
 }
 
 void TimetablePage::showClass(int cls, bool record)
@@ -619,6 +663,18 @@ void TimetablePage::goToOtherParty()
 void TimetablePage::pressCell(int slot)
 {
     const int32_t d = lessonAt(slot);
+    const bool mayEdit = !s_.host.state().login.isViewer() && d >= 0 &&
+                         ((shownKind_ == TimetableKind::Class && !m().ClassLock[at(shownId_)]) ||
+                          (shownKind_ == TimetableKind::Teacher && !m().teacherLocked(shownId_)));
+    if (mayEdit) {
+        const LessonGrids& g = shownGrids(m());
+        drag_ = shownKind_ == TimetableKind::Class ? ShowMvKe_B(m(), g, shownId_, slot) : ShowMvKe_T(m(), g, shownId_, slot);
+        std::vector<uint8_t> status(drag_.status.size());
+        for (size_t i = 0; i < status.size(); ++i)
+            status[i] = static_cast<uint8_t>(drag_.status[i]);
+        grid_->setTargets(std::move(status), slot);
+        tiles_->setEnabled(false);
+    }
     if (d < 0 || !chkShowMovFrm->isChecked())
         return;
     // The other party of the pressed lesson, as the floating timetable shows it.
@@ -678,6 +734,154 @@ void TimetablePage::resizeEvent(QResizeEvent*)
     applyProportions();
     if (s_.loaded)
         layTilesOut();
+}
+
+void TimetablePage::dragOver(int slot, QPoint global)
+{
+    const std::string text = slot > 0 && at(slot) < drag_.message.size() ? drag_.message[at(slot)] : std::string();
+    if (text.empty()) {
+        hint_->hide();
+        return;
+    }
+    hint_->setText(q(text));
+    hint_->adjustSize();
+    // Just above the dragged lesson, kept inside the page.
+    const CellRect& r = grid_->geometryOfCells().slotRects[at(slot)];
+    QPoint at = mapFromGlobal(global) - QPoint(hint_->width() / 2, r.h / 2 + hint_->height() + 4);
+    at.setX(std::clamp(at.x(), 0, std::max(0, width() - hint_->width())));
+    at.setY(std::max(0, at.y()));
+    hint_->move(at);
+    hint_->show();
+    hint_->raise();
+}
+
+void TimetablePage::dropCell(int slot, QPoint global)
+{
+    hint_->hide();
+    tiles_->setEnabled(true);
+    const DragTargets t = std::move(drag_);
+    drag_ = DragTargets{};
+    const int from = t.DragSource;
+    if (slot < 0 || from <= 0) {
+        refresh();
+        return;
+    }
+    engine::TimetableModel& model = *s_.model;
+    if (slot == 0) {
+        QWidget* area = tileScroll_->viewport();
+        if (!area->rect().contains(area->mapFromGlobal(global)) || sourceGroupLocked(m(), lessonAt(from)))
+            return;
+        MvKbToTmp(model, shownKind_, shownId_, from);
+        afterEdit();
+        return;
+    }
+    if (slot == from || !t.accepts(slot))
+        return;
+    if (t.status[at(slot)] == TargetStatus::Caution &&
+        !s_.host.hooks().askYesNo(this, q(kCautionTitle), q(cautionQuestion(t.message[at(slot)]))))
+        return;
+    if (shownKind_ == TimetableKind::Class)
+        ChnBanJ(model, shownId_, from, slot);
+    else
+        ChnTeaJ(model, shownId_, from, slot);
+    afterEdit();
+}
+
+void TimetablePage::afterEdit()
+{
+    s_.host.setDataChanged(true);
+    refresh();
+}
+
+void TimetablePage::showPageOfEdit(int32_t page)
+{
+    if (pageKind(page) == PageKind::Class && s_.openClass)
+        s_.openClass(pageId(page));
+    else if (pageKind(page) == PageKind::Teacher && s_.openTeacher)
+        s_.openTeacher(pageId(page));
+}
+
+void TimetablePage::undo()
+{
+    if (const int32_t page = undoEdit(*s_.model)) {
+        showPageOfEdit(page);
+        afterEdit();
+    }
+}
+
+void TimetablePage::redo()
+{
+    if (const int32_t page = redoEdit(*s_.model)) {
+        showPageOfEdit(page);
+        afterEdit();
+    }
+}
+
+void TimetablePage::lockShown(bool locked)
+{
+    if (shownKind_ == TimetableKind::Room || s_.host.refuseViewer())
+        return;
+    setLocked(*s_.model, shownKind_, shownId_, locked);
+    afterEdit();
+}
+
+void TimetablePage::updateEditButtons()
+{
+    if (!s_.loaded)
+        return;
+    btnUndo_->setEnabled(canUndo(m()));
+    btnRedo_->setEnabled(canRedo(m()));
+    const bool lockable = shownKind_ != TimetableKind::Room;
+    const bool locked = shownKind_ == TimetableKind::Class     ? m().ClassLock[at(shownId_)] != 0
+                        : shownKind_ == TimetableKind::Teacher ? m().teacherLocked(shownId_)
+                                                               : false;
+    btnLock_->setVisible(lockable && !locked);
+    btnUnLock_->setVisible(lockable && locked);
+    lvChnKe_->setVisible(chkShowChn->isChecked());
+    if (!chkShowChn->isChecked())
+        return;
+    lvChnKe_->clear();
+    for (const ChangedTimetable& c : changedTimetables(m())) {
+        auto* item = new QListWidgetItem(q(c.name), lvChnKe_);
+        item->setData(Qt::UserRole, q(c.key));
+    }
+}
+
+void TimetablePage::pressTile(const Tile& tile)
+{
+    if (s_.host.state().login.isViewer() || shownKind_ == TimetableKind::Room)
+        return;
+    const LessonGrids& g = shownGrids(m());
+    drag_ = shownKind_ == TimetableKind::Class ? ShowAddKe_B(m(), g, tile.demand, tile.half)
+                                               : ShowAddKe_T(m(), g, tile.demand, tile.half);
+    std::vector<uint8_t> status(drag_.status.size());
+    for (size_t i = 0; i < status.size(); ++i)
+        status[i] = static_cast<uint8_t>(drag_.status[i]);
+    grid_->setTargets(std::move(status), 0);
+    draggedTile_ = tile;
+}
+
+void TimetablePage::dropTile(QPoint global)
+{
+    if (!draggedTile_)
+        return;
+    const Tile tile = *draggedTile_;
+    draggedTile_.reset();
+    hint_->hide();
+    grid_->setTargets({}, 0);
+    const DragTargets t = std::move(drag_);
+    drag_ = DragTargets{};
+    const int slot = grid_->slotAt(grid_->mapFromGlobal(global));
+    if (slot <= 0 || !t.accepts(slot))
+        return;
+    if (t.status[at(slot)] == TargetStatus::Caution &&
+        !s_.host.hooks().askYesNo(this, q(kCautionTitle), q(cautionQuestion(t.message[at(slot)]))))
+        return;
+    if (shownKind_ == TimetableKind::Class)
+        ChnBanJ_Tmp(*s_.model, shownId_, tile.demand, tile.half, slot);
+    else
+        ChnTeaJ_Tmp(*s_.model, shownId_, tile.demand, tile.half, slot);
+    afterEdit();
 }
 
 }  // namespace qv::views

@@ -4,11 +4,13 @@
 
 #include "views/check_window.h"
 #include "views/holding_area.h"
+#include "views/move_check.h"
 #include "views/timetable_session.h"
 #include "views/view_widgets.h"
 
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 class QAbstractButton;
@@ -17,6 +19,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QScrollArea;
@@ -43,6 +46,12 @@ public:
     void historyForward();
     // "转至..": the other party of the lesson under the mouse.
     void goToOtherParty();
+    // Manual editing: undo/redo (showing the page of the edit), the lock of the shown timetable.
+    void undo();
+    void redo();
+    void lockShown(bool locked);
+    // After an edit, an undo or a lock change: the data is changed and the view shown again.
+    void afterEdit();
 
     TFrmShowKbInfo* checkWindow() const { return kbInfo_; }
     FloatingTimetable* floating() const { return floating_; }
@@ -75,6 +84,12 @@ private:
     void applyProportions();
     NameOptions nameOptions() const;
     int lessonAt(int slot) const;  // the lesson of the shown class/teacher at a slot, -1 none
+    void dragOver(int slot, QPoint global);
+    void dropCell(int slot, QPoint global);
+    void pressTile(const Tile& tile);
+    void dropTile(QPoint global);
+    void showPageOfEdit(int32_t page);
+    void updateEditButtons();
     QComboBox* visibleCombo() const;
 
     TimetableSession& s_;
@@ -97,6 +112,12 @@ private:
     TileArea* tiles_;
     TFrmShowKbInfo* kbInfo_;
     FloatingTimetable* floating_;
+
+    DragTargets drag_;
+    std::optional<Tile> draggedTile_;
+    QLabel* hint_;
+    QListWidget* lvChnKe_;
+    QPushButton *btnUndo_, *btnRedo_, *btnLock_, *btnUnLock_;
 
     TileList tileList_;
     TilePositions classTilePlaces_, teacherTilePlaces_;

@@ -5,6 +5,7 @@
 
 #include <QContextMenuEvent>
 #include <QMouseEvent>
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace qv::views {
@@ -173,6 +174,35 @@ int KebiaoGrid::slotAt(QPoint p) const
     return 0;
 }
 
+namespace {
+
+// The status of a drop target over its cell: allowed green, caution olive, refused grey with a
+// red cross, same assignment grey; the cell under the mouse is outlined when it takes the drop.
+void paintTarget(QPainter& p, const QRect& r, uint8_t status, bool hovered, bool source)
+{
+    static const QColor fills[5] = {QColor(0, 0, 0, 0), QColor(0x6D, 0x9F, 0x2B, 90), QColor(0x8F, 0xA2, 0x28, 110),
+                                    QColor(0xAD, 0xAD, 0xAD, 150), QColor(0xB8, 0xB8, 0xB6, 150)};
+    if (source) {
+        p.fillRect(r.adjusted(1, 1, -1, -1), QColor(0x39, 0x6C, 0x00, 60));
+        return;
+    }
+    if (status == 0 || status > 4)
+        return;
+    p.fillRect(r.adjusted(1, 1, -1, -1), fills[status]);
+    if (status == 3) {
+        p.setPen(QPen(QColor(0xFB, 0, 0), 2));
+        const QRect m = r.adjusted(r.width() - 14, 3, -4, -r.height() + 13);
+        p.drawLine(m.topLeft(), m.bottomRight());
+        p.drawLine(m.topRight(), m.bottomLeft());
+    }
+    if (hovered && (status == 1 || status == 2)) {
+        p.setPen(QPen(QColor(0xA2, 0xCA, 0x00), 3));
+        p.drawRect(r.adjusted(2, 2, -2, -2));
+    }
+}
+
+}  // namespace
+
 void KebiaoGrid::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -190,7 +220,39 @@ void KebiaoGrid::paintEvent(QPaintEvent*)
         paintLessonCell(p, toQRect(geo_.slotRects[s]), cell.picture, cell.hasLesson,
                         static_cast<int>(s) == hovered_ && cell.hasLesson && cell.draggable, q(cell.text),
                         geo_.fontSize);
+        if (s < targets_.size())
+            paintTarget(p, toQRect(geo_.slotRects[s]), targets_[s], static_cast<int>(s) == hovered_,
+                        static_cast<int>(s) == dragSource_);
     }
+}
+
+void KebiaoGrid::setTargets(std::vector<uint8_t> status, int source)
+{
+    targets_ = std::move(status);
+    dragSource_ = source;
+    if (source)
+        setFocus(Qt::MouseFocusReason);
+    update();
+}
+
+void KebiaoGrid::endDrag(int slot, QPoint global)
+{
+    if (!dragSource_)
+        return;
+    targets_.clear();
+    dragSource_ = 0;
+    update();
+    if (onDrop)
+        onDrop(slot, global);
+}
+
+void KebiaoGrid::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape && dragSource_) {
+        endDrag(-1, QPoint());
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 void KebiaoGrid::resizeEvent(QResizeEvent*) { layOut(); }
@@ -204,6 +266,8 @@ void KebiaoGrid::mouseMoveEvent(QMouseEvent* e)
         if (onHover)
             onHover(s);
     }
+    if (dragSource_ && onDragOver)
+        onDragOver(s, e->globalPosition().toPoint());
 }
 
 void KebiaoGrid::mousePressEvent(QMouseEvent* e)
@@ -213,10 +277,12 @@ void KebiaoGrid::mousePressEvent(QMouseEvent* e)
             onPress(s, e->globalPosition().toPoint());
 }
 
-void KebiaoGrid::mouseReleaseEvent(QMouseEvent*)
+void KebiaoGrid::mouseReleaseEvent(QMouseEvent* e)
 {
     if (onRelease)
         onRelease();
+    if (e->button() == Qt::LeftButton)
+        endDrag(slotAt(e->position().toPoint()), e->globalPosition().toPoint());
 }
 
 void KebiaoGrid::leaveEvent(QEvent*)
@@ -381,6 +447,20 @@ void TileArea::mouseMoveEvent(QMouseEvent* e)
 {
     if (onHover)
         onHover(tileAt(e->position().toPoint()));
+    if ((e->buttons() & Qt::LeftButton) && onDragMove)
+        onDragMove(e->globalPosition().toPoint());
+}
+
+void TileArea::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton && onPress)
+        onPress(tileAt(e->position().toPoint()), e->globalPosition().toPoint());
+}
+
+void TileArea::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton && onRelease)
+        onRelease(e->globalPosition().toPoint());
 }
 
 void TileArea::contextMenuEvent(QContextMenuEvent* e)

@@ -35,12 +35,20 @@ public:
     // One entry per slot (entry 0 unused).
     void setCells(std::vector<CellView> cells);
     const GridGeometry& geometryOfCells() const { return geo_; }
+    const std::vector<CellView>& cells() const { return cells_; }
     int slotAt(QPoint p) const;
 
     std::function<void(int slot)> onHover;            // 0 when off every cell
     std::function<void(int slot, QPoint global)> onPress;
     std::function<void()> onRelease;
     std::function<void(int slot, QPoint global)> onContextMenu;
+
+    // While a lesson is dragged: the status of every target (entry 0 unused), painted over the
+    // cells; a release or Esc ends the drag with the slot under the mouse (0 none, -1 cancelled).
+    void setTargets(std::vector<uint8_t> status, int source);
+    bool dragging() const { return dragSource_ != 0; }
+    std::function<void(int slot, QPoint global)> onDrop;
+    std::function<void(int slot, QPoint global)> onDragOver;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -50,9 +58,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent*) override;
     void leaveEvent(QEvent*) override;
     void contextMenuEvent(QContextMenuEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
 
 private:
     void layOut();
+    void endDrag(int slot, QPoint global);
+    std::vector<uint8_t> targets_;
+    int dragSource_ = 0;
     WeekShape week_;
     Orientation orientation_ = Orientation::DaysAsColumns;
     GridGeometry geo_;
@@ -106,10 +118,16 @@ public:
     const Shown* tileAt(QPoint p) const;
     std::function<void(const Shown*)> onHover;
     std::function<void(const Shown*, QPoint global)> onContextMenu;
+    // A tile pressed, the mouse moved while it is held, and let go (global positions).
+    std::function<void(const Shown*, QPoint global)> onPress;
+    std::function<void(QPoint global)> onDragMove;
+    std::function<void(QPoint global)> onRelease;
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
     void contextMenuEvent(QContextMenuEvent*) override;
 
 private:

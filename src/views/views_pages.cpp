@@ -7,7 +7,10 @@
 #include "export/timetable_dialogs.h"
 #include "store/datafile.h"
 #include "views/distribution_view.h"
+#include "views/edit_history.h"
+#include "views/manual_edit.h"
 #include "views/timetable_page.h"
+#include "views/timetable_save.h"
 #include "views/whole_views.h"
 
 #include <QApplication>
@@ -67,6 +70,35 @@ struct TimetableModule {
         session.switching = true;
         host.openPage(target);
         session.switching = false;
+    }
+
+    // The edited timetable into the data file; a refusal is told and the edits stay.
+    bool save()
+    {
+        if (!session.loaded)
+            return true;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const SaveOutcome r = saveEditedTimetable(host.dataFile().db(), *session.model);
+        QApplication::restoreOverrideCursor();
+        host.hooks().inform(host.dialogParent(), app::q(r.ok ? std::string(kSaveDone) : saveFailedMessage(r)));
+        return r.ok;
+    }
+
+    void wholeStep(int32_t (*step)(TimetableModel&))
+    {
+        if (!session.loaded || !step(*session.model))
+            return;
+        host.setDataChanged(true);
+        whole->showWhole();
+    }
+
+    void wholeLocks(void (*change)(TimetableModel&))
+    {
+        if (!session.loaded || host.refuseViewer())
+            return;
+        change(*session.model);
+        host.setDataChanged(true);
+        whole->showWhole();
     }
 
     void showDistribution(const TimetableModel& m)
@@ -146,21 +178,21 @@ void installTimetableViews(app::PageHost& host)
                                           module->page->showView(kb >= 0 && kb <= 2 ? static_cast<ViewKind>(kb)
                                                                                     : ViewKind::Class);
                                       },
-                                      [] { return true; }});
+                                      [module] { return module->save(); }});
     host.setPageOps(Page::WholeTimetable, {[module] {
                                                if (!module->enter(Page::WholeTimetable))
                                                    return;
                                                module->session.SelKB = static_cast<int>(ViewKind::Whole);
                                                module->whole->showWhole();
                                            },
-                                           [] { return true; }});
+                                           [module] { return module->save(); }});
     host.setPageOps(Page::WholeAssignments, {[module] {
                                                  if (!module->enter(Page::WholeAssignments))
                                                      return;
                                                  module->session.SelKB = static_cast<int>(ViewKind::Master);
                                                  module->master->showMaster();
                                              },
-                                             [] { return true; }});
+                                             [module] { return module->save(); }});
 
     for (Page p : {Page::Timetable, Page::WholeTimetable}) {
         host.setMenuCommand(p, Command::ClassTimetable, [module] { module->switchView(ViewKind::Class); });
@@ -168,6 +200,16 @@ void installTimetableViews(app::PageHost& host)
         host.setMenuCommand(p, Command::OpenWholeTimetable, [module] { module->switchView(ViewKind::Whole); });
         host.setMenuCommand(p, Command::OpenWholeAssignments, [module] { module->switchView(ViewKind::Master); });
     }
+    // Manual editing: undo and redo on both pages, the lock of the shown timetable, the whole
+    // school's locks, and the save of the edited timetable.
+    host.setMenuCommand(Page::Timetable, Command::Undo, [module] { module->page->undo(); });
+    host.setMenuCommand(Page::Timetable, Command::Redo, [module] { module->page->redo(); });
+    host.setMenuCommand(Page::Timetable, Command::Lock, [module] { module->page->lockShown(true); });
+    host.setMenuCommand(Page::Timetable, Command::Unlock, [module] { module->page->lockShown(false); });
+    host.setMenuCommand(Page::WholeTimetable, Command::Undo, [module] { module->wholeStep(undoEdit); });
+    host.setMenuCommand(Page::WholeTimetable, Command::Redo, [module] { module->wholeStep(redoEdit); });
+    host.setMenuCommand(Page::WholeTimetable, Command::LockAll, [module] { module->wholeLocks(lockAll); });
+    host.setMenuCommand(Page::WholeTimetable, Command::UnlockAll, [module] { module->wholeLocks(unlockAll); });
     host.setMenuCommand(Page::Timetable, Command::PreviousPage, [module] { module->page->historyBack(); });
     host.setMenuCommand(Page::Timetable, Command::NextPage, [module] { module->page->historyForward(); });
     host.setToolHandler(shell::Tool::Distribution, [module] { module->distributionTool(); });

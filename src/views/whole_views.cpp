@@ -3,6 +3,7 @@
 #include "app/page_host.h"
 #include "app/qt_text.h"
 #include "store/settings.h"
+#include "views/manual_edit.h"
 #include "views/timetable_page.h"
 #include "views/view_widgets.h"
 
@@ -433,6 +434,15 @@ WholeTimetablePage::WholeTimetablePage(TimetableSession& s) : s_(s)
                                                                       rbKbAllType1, rbKbAllType2})
         connect(b, &QAbstractButton::clicked, this, relayout);
     grid_->onContextMenu = [this](int row, int slot, QPoint global) { cellMenu(row, slot, global); };
+    // A click on a class name locks or unlocks that class.
+    grid_->onRowNameClicked = [this](int row) {
+        if (row < 0 || static_cast<size_t>(row) >= rowClass_.size() || s_.host.refuseViewer())
+            return;
+        const int c = rowClass_[static_cast<size_t>(row)];
+        setLocked(*s_.model, TimetableKind::Class, c, s_.m().ClassLock[static_cast<size_t>(c)] == 0);
+        s_.host.setDataChanged(true);
+        grid_->viewport()->update();
+    };
     tables_->onContextMenu = [this](int row, int slot, QPoint global) { cellMenu(row, slot, global); };
 }
 

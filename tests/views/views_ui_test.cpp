@@ -13,12 +13,16 @@
 #include "sheets/workbook_reader.h"
 #include "support/temp_dir.h"
 #include "views/check_window.h"
+#include "views/move_check.h"
+#include "views/view_widgets.h"
 #include "views/views_pages.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
+#include <QListWidget>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -208,6 +212,110 @@ private slots:
         QCOMPARE(host->set.ShowInfo, 0);
         host->run(Page::Timetable, Command::TeacherTimetable);
         QVERIFY(box->isHidden());
+    }
+
+    void draggingALessonWithTheMouseThenUndoing()
+    {
+        // Where class 1 has a lesson with a target that takes it without a question.
+        engine::TimetableModel m;
+        engine::loadBaseData(file->db(), m);
+        engine::LoadKeChenData(file->db(), m);
+        int from = 0, to = 0;
+        for (int s = 1; s <= m.slotCount() && !to; ++s) {
+            if (m.Renke_B(1, s) < 0 || m.Renke_B2(1, s) != -1)
+                continue;
+            const views::DragTargets t = views::ShowMvKe_B(m, m.grids(), 1, s);
+            for (int n = 1; n <= m.slotCount() && !to; ++n)
+                if (t.status[static_cast<size_t>(n)] == views::TargetStatus::Allowed && m.Renke_B(1, n) < 0)
+                    from = s, to = n;
+        }
+        QVERIFY(to);
+
+        host->openPage(Page::Timetable);
+        QWidget* p = page(Page::Timetable);
+        p->resize(1280, 800);
+        QVERIFY(QTest::qWaitForWindowExposed(p));
+        auto* grid = p->findChild<views::KebiaoGrid*>(QStringLiteral("pnlKebiao"));
+        QVERIFY(grid);
+        const auto centre = [grid](int s) {
+            const views::CellRect& r = grid->geometryOfCells().slotRects[static_cast<size_t>(s)];
+            return QPoint(r.x + r.w / 2, r.y + r.h / 2);
+        };
+        const std::string text = grid->cells()[static_cast<size_t>(from)].text;
+
+        const views::DragTargets targets = views::ShowMvKe_B(m, m.grids(), 1, from);
+        int refused = 0;
+        for (int n = 1; n <= m.slotCount() && !refused; ++n)
+            if (targets.status[static_cast<size_t>(n)] == views::TargetStatus::Refused && !targets.message[static_cast<size_t>(n)].empty())
+                refused = n;
+
+        QTest::mousePress(grid, Qt::LeftButton, {}, centre(from));
+        if (refused) {
+            // Over a refused target the reason shows above the lesson.
+            QTest::mouseMove(grid, centre(refused));
+            auto* hint = p->findChild<QLabel*>(QStringLiteral("lblMoveHint"));
+            QVERIFY(hint && hint->isVisible());
+            QCOMPARE(hint->text(), QString::fromStdString(targets.message[static_cast<size_t>(refused)]));
+            if (qEnvironmentVariableIsSet("QV_DRAG_SHOT"))
+                p->grab().save(qEnvironmentVariable("QV_DRAG_SHOT"));
+        }
+        QTest::mouseMove(grid, centre(to));
+        QVERIFY(grid->dragging());
+        QTest::mouseRelease(grid, Qt::LeftButton, {}, centre(to));
+        QVERIFY(!grid->dragging());
+        QCOMPARE(grid->cells()[static_cast<size_t>(to)].text, text);
+        QVERIFY(!grid->cells()[static_cast<size_t>(from)].hasLesson);
+        QVERIFY(host->dataChanged);
+
+        // Now to the holding area.
+        QWidget* area = p->findChild<QWidget*>(QStringLiteral("scrlbxTmpKe"));
+        const QPoint drop = grid->mapFromGlobal(area->mapToGlobal(area->rect().center()));
+        QTest::mousePress(grid, Qt::LeftButton, {}, centre(to));
+        QTest::mouseMove(grid, drop);
+        QTest::mouseRelease(grid, Qt::LeftButton, {}, drop);
+        QVERIFY(!grid->cells()[static_cast<size_t>(to)].hasLesson);
+
+        // The tile goes back to where it was.
+        // TileArea has no meta-object of its own: find it by name.
+        auto* tiles = static_cast<views::TileArea*>(p->findChild<QWidget*>(QStringLiteral("pnlTmpKe")));
+        QVERIFY(tiles);
+        const int32_t d = m.Renke_B(1, from);
+        QPoint tilePoint(-1, -1);
+        for (int y = 2; y < tiles->height() && tilePoint.x() < 0; y += 6)
+            for (int x = 2; x < tiles->width() && tilePoint.x() < 0; x += 6)
+                if (const auto* t = tiles->tileAt(QPoint(x, y)); t && t->tile.demand == d)
+                    tilePoint = QPoint(x, y);
+        QVERIFY(tilePoint.x() >= 0);
+        const QPoint back = tiles->mapFromGlobal(grid->mapToGlobal(centre(from)));
+        QTest::mousePress(tiles, Qt::LeftButton, {}, tilePoint);
+        QTest::mouseMove(tiles, back);
+        QTest::mouseRelease(tiles, Qt::LeftButton, {}, back);
+        QCOMPARE(grid->cells()[static_cast<size_t>(from)].text, text);
+        host->run(Page::Timetable, Command::Undo);
+        QVERIFY(!grid->cells()[static_cast<size_t>(from)].hasLesson);
+
+        // Esc cancels a drag.
+        const int any = from == 1 ? 2 : 1;
+        QTest::mousePress(grid, Qt::LeftButton, {}, centre(any));
+        QTest::keyClick(grid, Qt::Key_Escape);
+        QVERIFY(!grid->dragging());
+
+        // "被调动的表": class 1 and the lesson's teacher.
+        auto* changed = p->findChild<QListWidget*>(QStringLiteral("lvChnKe"));
+        QVERIFY(changed && changed->isHidden());
+        child<QCheckBox>(Page::Timetable, "chkShowChn")->click();
+        QVERIFY(!changed->isHidden());
+        QVERIFY(changed->count() >= 2);
+        QCOMPARE(changed->item(0)->text(), QString::fromStdString(m.BanName[1]));
+
+        host->run(Page::Timetable, Command::Undo);
+        QCOMPARE(grid->cells()[static_cast<size_t>(to)].text, text);
+        host->run(Page::Timetable, Command::Undo);
+        QCOMPARE(grid->cells()[static_cast<size_t>(from)].text, text);
+        QVERIFY(!grid->cells()[static_cast<size_t>(to)].hasLesson);
+        QVERIFY(!child<QAbstractButton>(Page::Timetable, "btnUndo")->isEnabled());
+        host->run(Page::Timetable, Command::Redo);
+        QCOMPARE(grid->cells()[static_cast<size_t>(to)].text, text);
     }
 
     void theDistributionToolCountsEveryTeacherAndSubject()
