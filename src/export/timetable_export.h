@@ -161,6 +161,10 @@ int teacherTotal(const TimetableModel& m, const engine::LessonGrids& g, const Wh
 sheets::Workbook wholeSchoolBook(const TimetableModel& m, const engine::LessonGrids& g, const PublicTimes& pt,
                                  const WholeOptions& o);
 
+// The template the reverse import reads ("总课程表待导入空表模"), every class, with the stored
+// timetable filled in or empty, from the data file as it is stored.
+sheets::Workbook wholeTemplateBook(store::Database& db, bool withLessons);
+
 // The window's opening options from the stored row: the stored fonts, sizes, paper, subtitle and
 // note, with `titleFont` for empty or "楷体" names; times shown when the school names any.
 TableOptions tableOptions(const PrintSettings& s, const TimetableModel& m, const PublicTimes& pt,

@@ -3,10 +3,13 @@
 
 #include "export/timetable_export.h"
 
+#include "engine/inputs.h"
+
 #include "text/utf8.h"
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 
 namespace qv::exporting {
 
@@ -403,6 +406,24 @@ sheets::Workbook wholeSchoolBook(const TimetableModel& m, const engine::LessonGr
     // paper; one page wide keeps every row whole.
     p.fitToPageWidth = true;
     return book;
+}
+
+sheets::Workbook wholeTemplateBook(store::Database& db, bool withLessons)
+{
+    TimetableModel m;
+    engine::loadBaseData(db, m);
+    engine::LoadKechenMin(db, m);
+    const PublicTimes pt = loadPublicTimes(db, m.periodsPerDay());
+    const std::time_t now = std::time(nullptr);
+    std::tm today{};
+    localtime_r(&now, &today);
+    WholeOptions o = wholeOptions(loadPrintSettings(db), {}, today);
+    o.templateMode = true;
+    o.withLessons = withLessons;
+    o.teachers = false;
+    for (const TableTarget& t : allTargets(m, views::TimetableKind::Class))
+        o.objects.push_back(t.id);
+    return wholeSchoolBook(m, m.grids(), pt, o);
 }
 
 }  // namespace qv::exporting

@@ -4,6 +4,8 @@
 #include "app/page_host.h"
 #include "app/qt_text.h"
 #include "app/ui_hooks.h"
+#include "export/timetable_export.h"
+#include "export/workbook_output.h"
 #include "import/timetable_import.h"
 #include "sheets/workbook_reader.h"
 #include "store/datafile.h"
@@ -218,7 +220,14 @@ void TfrmExcelToKb::importChecked()
 
 void installImportTools(app::PageHost& host)
 {
-    auto* window = new TfrmExcelToKb(host, {});
+    auto* window = new TfrmExcelToKb(host, [&host] {
+        try {
+            exporting::showTemplate(host, exporting::wholeTemplateBook(host.dataFile().db(), true),
+                                    std::string(exporting::kTemplateTitle) + ".xlsx");
+        } catch (const std::exception& e) {
+            host.hooks().inform(host.dialogParent(), q(e.what()));
+        }
+    });
     host.setToolHandler(shell::Tool::TimetableImport, [window] { window->showImport(); });
 }
 
