@@ -53,6 +53,7 @@ engine::RunResult runOnce(store::Database& db, const RunSettings& settings, std:
     request.options = settings.options;
     request.classes = settings.classes;
     request.seed = settings.seed;
+    request.complete = settings.complete;
     request.progress = std::move(progress);
     request.cancel = cancel;
     return engine::runScheduling(db, m, request);

@@ -40,6 +40,7 @@ struct RunSettings {
     engine::PaiOptions options;
     std::vector<int32_t> classes;  // none = every class
     std::optional<uint32_t> seed;  // none = from the clock
+    bool complete = true;          // the completion stage; stored with the run's options
 };
 
 // The seed a test or a repeatable run fixes through the environment (QUORVEX_RUN_SEED); nothing

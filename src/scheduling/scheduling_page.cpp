@@ -135,6 +135,7 @@ private:
     QLabel* lblJdyz_ = nullptr;
     QPlainTextEdit* redtYupaiLog_ = nullptr;
     QCheckBox* chkHideJinlianPai_ = nullptr;
+    QCheckBox* chkComplete_ = nullptr;
     QListWidget* lvPaiItm_ = nullptr;
     QPushButton *btnAddOpt_ = nullptr, *btnEdtOpt_ = nullptr, *btnDelOpt_ = nullptr;
     QPushButton* btnStart_ = nullptr;
@@ -246,6 +247,12 @@ QWidget* SchedulingPage::buildOptions()
         groups_[g + 1] = buttons;
         l->addWidget(group);
     }
+    // Beyond the five groups: the completion stage that places what the passes left over.
+    chkComplete_ = new QCheckBox(QStringLiteral("排完后补排剩余课程"), box);
+    chkComplete_->setObjectName(QStringLiteral("chkComplete"));
+    chkComplete_->setToolTip(QStringLiteral("自动排课之后再搜索一遍，把剩下未排的课和连堂课尽量排进去，不违反任何条件"));
+    chkComplete_->setChecked(true);
+    l->addWidget(chkComplete_);
     l->addStretch();
     setOptions(engine::PaiOptions{});
     return box;
@@ -353,6 +360,7 @@ void SchedulingPage::load()
     engine::loadBaseData(db, *names_);
     fillClasses();
     setOptions(engine::loadPaiOpt(db));
+    chkComplete_->setChecked(engine::loadCompleteOption(db));
     fillConditions();
     const int jdyz = static_cast<int>(db.queryInt("select count(*) from kemubd where jdyz > 0"));
     lblJdyz_->setText(q(jdyzLabel(jdyz)));
@@ -473,6 +481,7 @@ void SchedulingPage::startOrCancel()
         return;
     }
     lastRun_.options = options();
+    lastRun_.complete = chkComplete_->isChecked();
     lastRun_.classes = checks_.chosen(classIds_);
     startRun();
 }

@@ -74,6 +74,23 @@ TEST(RunDriver, ACancelledRunChangesNoTable)
     f.close();
 }
 
+TEST(RunDriver, TheCompletionChoiceIsRunAndStored)
+{
+    ClosedDemo demo(qv::engine::DemoSize::Small, "demo.dat");
+    qv::store::DataFile f;
+    ASSERT_TRUE(f.open(demo.path).ok());
+    ASSERT_TRUE(qv::engine::loadCompleteOption(f.db()));  // a file without the row: on
+    RunSettings s;
+    s.seed = 3;
+    s.complete = false;
+    EXPECT_FALSE(runOnce(f.db(), s, {}, nullptr).cancelled);
+    EXPECT_FALSE(qv::engine::loadCompleteOption(f.db()));
+    s.complete = true;
+    EXPECT_FALSE(runOnce(f.db(), s, {}, nullptr).cancelled);
+    EXPECT_TRUE(qv::engine::loadCompleteOption(f.db()));
+    f.close();
+}
+
 TEST(ClassChecksRules, AllFollowsTheClassesAndTheClassesFollowAll)
 {
     ClassChecks c(3);
