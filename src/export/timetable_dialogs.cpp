@@ -211,6 +211,23 @@ bool pickFont(app::PageHost& host, QWidget* parent, std::string& name, double& s
     return true;
 }
 
+// A font's caption and its "设置字体" button, which picks the font and refreshes the caption.
+struct FontRow {
+    QLabel* caption;
+    QPushButton* button;
+};
+FontRow fontRow(app::PageHost& host, QDialog& dlg, std::string& font, double& size, const char* between,
+                const char* after, const char* buttonName)
+{
+    auto* caption = new QLabel(fontCaption(font, size, between, after), &dlg);
+    auto* button = named(new QPushButton(QStringLiteral("设置字体"), &dlg), buttonName);
+    QObject::connect(button, &QPushButton::clicked, &dlg, [&host, &dlg, &font, &size, caption, between, after] {
+        if (pickFont(host, &dlg, font, size))
+            caption->setText(fontCaption(font, size, between, after));
+    });
+    return {caption, button};
+}
+
 // A menu of teacher or subject groups that tick their members in a list.
 void addGroupEntries(QMenu* menu, app::PageHost& host, basedata::GroupKind kind, CheckList* list)
 {
@@ -349,18 +366,12 @@ void showTimetableExport(app::PageHost& host, const engine::TimetableModel& m, c
     auto* chkFont2 = named(new QCheckBox(QStringLiteral("显示教师（班级）"), &dlg), "chkFont2");
     chkFont1->setChecked(true);
     chkFont2->setChecked(true);
-    auto* lblFont1 = named(new QLabel(fontCaption(o.subjectFont, o.subjectSize, "，", ""), &dlg), "lblFont1");
-    auto* lblFont2 = named(new QLabel(fontCaption(o.otherFont, o.otherSize, "，", ""), &dlg), "lblFont2");
-    auto* btnFont1 = named(new QPushButton(QStringLiteral("设置字体"), &dlg), "btnFont1");
-    auto* btnFont2 = named(new QPushButton(QStringLiteral("设置字体"), &dlg), "btnFont2");
-    QObject::connect(btnFont1, &QPushButton::clicked, &dlg, [&] {
-        if (pickFont(host, &dlg, o.subjectFont, o.subjectSize))
-            lblFont1->setText(fontCaption(o.subjectFont, o.subjectSize, "，", ""));
-    });
-    QObject::connect(btnFont2, &QPushButton::clicked, &dlg, [&] {
-        if (pickFont(host, &dlg, o.otherFont, o.otherSize))
-            lblFont2->setText(fontCaption(o.otherFont, o.otherSize, "，", ""));
-    });
+    const FontRow font1 = fontRow(host, dlg, o.subjectFont, o.subjectSize, "，", "", "btnFont1");
+    const FontRow font2 = fontRow(host, dlg, o.otherFont, o.otherSize, "，", "", "btnFont2");
+    QLabel* lblFont1 = named(font1.caption, "lblFont1");
+    QLabel* lblFont2 = named(font2.caption, "lblFont2");
+    QPushButton* btnFont1 = font1.button;
+    QPushButton* btnFont2 = font2.button;
     grid->addWidget(chkFont1, 0, 0);
     grid->addWidget(lblFont1, 0, 1);
     grid->addWidget(btnFont1, 0, 2);
@@ -582,18 +593,8 @@ void showWholeExport(app::PageHost& host, const engine::TimetableModel& m, bool 
     };
     auto [chkFont1, rbAll1] = nameRow(1, "chkFont1", "显示科目", true);
     auto [chkFont2, rbAll2] = nameRow(2, "chkFont2", teachers ? "显示班级" : "显示教师", true);
-    auto* lblFont1 = new QLabel(fontCaption(o.subjectFont, o.subjectSize, ",", "号"), &dlg);
-    auto* lblFont2 = new QLabel(fontCaption(o.otherFont, o.otherSize, ",", "号"), &dlg);
-    auto* btnFont1 = named(new QPushButton(QStringLiteral("设置字体"), &dlg), "btnFont1");
-    auto* btnFont2 = named(new QPushButton(QStringLiteral("设置字体"), &dlg), "btnFont2");
-    QObject::connect(btnFont1, &QPushButton::clicked, &dlg, [&] {
-        if (pickFont(host, &dlg, o.subjectFont, o.subjectSize))
-            lblFont1->setText(fontCaption(o.subjectFont, o.subjectSize, ",", "号"));
-    });
-    QObject::connect(btnFont2, &QPushButton::clicked, &dlg, [&] {
-        if (pickFont(host, &dlg, o.otherFont, o.otherSize))
-            lblFont2->setText(fontCaption(o.otherFont, o.otherSize, ",", "号"));
-    });
+    const auto [lblFont1, btnFont1] = fontRow(host, dlg, o.subjectFont, o.subjectSize, ",", "号", "btnFont1");
+    const auto [lblFont2, btnFont2] = fontRow(host, dlg, o.otherFont, o.otherSize, ",", "号", "btnFont2");
     grid->addWidget(lblFont1, 1, 3);
     grid->addWidget(btnFont1, 1, 4);
     grid->addWidget(lblFont2, 2, 3);

@@ -2,24 +2,12 @@
 #include "export/basedata_export.h"
 #include "import/list_imports.h"
 #include "school_fixture.h"
+#include "sheet_rows.h"
 
 #include <gtest/gtest.h>
 
 using namespace qv;
-
-namespace {
-
-// A sheet from rows of cells; "" leaves a cell empty.
-sheets::Sheet sheetOf(const std::vector<std::vector<std::string>>& rows)
-{
-    sheets::Sheet s("s");
-    for (size_t r = 0; r < rows.size(); ++r)
-        for (size_t c = 0; c < rows[r].size(); ++c)
-            s.setText(static_cast<int>(r) + 1, static_cast<int>(c) + 1, rows[r][c]);
-    return s;
-}
-
-}  // namespace
+using test::sheetOf;
 
 TEST(ListImports, CleaningRemovesBlanksOfBothWidthsAndLineBreaks)
 {

@@ -1,6 +1,7 @@
 #include "export/basedata_export.h"
 #include "import/teacher_imports.h"
 #include "school_fixture.h"
+#include "sheet_rows.h"
 #include "teachers/teacher_page.h"
 
 #include <gtest/gtest.h>
@@ -8,17 +9,9 @@
 #include <algorithm>
 
 using namespace qv;
+using test::sheetOf;
 
 namespace {
-
-sheets::Sheet sheetOf(const std::vector<std::vector<std::string>>& rows)
-{
-    sheets::Sheet s("s");
-    for (size_t r = 0; r < rows.size(); ++r)
-        for (size_t c = 0; c < rows[r].size(); ++c)
-            s.setText(static_cast<int>(r) + 1, static_cast<int>(c) + 1, rows[r][c]);
-    return s;
-}
 
 // "teacher:units" of every demand of a class and subject, in demand order.
 std::vector<std::string> cell(const teachers::TeacherPage& page, int banid, int kemuid)
