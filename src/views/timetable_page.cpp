@@ -116,10 +116,28 @@ TimetablePage::TimetablePage(TimetableSession& s) : s_(s)
     // The related timetables, and under them the list of timetables changed since loading.
     auto* right = new QSplitter(Qt::Vertical, upper_);
     related_ = new QScrollArea(right);
-    lvChnKe_ = new QListWidget(right);
+    changedBox_ = new QWidget(right);
+    auto* changedLayout = new QVBoxLayout(changedBox_);
+    changedLayout->setContentsMargins(0, 0, 0, 0);
+    changedLayout->setSpacing(2);
+    lvChnKe_ = new QListWidget(changedBox_);
     lvChnKe_->setObjectName(QStringLiteral("lvChnKe"));
     lvChnKe_->setToolTip(QStringLiteral("被调动的表，双击打开"));
-    lvChnKe_->hide();
+    changedLayout->addWidget(lvChnKe_, 1);
+    auto* changedButtons = new QHBoxLayout;
+    QPushButton* btnOutChn = toolButton(changedButtons, changedBox_, "btnOutChn", QStringLiteral("调动课程表"));
+    btnOutChn->setToolTip(QStringLiteral("打印或导出涉及调动的所有课程表"));
+    btnOutTz_ = toolButton(changedButtons, changedBox_, "btnOutTz", QStringLiteral("调课通知"));
+    changedLayout->addLayout(changedButtons);
+    connect(btnOutChn, &QPushButton::clicked, this, [this] {
+        if (s_.exportChanged)
+            s_.exportChanged();
+    });
+    connect(btnOutTz_, &QPushButton::clicked, this, [this] {
+        if (s_.changeNotice)
+            s_.changeNotice();
+    });
+    changedBox_->hide();
     connect(lvChnKe_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         const QString key = item->data(Qt::UserRole).toString();
         const int id = key.mid(1).toInt();
@@ -837,7 +855,8 @@ void TimetablePage::updateEditButtons()
                                                                : false;
     btnLock_->setVisible(lockable && !locked);
     btnUnLock_->setVisible(lockable && locked);
-    lvChnKe_->setVisible(chkShowChn->isChecked());
+    changedBox_->setVisible(chkShowChn->isChecked());
+    btnOutTz_->setEnabled(static_cast<bool>(s_.changeNotice));
     if (!chkShowChn->isChecked())
         return;
     lvChnKe_->clear();

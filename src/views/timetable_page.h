@@ -117,6 +117,8 @@ private:
     std::optional<Tile> draggedTile_;
     QLabel* hint_;
     QListWidget* lvChnKe_;
+    QWidget* changedBox_;
+    QPushButton* btnOutTz_;
     QPushButton *btnUndo_, *btnRedo_, *btnLock_, *btnUnLock_;
 
     TileList tileList_;

@@ -46,6 +46,10 @@ struct TimetableSession {
     std::function<void(int cls)> openClass;
     std::function<void(int teacher)> openTeacher;
     std::function<void()> showDistribution;
+    // The buttons under "被调动的表": export every changed timetable; the change notice (unset
+    // until a notice window is plugged in, which leaves its button disabled).
+    std::function<void()> exportChanged;
+    std::function<void()> changeNotice;
 };
 
 QColor colour(Rgb rgb);

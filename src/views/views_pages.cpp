@@ -126,6 +126,18 @@ struct TimetableModule {
         exporting::showTimetableExport(host, session.m(), pre);
     }
 
+    // "调动课程表": exactly the classes and teachers of "被调动的表" ticked.
+    void exportChanged()
+    {
+        if (!session.loaded)
+            return;
+        exporting::ExportPreselect pre;
+        pre.periodRows = session.orientation == Orientation::DaysAsColumns;
+        for (const ChangedTimetable& c : changedTimetables(session.m()))
+            (c.key.front() == 'B' ? pre.classes : pre.teachers).push_back(std::stoi(c.key.substr(1)));
+        exporting::showTimetableExport(host, session.m(), pre);
+    }
+
     // The welcome tool: its own load of the stored timetable, released when the view closes.
     void distributionTool()
     {
@@ -158,6 +170,7 @@ void installTimetableViews(app::PageHost& host)
     QObject::connect(module->page, &QObject::destroyed, [module] { delete module; });
 
     s.switchView = [module](ViewKind v) { module->switchView(v); };
+    s.exportChanged = [module] { module->exportChanged(); };
     s.openClass = [module](int cls) {
         module->session.SelBanKB = cls;
         module->switchView(ViewKind::Class);

@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <ranges>
 
 using namespace qv;
 using shell::Command;
@@ -302,11 +303,27 @@ private slots:
 
         // "被调动的表": class 1 and the lesson's teacher.
         auto* changed = p->findChild<QListWidget*>(QStringLiteral("lvChnKe"));
-        QVERIFY(changed && changed->isHidden());
+        QVERIFY(changed && !changed->isVisible());
         child<QCheckBox>(Page::Timetable, "chkShowChn")->click();
-        QVERIFY(!changed->isHidden());
+        QVERIFY(changed->isVisible());
         QVERIFY(changed->count() >= 2);
         QCOMPARE(changed->item(0)->text(), QString::fromStdString(m.BanName[1]));
+
+        // "调动课程表" opens the export with exactly those timetables ticked.
+        QStringList ticked;
+        host->scripted.onExec = [&ticked](QDialog* d) {
+            for (const char* name : {"lvSelBan", "lvSelTea", "lvSelRoom"})
+                for (QListWidget* list = d->findChild<QListWidget*>(QString::fromLatin1(name)); int i : std::views::iota(0, list->count()))
+                    if (list->item(i)->checkState() == Qt::Checked)
+                        ticked << list->item(i)->text();
+        };
+        child<QAbstractButton>(Page::Timetable, "btnOutChn")->click();
+        host->scripted.onExec = nullptr;
+        QStringList listed;
+        for (int i = 0; i < changed->count(); ++i)
+            listed << changed->item(i)->text();
+        QCOMPARE(ticked, listed);
+        QVERIFY(!child<QAbstractButton>(Page::Timetable, "btnOutTz")->isEnabled());
 
         host->run(Page::Timetable, Command::Undo);
         QCOMPARE(grid->cells()[static_cast<size_t>(to)].text, text);
