@@ -31,6 +31,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -259,7 +260,11 @@ void addAllNone(QMenu* menu, CheckList* list)
 // Base of both windows: closing during a run cancels it instead.
 class ExportWindow : public QDialog {
 public:
-    using QDialog::QDialog;
+    explicit ExportWindow(app::PageHost& host) : QDialog(host.dialogParent())
+    {
+        auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+        connect(f1, &QShortcut::activated, this, [&host] { host.showHelp("export"); });
+    }
     bool running = false, cancel = false;
 
 protected:
@@ -323,7 +328,7 @@ void showTimetableExport(app::PageHost& host, const engine::TimetableModel& m, c
     TableOptions o = tableOptions(settings, m, pt, installedKaiti(), localToday());
     o.shape = pre.periodRows ? GridShape::PeriodRows : GridShape::DayRows;
 
-    ExportWindow dlg(host.dialogParent());
+    ExportWindow dlg(host);
     dlg.setObjectName(QStringLiteral("TFrmPrintKb"));
     dlg.setWindowTitle(QStringLiteral("导出、打印课程表"));
     auto* root = new QVBoxLayout(&dlg);
@@ -504,7 +509,7 @@ void showWholeExport(app::PageHost& host, const engine::TimetableModel& m, bool 
     WholeOptions o = wholeOptions(settings, installedKaiti(), localToday());
     o.teachers = teachers;
 
-    ExportWindow dlg(host.dialogParent());
+    ExportWindow dlg(host);
     dlg.setObjectName(QStringLiteral("TFrmPrintKbAll"));
     dlg.setWindowTitle(QStringLiteral("导出，打印"));
     auto* root = new QVBoxLayout(&dlg);

@@ -918,7 +918,7 @@ private slots:
     void helpPagesShowInTheProgramsOwnWindow()
     {
         const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/help/");
-        QStringList topics{QStringLiteral("rooms"), QStringLiteral("groups"), QStringLiteral("timetable_import")};
+        QStringList topics{QStringLiteral("rooms"), QStringLiteral("groups"), QStringLiteral("timetable_import"), QStringLiteral("export")};
         for (const shell::PageInfo& p : shell::pages())
             for (std::string_view t : {p.helpTopic, p.temporaryHelpTopic})
                 if (!t.empty())
