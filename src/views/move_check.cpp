@@ -653,4 +653,146 @@ DragTargets ShowAddKe_T(const TimetableModel& m, const LessonGrids& g, int32_t d
     return r;
 }
 
+namespace {
+
+const char* const kMergedHalfTooWide = "合班课与半节课调课涉及范围太大，不能排。";
+
+// The verdict of one member of the dragged lesson at target t: a refusal, a lock, or nothing.
+struct WholeVerdict {
+    TargetStatus status = TargetStatus::None;
+    TargetPicture picture = TargetPicture::None;
+    std::string text;
+    bool decided() const { return picture != TargetPicture::None; }
+};
+
+WholeVerdict wholeMemberVerdict(const TimetableModel& m, const LessonGrids& g, int32_t a, int32_t h, int32_t x, int c,
+                                int from, int t)
+{
+    const bool fromHalf = g.Renke_B2(c, from) != kEmptyCell, toHalf = g.Renke_B2(c, t) != kEmptyCell;
+    if (m.fixedActivity(c, t))
+        return {TargetStatus::Refused, TargetPicture::Gudinke, "免任课"};
+    if (g.Renke_B(c, t) == a && a >= 0 && g.Renke_B2(c, t) == kEmptyCell && !fromHalf)
+        return {TargetStatus::Same, TargetPicture::SamKe, kSame};
+    std::vector<std::string> texts;
+    std::vector<int32_t> tested;
+    const auto test = [&](int32_t y, int dest, bool half) {
+        if (y < 0)
+            return;
+        tested.push_back(y);
+        texts.push_back(BanToJ(m, g, y, dest, half));
+    };
+    if (fromHalf && toHalf) {
+        test(x >= 0 ? x : h, t, true);
+    } else if (!isMerged(m, a) || !toHalf) {
+        test(x, t, false);
+        test(h, t, false);
+        const int32_t target = g.Renke_B(c, t);
+        const std::vector<int32_t> targetGroup = target >= 0 ? membersOf(m, target) : std::vector<int32_t>{};
+        if (targetGroup.size() >= 2 && fromHalf)
+            texts.push_back(kMergedHalfTooWide);
+        for (int32_t y : targetGroup)
+            test(y, from, fromHalf);
+        if (isMerged(m, target))
+            for (int32_t y : targetGroup)
+                if (const int l = classOf(m, y); g.Renke_B2(l, from) == kEmptyCell)
+                    test(g.Renke_B(l, from), t, false);
+        test(g.Renke_B2(c, t), from, fromHalf);
+    } else {
+        texts.push_back(kMergedHalfTooWide);
+    }
+    if (std::any_of(tested.begin(), tested.end(), [&](int32_t y) { return lessonTeacherLocked(m, y); }))
+        return {TargetStatus::None, TargetPicture::Lock, {}};
+    if (const std::string text = joined(texts); !text.empty())
+        return {TargetStatus::Refused, TargetPicture::No, trimmedMessage(text)};
+    return {};
+}
+
+}  // namespace
+
+DragTargets ShowMvKe_ALL(const TimetableModel& m, const LessonGrids& g, int cls, int from)
+{
+    DragTargets r;
+    r.resize(m.slotCount());
+    r.DragSource = from;
+    const int32_t a = g.Renke_B(cls, from), h = g.Renke_B2(cls, from);
+    const std::vector<int32_t> members = a >= 0 ? membersOf(m, a) : std::vector<int32_t>{-1};
+    const bool srcLocked = isMerged(m, a) && anyLocked(m, classesOf(m, a));
+    for (int t = 1; t <= m.slotCount(); ++t) {
+        if (t == from)
+            continue;
+        const int32_t ta = g.Renke_B(cls, t), th = g.Renke_B2(cls, t);
+        if (srcLocked || (isMerged(m, ta) && anyLocked(m, classesOf(m, ta)))) {
+            r.set(t, TargetStatus::Refused, TargetPicture::No, "调动的合班课中存在被锁定的班级。");
+            continue;
+        }
+        WholeVerdict v;
+        for (int32_t x : members) {
+            v = wholeMemberVerdict(m, g, a, h, x, x >= 0 ? classOf(m, x) : cls, from, t);
+            if (v.decided())
+                break;
+        }
+        if (v.decided()) {
+            r.set(t, v.status, v.picture, v.text);
+            continue;
+        }
+        const auto groupSize = [&](int32_t x) { return x >= 0 ? membersOf(m, x).size() : size_t(0); };
+        if (groupSize(a) >= 2 || groupSize(ta) >= 2) {
+            r.set(t, TargetStatus::Caution, TargetPicture::LimPai, "涉及合班课，请慎重。");
+            continue;
+        }
+        const std::string w =
+            TestMovR(m, g, a, from, t) + TestMovR(m, g, h, from, t) + TestMovR(m, g, ta, t, from) + TestMovR(m, g, th, t, from);
+        if (!w.empty())
+            r.set(t, TargetStatus::Caution, TargetPicture::LimPai, trimmedMessage(w));
+        else
+            r.set(t, TargetStatus::Allowed, TargetPicture::OkPai,
+                  ta < 0 || h != kEmptyCell ? std::string() : "与" + subjectName(m, subjectOf(m, ta)) + "调换。");
+    }
+    return r;
+}
+
+Rgb wholeTargetColour(const DragTargets& t, int slot)
+{
+    if (slot < 1 || at(slot) >= t.status.size() || slot == t.DragSource)
+        return 0;
+    if (t.picture[at(slot)] == TargetPicture::Lock)
+        return 0xEDC521;
+    switch (t.status[at(slot)]) {
+    case TargetStatus::Allowed: return 0x6D9F2B;
+    case TargetStatus::Caution: return 0x8FA228;
+    case TargetStatus::Refused:
+    case TargetStatus::Same: return 0xADADAD;
+    case TargetStatus::None: break;
+    }
+    return 0;
+}
+
+HoverColours wholeHoverColours(bool accepted)
+{
+    return accepted ? HoverColours{0x396C00, 0xA2CA00} : HoverColours{0xFB0000, 0xB8B8B6};
+}
+
+bool clickPlaceable(const TimetableModel& m, const LessonGrids& g, int cls, int slot)
+{
+    if (classLocked(m, cls) || m.fixedActivity(cls, slot))
+        return false;
+    return !lessonTeacherLocked(m, g.Renke_B(cls, slot)) && !lessonTeacherLocked(m, g.Renke_B2(cls, slot));
+}
+
+std::vector<PlaceChoice> placeChoices(const TimetableModel& m, const LessonGrids& g, int cls, int slot)
+{
+    std::vector<PlaceChoice> out;
+    for (const Tile& tile : holdingTiles(m, g, TimetableKind::Class, cls).tiles) {
+        PlaceChoice c{tile, {}};
+        for (int32_t x : membersOf(m, tile.demand)) {
+            if (std::string t = BanToJ(m, g, x, slot, tile.half); !t.empty()) {
+                c.refusal = trimmedMessage(t);
+                break;
+            }
+        }
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
 }  // namespace qv::views

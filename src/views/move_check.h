@@ -4,6 +4,8 @@
 // the grids shown (the current history level); the page only paints and asks.
 
 #include "views/cell_text.h"
+#include "views/holding_area.h"
+#include "views/whole_school.h"
 
 #include <string>
 #include <vector>
@@ -47,6 +49,26 @@ DragTargets ShowMvKe_B(const TimetableModel& m, const LessonGrids& g, int cls, i
 DragTargets ShowAddKe_B(const TimetableModel& m, const LessonGrids& g, int32_t d, bool half);
 DragTargets ShowMvKe_T(const TimetableModel& m, const LessonGrids& g, int teacher, int from);
 DragTargets ShowAddKe_T(const TimetableModel& m, const LessonGrids& g, int32_t d, bool half);
+
+// Targets for dragging class B's cell at slot J in the whole-school view: only B's row takes the
+// drop, so a refusal found in another class of a merged group is given to B's cell.
+DragTargets ShowMvKe_ALL(const TimetableModel& m, const LessonGrids& g, int cls, int from);
+
+// The whole-school view paints its targets rather than marking them with pictures.
+Rgb wholeTargetColour(const DragTargets& t, int slot);  // 0: the cell keeps its colour
+struct HoverColours {
+    Rgb source, target;
+};
+HoverColours wholeHoverColours(bool accepted);
+
+// "Place by click" in the whole-school view: class B's lessons still to place, each with the
+// reason it cannot go to the slot (empty when it can).
+struct PlaceChoice {
+    Tile tile;
+    std::string refusal;
+};
+bool clickPlaceable(const TimetableModel& m, const LessonGrids& g, int cls, int slot);
+std::vector<PlaceChoice> placeChoices(const TimetableModel& m, const LessonGrids& g, int cls, int slot);
 
 // The holding area refuses a drop while the dragged merged lesson has a locked class.
 bool sourceGroupLocked(const TimetableModel& m, int32_t d);

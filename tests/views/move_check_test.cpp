@@ -122,6 +122,90 @@ const DragCase kClassDrags[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, ClassDrag, ::testing::ValuesIn(kClassDrags),
                          [](const auto& info) { return std::string(info.param.name); });
 
+class WholeDrag : public ::testing::TestWithParam<DragCase> {};
+
+TEST_P(WholeDrag, StatusAndMessage)
+{
+    TimetableModel m;
+    makeSchool(m);
+    GetParam().setup(m);
+    const DragTargets t = ShowMvKe_ALL(m, m.grids(), GetParam().cls, GetParam().from);
+    EXPECT_EQ(t.status[static_cast<size_t>(GetParam().to)], GetParam().status);
+    EXPECT_EQ(t.message[static_cast<size_t>(GetParam().to)], GetParam().message);
+}
+
+const DragCase kWholeDrags[] = {
+    {"SameAssignment", nothing, 1, 1, 2, TargetStatus::Same, "同一任课，不需调动。"},
+    {"TeacherBusyInAnotherClass", nothing, 1, 1, 5, TargetStatus::Refused, "张三在星期二第1节有课。"},
+    {"SwapWithinTheRow", nothing, 1, 2, 3, TargetStatus::Allowed, "与数学调换。"},
+    {"EmptyTargetOfAPlainLessonIsNoMergedCaution", nothing, 1, 2, 7, TargetStatus::Allowed, ""},
+    {"NeverSlotIsACaution", [](TimetableModel& m) { m.TeshuKe.set(1, 1, 7, engine::kMarkNever); }, 1, 2, 7,
+     TargetStatus::Caution, "语文在星期二第3节设置为“不排”。"},
+    {"FixedActivity",
+     [](TimetableModel& m) {
+         m.GudinNames.push_back("班会");
+         m.GudinKe(1, 7) = 1;
+     },
+     1, 2, 7, TargetStatus::Refused, "免任课"},
+    {"FixedActivityInAnotherClassOfTheGroup",
+     [](TimetableModel& m) {
+         m.GudinNames.push_back("班会");
+         m.GudinKe(3, 2) = 1;
+     },
+     2, 4, 2, TargetStatus::Refused, "免任课"},
+    {"LockedTeacherDisables", [](TimetableModel& m) { m.TeacherLock[1] = 1; }, 1, 2, 3, TargetStatus::None, ""},
+    {"MergedTeacherBusy", nothing, 2, 4, 6, TargetStatus::Refused, "王五在星期二第2节有课。"},
+    {"MergedToAFreeSlot", nothing, 2, 4, 2, TargetStatus::Caution, "涉及合班课，请慎重。"},
+    {"MergedWithALockedClass", [](TimetableModel& m) { m.ClassLock[3] = 1; }, 2, 4, 2, TargetStatus::Refused,
+     "调动的合班课中存在被锁定的班级。"},
+    {"HalfOntoHalf", [](TimetableModel& m) { m.PaiHalf(10, 8, LessonPart::HalfFirst); }, 1, 6, 8,
+     TargetStatus::Allowed, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, WholeDrag, ::testing::ValuesIn(kWholeDrags),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MoveCheck, WholeSchoolTargetColours)
+{
+    TimetableModel m;
+    makeSchool(m);
+    m.TeacherLock[1] = 1;  // 李四 (0-based): the 数学 at 3 cannot be swapped
+    const DragTargets t = ShowMvKe_ALL(m, m.grids(), 1, 2);
+    EXPECT_EQ(wholeTargetColour(t, 2), 0u);         // the source keeps its colour
+    EXPECT_EQ(wholeTargetColour(t, 1), 0xADADADu);  // same assignment
+    EXPECT_EQ(wholeTargetColour(t, 3), 0xEDC521u);  // locked teacher
+    EXPECT_EQ(wholeTargetColour(t, 7), 0x6D9F2Bu);  // allowed
+    EXPECT_EQ(wholeHoverColours(true).target, 0xA2CA00u);
+    EXPECT_EQ(wholeHoverColours(false).source, 0xFB0000u);
+}
+
+TEST(MoveCheck, PlaceByClickListsTheClassTilesWithTheirReasons)
+{
+    TimetableModel m;
+    makeSchool(m);
+    EXPECT_TRUE(clickPlaceable(m, m.grids(), 1, 5));
+    const std::vector<PlaceChoice> choices = placeChoices(m, m.grids(), 1, 5);
+    ASSERT_FALSE(choices.empty());
+    bool sawBusy = false, sawHalf = false;
+    for (const PlaceChoice& c : choices) {
+        if (c.tile.demand == 0) {
+            EXPECT_EQ(c.refusal, "张三在星期二第1节有课。");
+            sawBusy = true;
+        }
+        if (c.tile.demand == 10) {
+            EXPECT_TRUE(c.tile.half);
+            EXPECT_EQ(c.refusal, "");
+            sawHalf = true;
+        }
+    }
+    EXPECT_TRUE(sawBusy && sawHalf);
+    m.ClassLock[1] = 1;
+    EXPECT_FALSE(clickPlaceable(m, m.grids(), 1, 5));
+    m.ClassLock[1] = 0;
+    m.TeacherLock[1] = 1;  // 李四 teaches class 1's lesson at 3
+    EXPECT_FALSE(clickPlaceable(m, m.grids(), 1, 3));
+}
+
 TEST(MoveCheck, TrimmedMessageEndsWithOneFullStop)
 {
     EXPECT_EQ(trimmedMessage("甲；\n乙；\n"), "甲；\n乙。");
