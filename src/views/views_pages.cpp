@@ -171,6 +171,7 @@ void installTimetableViews(app::PageHost& host)
 
     s.switchView = [module](ViewKind v) { module->switchView(v); };
     s.exportChanged = [module] { module->exportChanged(); };
+    module->whole->step = [module](bool redo) { module->wholeStep(redo ? redoEdit : undoEdit); };
     s.openClass = [module](int cls) {
         module->session.SelBanKB = cls;
         module->switchView(ViewKind::Class);

@@ -2,15 +2,21 @@
 
 #include "app/page_host.h"
 #include "app/qt_text.h"
+#include "app/ui_hooks.h"
+#include "shell/app_state.h"
 #include "store/settings.h"
+#include "views/edit_history.h"
+#include "views/holding_area.h"
 #include "views/manual_edit.h"
 #include "views/timetable_page.h"
 #include "views/view_widgets.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -58,6 +64,25 @@ void paintBodyCell(QPainter& p, const QRect& r, const QString& text, CellColours
         p.setPen(colour(c.text));
         drawFittedText(p, r.adjusted(1, 1, -1, -1), text);
     }
+}
+
+// A cell of the dragged row: the target's colour, the hover colours on the source and the hovered
+// target, white text.
+CellColours dragColours(const BigGridCanvas::DragPaint& d, int slot, CellColours own)
+{
+    CellColours c = own;
+    c.text = 0xFFFFFF;
+    c.reactsToHover = false;
+    if (const Rgb t = at(slot) < d.colours.size() ? d.colours[at(slot)] : 0)
+        c.background = t;
+    if (d.target > 0 || d.accepted) {
+        const HoverColours hover = wholeHoverColours(d.accepted);
+        if (slot == d.source)
+            c.background = hover.source;
+        else if (slot == d.target)
+            c.background = hover.target;
+    }
+    return c;
 }
 
 QFont cellFont(const QFont& base)
@@ -158,7 +183,13 @@ void BigGridCanvas::paintEvent(QPaintEvent*)
         const int y = top + r * H - sy;
         for (int s = firstSlot; s <= lastSlot; ++s) {
             const QRect cell(nameW + (s - 1) * W - sx, y, W, H);
-            paintBodyCell(p, cell, src_.text(r, s), src_.colours(r, s), r == hoverRow_ && s == hoverSlot_);
+            CellColours c = src_.colours(r, s);
+            if (r == drag_.row) {
+                c = dragColours(drag_, s, c);
+                paintBodyCell(p, cell, src_.text(r, s), c, false);
+                continue;
+            }
+            paintBodyCell(p, cell, src_.text(r, s), c, r == hoverRow_ && s == hoverSlot_ && !dragging());
         }
     }
     p.setClipRect(nameW, 0, vw - nameW, top);
@@ -184,6 +215,36 @@ void BigGridCanvas::paintEvent(QPaintEvent*)
     }
     p.setClipping(false);
     paintHeaderCell(p, QRect(0, 0, nameW, top), src_.title, false);
+    if (dragging()) {
+        // The dragged cell follows the mouse.
+        const QRect moving(drag_.mouse.x() - W / 2, drag_.mouse.y() - H / 2, W, H);
+        p.setOpacity(0.85);
+        paintBodyCell(p, moving, drag_.text, dragColours(drag_, drag_.source, src_.colours(drag_.row, drag_.source)), false);
+        p.setOpacity(1);
+    }
+}
+
+void BigGridCanvas::setDragPaint(DragPaint paint)
+{
+    drag_ = std::move(paint);
+    viewport()->update();
+}
+
+void BigGridCanvas::cancelDrag()
+{
+    if (!dragging())
+        return;
+    drag_ = {};
+    pressRow_ = -1;
+    viewport()->update();
+    if (onDrop)
+        onDrop(-1, 0, QPoint());
+}
+
+QRect BigGridCanvas::cellRect(int row, int slot) const
+{
+    return {size_.nameWidth + (slot - 1) * size_.width - horizontalScrollBar()->value(),
+            headerHeight() + row * size_.height - verticalScrollBar()->value(), size_.width, size_.height};
 }
 
 void BigGridCanvas::resizeEvent(QResizeEvent*) { updateScrollBars(); }
@@ -192,7 +253,22 @@ void BigGridCanvas::wheelEvent(QWheelEvent* e) { scrollByWheel(this, e); }
 
 void BigGridCanvas::mouseMoveEvent(QMouseEvent* e)
 {
-    auto [row, slot] = cellAt(e->position().toPoint());
+    const QPoint point = e->position().toPoint();
+    if ((e->buttons() & Qt::LeftButton) && pressRow_ >= 0 && !dragging() &&
+        (point - pressPoint_).manhattanLength() >= QApplication::startDragDistance() && onDragStart &&
+        !onDragStart(pressRow_, pressSlot_))
+        pressRow_ = -1;
+    if (dragging()) {
+        drag_.mouse = point;
+        auto [row, slot] = cellAt(point);
+        if (point.x() < size_.nameWidth)
+            slot = 0;
+        if (onDragMove)
+            onDragMove(row, slot, e->globalPosition().toPoint());
+        viewport()->update();
+        return;
+    }
+    auto [row, slot] = cellAt(point);
     if (row < 0 || slot == 0)
         row = -1, slot = 0;
     if (row == hoverRow_ && slot == hoverSlot_)
@@ -205,9 +281,50 @@ void BigGridCanvas::mouseMoveEvent(QMouseEvent* e)
 void BigGridCanvas::mousePressEvent(QMouseEvent* e)
 {
     const auto [row, slot] = cellAt(e->position().toPoint());
-    if (e->button() == Qt::LeftButton && row >= 0 && e->position().x() < size_.nameWidth && onRowNameClicked)
-        onRowNameClicked(row);
-    (void)slot;
+    pressRow_ = -1;
+    if (e->button() != Qt::LeftButton || row < 0)
+        return;
+    if (e->position().x() < size_.nameWidth) {
+        if (onRowNameClicked)
+            onRowNameClicked(row);
+        return;
+    }
+    if (slot > 0) {
+        setFocus(Qt::MouseFocusReason);
+        pressRow_ = row;
+        pressSlot_ = slot;
+        pressPoint_ = e->position().toPoint();
+    }
+}
+
+void BigGridCanvas::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    const QPoint at = e->position().toPoint();
+    auto [row, slot] = cellAt(at);
+    if (at.x() < size_.nameWidth)
+        slot = 0;
+    if (dragging()) {
+        drag_ = {};
+        pressRow_ = -1;
+        viewport()->update();
+        if (onDrop)
+            onDrop(row, slot, e->globalPosition().toPoint());
+        return;
+    }
+    if (pressRow_ >= 0 && row == pressRow_ && slot == pressSlot_ && onCellClick)
+        onCellClick(row, slot, e->globalPosition().toPoint());
+    pressRow_ = -1;
+}
+
+void BigGridCanvas::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape && dragging()) {
+        cancelDrag();
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(e);
 }
 
 void BigGridCanvas::leaveEvent(QEvent*)
@@ -399,11 +516,21 @@ WholeTimetablePage::WholeTimetablePage(TimetableSession& s) : s_(s)
     for (QWidget* w : std::initializer_list<QWidget*>{rbKbAll1, rbKbAll2, chkKbAllShow1, chkKbAllShow2, rbKbAllType1,
                                                       rbKbAllType2})
         bar->addWidget(w);
-    for (const char* text : {"撤消", "重做"}) {
-        auto* waiting = new QPushButton(q(text), this);  // with manual editing
-        waiting->setEnabled(false);
-        bar->addWidget(waiting);
+    btnUndo_ = named(new QPushButton(QStringLiteral("撤消"), this), "btnUndoKbAll");
+    btnRedo_ = named(new QPushButton(QStringLiteral("重做"), this), "btnRedoKbAll");
+    for (QPushButton* b : {btnUndo_, btnRedo_}) {
+        b->setEnabled(false);
+        b->setAutoDefault(false);
+        bar->addWidget(b);
     }
+    connect(btnUndo_, &QPushButton::clicked, this, [this] {
+        if (step)
+            step(false);
+    });
+    connect(btnRedo_, &QPushButton::clicked, this, [this] {
+        if (step)
+            step(true);
+    });
     auto* btnSeePos2 = named(new QPushButton(QStringLiteral("分布"), this), "btnSeePos2");
     btnSeePos2->setToolTip(QStringLiteral("显示导出教师课程分布情况"));
     bar->addWidget(btnSeePos2);
@@ -444,6 +571,181 @@ WholeTimetablePage::WholeTimetablePage(TimetableSession& s) : s_(s)
         grid_->viewport()->update();
     };
     tables_->onContextMenu = [this](int row, int slot, QPoint global) { cellMenu(row, slot, global); };
+
+    grid_->onDragStart = [this](int row, int slot) { return startDrag(row, slot); };
+    grid_->onDragMove = [this](int row, int slot, QPoint global) { moveDrag(row, slot, global); };
+    grid_->onDrop = [this](int row, int slot, QPoint global) { drop(row, slot, global); };
+    grid_->onCellClick = [this](int row, int slot, QPoint global) { placeList(row, slot, global); };
+    // Dropped on, the lessons of the dragged cell go to the class's holding area.
+    holdIcon_ = named(new QLabel(QStringLiteral("课程暂放区"), grid_->viewport()), "imgTmpAll");
+    holdIcon_->setAlignment(Qt::AlignCenter);
+    holdIcon_->setStyleSheet(QStringLiteral("background:#FFF4C0;border:2px dashed #8A6D00;color:#5A4700;padding:3px"));
+    holdIcon_->setToolTip(QStringLiteral("拖放到这里，课程移入课程暂放区"));
+    holdIcon_->hide();
+    hint_ = named(new QLabel(grid_->viewport()), "lblMoveHintAll");
+    hint_->setStyleSheet(QStringLiteral("background:#FFFFE1;border:1px solid #808080;padding:2px"));
+    hint_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    hint_->hide();
+}
+
+bool WholeTimetablePage::startDrag(int row, int slot)
+{
+    if (row < 0 || at(row) >= rowClass_.size() || s_.host.state().login.isViewer())
+        return false;
+    const TimetableModel& m = s_.m();
+    const LessonGrids& g = shownGrids(m);
+    const int cls = rowClass_[at(row)];
+    const int32_t a = g.Renke_B(cls, slot), h = g.Renke_B2(cls, slot);
+    if ((a < 0 && h < 0) || !clickPlaceable(m, g, cls, slot))
+        return false;
+    if (placeList_)
+        placeList_->close();
+    dragClass_ = cls;
+    targets_ = ShowMvKe_ALL(m, g, cls, slot);
+    BigGridCanvas::DragPaint paint;
+    paint.row = row;
+    paint.source = slot;
+    paint.colours.assign(at(m.slotCount() + 1), 0);
+    for (int t = 1; t <= m.slotCount(); ++t)
+        paint.colours[at(t)] = wholeTargetColour(targets_, t);
+    paint.text = q(wholeCellText(m, g, cls, slot, options()));
+    paint.mouse = grid_->cellRect(row, slot).center();
+    grid_->setDragPaint(std::move(paint));
+    const QRect source = grid_->cellRect(row, slot);
+    holdIcon_->adjustSize();
+    holdIcon_->move(std::max(0, source.center().x() - holdIcon_->width() / 2), source.bottom() + 4);
+    holdIcon_->show();
+    holdIcon_->raise();
+    return true;
+}
+
+void WholeTimetablePage::moveDrag(int row, int slot, QPoint global)
+{
+    BigGridCanvas::DragPaint paint = grid_->dragPaint();
+    const bool overIcon = holdIcon_->rect().contains(holdIcon_->mapFromGlobal(global));
+    const bool ownRow = row == paint.row && slot > 0;
+    paint.target = ownRow ? slot : 0;
+    paint.accepted = overIcon ? !sourceGroupLocked(s_.m(), std::max(shownGrids(s_.m()).Renke_B(dragClass_, paint.source), 0))
+                              : ownRow && targets_.accepts(slot);
+    const std::string message = ownRow ? targets_.message[at(slot)] : std::string();
+    grid_->setDragPaint(std::move(paint));
+    if (message.empty()) {
+        hint_->hide();
+        return;
+    }
+    hint_->setText(q(message));
+    hint_->adjustSize();
+    // Under the dragged cell, kept inside the grid.
+    const QPoint mouse = grid_->viewport()->mapFromGlobal(global);
+    const int x = std::clamp(mouse.x() - hint_->width() / 2, 0, std::max(0, grid_->viewport()->width() - hint_->width()));
+    hint_->move(x, mouse.y() + grid_->cellRect(0, 1).height() / 2 + 2);
+    hint_->show();
+    hint_->raise();
+}
+
+void WholeTimetablePage::drop(int row, int slot, QPoint global)
+{
+    const int source = targets_.DragSource;
+    const int cls = dragClass_;
+    const bool onIcon = row >= -1 && !global.isNull() && holdIcon_->isVisible() &&
+                        holdIcon_->rect().contains(holdIcon_->mapFromGlobal(global));
+    endDrag();
+    if (cls <= 0 || source <= 0 || (row < 0 && !onIcon))
+        return;
+    TimetableModel& m = *s_.model;
+    const LessonGrids& g = shownGrids(m);
+    if (onIcon) {
+        if (sourceGroupLocked(m, std::max(g.Renke_B(cls, source), 0)))
+            return;
+        MvKbToTmp(m, TimetableKind::Class, cls, source);
+        edited();
+        return;
+    }
+    if (at(row) >= rowClass_.size() || rowClass_[at(row)] != cls || slot == source || !targets_.accepts(slot))
+        return;
+    if (targets_.status[at(slot)] == TargetStatus::Caution &&
+        !s_.host.hooks().askYesNo(this, q(kCautionTitle), q(cautionQuestion(targets_.message[at(slot)]))))
+        return;
+    ChnBanJ(m, cls, source, slot);
+    edited();
+}
+
+void WholeTimetablePage::endDrag()
+{
+    holdIcon_->hide();
+    hint_->hide();
+    if (grid_->dragging())
+        grid_->setDragPaint({});
+    dragClass_ = 0;
+}
+
+void WholeTimetablePage::edited()
+{
+    // Every row is painted from the model on demand, so one repaint serves a merged group too.
+    s_.host.setDataChanged(true);
+    showWhole();
+}
+
+void WholeTimetablePage::placeList(int row, int slot, QPoint)
+{
+    if (placeList_) {
+        const bool same = placeCell_ == std::pair{row, slot};
+        placeList_->close();
+        if (same)
+            return;
+    }
+    if (row < 0 || slot <= 0 || at(row) >= rowClass_.size() || s_.host.state().login.isViewer())
+        return;
+    const TimetableModel& m = s_.m();
+    const LessonGrids& g = shownGrids(m);
+    const int cls = rowClass_[at(row)];
+    if (!clickPlaceable(m, g, cls, slot))
+        return;
+    const std::vector<PlaceChoice> choices = placeChoices(m, g, cls, slot);
+    if (choices.empty())
+        return;
+    auto* list = new QWidget(grid_->viewport());
+    list->setObjectName(QStringLiteral("pnlPlaceList"));
+    list->setAttribute(Qt::WA_DeleteOnClose);
+    auto* box = new QVBoxLayout(list);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(1);
+    const QRect cell = grid_->cellRect(row, slot);
+    for (const PlaceChoice& c : choices) {
+        auto* entry = new QPushButton(q(tileText(m, TimetableKind::Class, c.tile, {})), list);
+        entry->setFlat(true);
+        entry->setProperty("demand", c.tile.demand);
+        entry->setAutoFillBackground(true);
+        entry->setFixedSize(cell.width(), std::max(20, cell.height() / (c.tile.half ? 2 : 1)));
+        if (c.refusal.empty()) {
+            entry->setStyleSheet(QStringLiteral("background:#429F15;color:white;border:1px solid #2E6F0E"));
+            entry->setCursor(Qt::PointingHandCursor);
+            const int32_t d = c.tile.demand;
+            const bool half = c.tile.half;
+            connect(entry, &QPushButton::clicked, this, [this, cls, slot, d, half] {
+                ChnBanJ_Tmp(*s_.model, cls, d, half, slot);
+                if (placeList_)
+                    placeList_->close();
+                edited();
+            });
+        } else {
+            entry->setStyleSheet(QStringLiteral("background:#B6B6B6;color:#505050;border:1px solid #909090"));
+            entry->setEnabled(false);
+            entry->setToolTip(q(c.refusal));
+        }
+        box->addWidget(entry);
+    }
+    list->adjustSize();
+    list->setFixedHeight(std::min(170, list->sizeHint().height()));
+    list->move(cell.left(), cell.bottom() + 1);
+    placeList_ = list;
+    placeCell_ = {row, slot};
+    connect(list, &QObject::destroyed, this, [this, list] {
+        if (placeList_ == list)
+            placeList_ = nullptr;
+    });
+    list->show();
+    list->raise();
 }
 
 WholeOptions WholeTimetablePage::options() const
@@ -453,6 +755,10 @@ WholeOptions WholeTimetablePage::options() const
 
 void WholeTimetablePage::showWhole()
 {
+    if (s_.loaded) {
+        btnUndo_->setEnabled(canUndo(s_.m()));
+        btnRedo_->setEnabled(canRedo(s_.m()));
+    }
     if (builtGeneration_ != s_.loadGeneration)
         build();
     else
@@ -502,35 +808,42 @@ void WholeTimetablePage::cellMenu(int row, int slot, QPoint global)
     const LessonGrids& g = shownGrids(m);
     const int32_t a = g.Renke_B(cls, slot), h = g.Renke_B2(cls, slot);
     const int32_t d = a >= 0 ? a : h;
+    const auto quoted = [](const char* verb, const std::string& name) { return q(verb) + q("“") + q(name) + q("”"); };
     QMenu menu(this);
-    menu.addAction(QStringLiteral("转至班"), this, [this, cls] {
+    menu.addAction(quoted("打开", nameOf(m.BanName, cls)), this, [this, cls] {
         if (s_.openClass)
             s_.openClass(cls);
-    });
-    QAction* toTeacher = menu.addAction(QStringLiteral("转至教师"), this, [this, &m, d] {
-        if (s_.openTeacher)
-            s_.openTeacher(m.RenkeTea[at(d)]);
-    });
-    toTeacher->setEnabled(d >= 0);
+    })->setObjectName(QStringLiteral("N2Ban"));
     menu.addSeparator();
-    menu.addAction(QStringLiteral("撤消"))->setEnabled(false);
-    menu.addAction(QStringLiteral("重做"))->setEnabled(false);
-    menu.addSeparator();
-    QAction* subject = menu.addAction(QStringLiteral("突出显示科"), this, [this, &m, d] {
-        s_.highlights.toggleSubject(m.RenkeKe[at(d)]);
-        showWhole();
+    QAction* undo = menu.addAction(QStringLiteral("撤消"), this, [this] {
+        if (step)
+            step(false);
     });
-    QAction* teacher = menu.addAction(QStringLiteral("突出显示人"), this, [this, &m, d] {
-        s_.highlights.toggleTeacher(m.RenkeTea[at(d)]);
-        showWhole();
+    undo->setEnabled(canUndo(m));
+    QAction* redo = menu.addAction(QStringLiteral("重做"), this, [this] {
+        if (step)
+            step(true);
     });
-    for (QAction* act : {subject, teacher}) {
-        act->setCheckable(true);
-        act->setEnabled(d >= 0);
-    }
+    redo->setEnabled(canRedo(m));
     if (d >= 0) {
-        subject->setChecked(s_.highlights.subject(m.RenkeKe[at(d)]) != 0);
-        teacher->setChecked(s_.highlights.teacher(m.RenkeTea[at(d)]) != 0);
+        const int teacher = m.RenkeTea[at(d)], subject = m.RenkeKe[at(d)];
+        menu.insertAction(menu.actions().value(1), menu.addAction(quoted("打开", nameOf(m.TeaName, teacher)), this, [this, teacher] {
+            if (s_.openTeacher)
+                s_.openTeacher(teacher);
+        }));
+        menu.addSeparator();
+        QAction* bySubject = menu.addAction(quoted("突出显示", nameOf(m.KemuName, subject)), this, [this, subject] {
+            s_.highlights.toggleSubject(subject);
+            showWhole();
+        });
+        QAction* byTeacher = menu.addAction(quoted("突出显示", nameOf(m.TeaName, teacher)), this, [this, teacher] {
+            s_.highlights.toggleTeacher(teacher);
+            showWhole();
+        });
+        bySubject->setCheckable(true);
+        bySubject->setChecked(s_.highlights.subject(subject) != 0);
+        byTeacher->setCheckable(true);
+        byTeacher->setChecked(s_.highlights.teacher(teacher) != 0);
     }
     menu.exec(global);
 }

@@ -4,6 +4,7 @@
 // draws only the cells in view, so a school of 1000 classes scrolls as lightly as a small one.
 
 #include "views/timetable_session.h"
+#include "views/move_check.h"
 #include "views/whole_school.h"
 
 #include <QAbstractScrollArea>
@@ -14,6 +15,7 @@
 
 class QCheckBox;
 class QLabel;
+class QPushButton;
 class QRadioButton;
 class QStackedWidget;
 
@@ -44,6 +46,27 @@ public:
 
     std::function<void(int row, int slot, QPoint global)> onContextMenu;
     std::function<void(int row)> onRowNameClicked;
+    // Row drags: the page says whether a drag may start from a cell, follows it and takes the
+    // drop; a press released on its own cell is a click.
+    std::function<bool(int row, int slot)> onDragStart;
+    std::function<void(int row, int slot, QPoint global)> onDragMove;
+    std::function<void(int row, int slot, QPoint global)> onDrop;
+    std::function<void(int row, int slot, QPoint global)> onCellClick;
+
+    // What a drag paints over the grid: the dragged row's target colours (0 keeps a cell's own),
+    // the hovered target and the dragged cell following the mouse.
+    struct DragPaint {
+        int row = -1, source = 0, target = 0;
+        bool accepted = false;
+        std::vector<Rgb> colours;
+        QString text;
+        QPoint mouse;  // viewport point
+    };
+    void setDragPaint(DragPaint paint);
+    const DragPaint& dragPaint() const { return drag_; }
+    bool dragging() const { return drag_.row >= 0; }
+    void cancelDrag();
+    QRect cellRect(int row, int slot) const;  // in viewport coordinates
 
     static constexpr int kBandHeight = 22, kPeriodHeight = 22;
 
@@ -53,6 +76,8 @@ protected:
     void wheelEvent(QWheelEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
     void leaveEvent(QEvent*) override;
     void contextMenuEvent(QContextMenuEvent*) override;
     void scrollContentsBy(int, int) override { viewport()->update(); }
@@ -63,6 +88,9 @@ private:
     GridSource src_;
     WholeCellSize size_;
     int hoverRow_ = -1, hoverSlot_ = 0;
+    int pressRow_ = -1, pressSlot_ = 0;
+    QPoint pressPoint_;
+    DragPaint drag_;
 };
 
 // "逐班小表": one small table per class, the classes of a grade side by side.
@@ -99,11 +127,27 @@ public:
     BigGridCanvas* grid() const { return grid_; }
     ClassTablesCanvas* tables() const { return tables_; }
 
+    // Undo (false) or redo (true), set by the module that owns the history.
+    std::function<void(bool redo)> step;
+
 private:
     void build();
     void cellMenu(int row, int slot, QPoint global);
+    bool startDrag(int row, int slot);
+    void moveDrag(int row, int slot, QPoint global);
+    void drop(int row, int slot, QPoint global);
+    void endDrag();
+    void placeList(int row, int slot, QPoint global);
+    void edited();
     WholeOptions options() const;
     TimetableSession& s_;
+    DragTargets targets_;
+    int dragClass_ = 0;
+    QLabel* holdIcon_;
+    QLabel* hint_;
+    QWidget* placeList_ = nullptr;
+    std::pair<int, int> placeCell_{-1, 0};
+    QPushButton *btnUndo_, *btnRedo_;
     QRadioButton *rbKbAll1, *rbKbAll2, *rbKbAllType1, *rbKbAllType2;
     QCheckBox *chkKbAllShow1, *chkKbAllShow2;
     QStackedWidget* stack_;

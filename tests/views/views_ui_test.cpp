@@ -16,6 +16,7 @@
 #include "views/move_check.h"
 #include "views/view_widgets.h"
 #include "views/views_pages.h"
+#include "views/whole_views.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -333,6 +334,93 @@ private slots:
         QVERIFY(!child<QAbstractButton>(Page::Timetable, "btnUndo")->isEnabled());
         host->run(Page::Timetable, Command::Redo);
         QCOMPARE(grid->cells()[static_cast<size_t>(to)].text, text);
+    }
+
+    // The whole-school row drag, the holding icon and the place-by-click list, with real mouse
+    // events on the big grid.
+    void draggingAlongAWholeSchoolRow()
+    {
+        engine::TimetableModel m;
+        engine::loadBaseData(file->db(), m);
+        engine::LoadKeChenData(file->db(), m);
+        int from = 0, to = 0;
+        for (int s = 1; s <= m.slotCount() && !to; ++s) {
+            if (m.Renke_B(1, s) < 0 || m.Renke_B2(1, s) != -1 || m.merged(m.Renke_B(1, s)))
+                continue;
+            const views::DragTargets t = views::ShowMvKe_ALL(m, m.grids(), 1, s);
+            for (int n = 1; n <= m.slotCount() && !to; ++n)
+                if (t.status[static_cast<size_t>(n)] == views::TargetStatus::Allowed && m.Renke_B(1, n) < 0)
+                    from = s, to = n;
+        }
+        QVERIFY(to);
+
+        host->openPage(Page::WholeTimetable);
+        QWidget* p = page(Page::WholeTimetable);
+        p->resize(1400, 800);
+        QVERIFY(QTest::qWaitForWindowExposed(p));
+        child<QAbstractButton>(Page::WholeTimetable, "rbKbAllType1")->click();  // the big grid
+        auto* whole = static_cast<views::WholeTimetablePage*>(p);
+        views::BigGridCanvas* grid = whole->grid();
+        QWidget* vp = grid->viewport();
+        const auto text = [grid](int slot) { return grid->source().text(0, slot); };
+        const QString lesson = text(from);
+        QVERIFY(!lesson.isEmpty());
+
+        QTest::mousePress(vp, Qt::LeftButton, {}, grid->cellRect(0, from).center());
+        QTest::mouseMove(vp, grid->cellRect(0, from).center() + QPoint(12, 0));
+        QVERIFY(grid->dragging());
+        auto* icon = p->findChild<QLabel*>(QStringLiteral("imgTmpAll"));
+        QVERIFY(icon && icon->isVisible());
+        QTest::mouseMove(vp, grid->cellRect(0, to).center());
+        QVERIFY(grid->dragPaint().accepted);
+        QCOMPARE(grid->dragPaint().colours[static_cast<size_t>(to)], views::Rgb(0x6D9F2B));
+        if (qEnvironmentVariableIsSet("QV_WHOLE_DRAG_SHOT"))
+            p->grab().save(qEnvironmentVariable("QV_WHOLE_DRAG_SHOT"));
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, grid->cellRect(0, to).center());
+        QVERIFY(!grid->dragging());
+        QVERIFY(!icon->isVisible());
+        QCOMPARE(text(to), lesson);
+        QVERIFY(text(from).isEmpty());
+        QVERIFY(host->dataChanged);
+
+        // Onto the holding icon: the lesson leaves the grid.
+        QTest::mousePress(vp, Qt::LeftButton, {}, grid->cellRect(0, to).center());
+        QTest::mouseMove(vp, grid->cellRect(0, to).center() + QPoint(12, 0));
+        QVERIFY(icon->isVisible());
+        const QPoint onIcon = vp->mapFromGlobal(icon->mapToGlobal(icon->rect().center()));
+        QTest::mouseMove(vp, onIcon);
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, onIcon);
+        QVERIFY(text(to).isEmpty());
+
+        // A click on the empty cell lists the class's lessons to place; the green one goes in.
+        QTest::mouseClick(vp, Qt::LeftButton, {}, grid->cellRect(0, from).center());
+        QWidget* list = p->findChild<QWidget*>(QStringLiteral("pnlPlaceList"));
+        QVERIFY(list && list->isVisible());
+        QAbstractButton* entry = nullptr;
+        for (QAbstractButton* b : list->findChildren<QAbstractButton*>())
+            if (b->isEnabled() && b->property("demand").toInt() == m.Renke_B(1, from))
+                entry = b;
+        QVERIFY(entry);
+        entry->click();
+        QCOMPARE(text(from), lesson);
+
+        // Three edits, three undos.
+        auto* undo = child<QAbstractButton>(Page::WholeTimetable, "btnUndoKbAll");
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(undo->isEnabled());
+            undo->click();
+        }
+        QVERIFY(!undo->isEnabled());
+        QCOMPARE(text(from), lesson);
+        QVERIFY(text(to).isEmpty());
+
+        // Esc ends a drag without a change.
+        QTest::mousePress(vp, Qt::LeftButton, {}, grid->cellRect(0, from).center());
+        QTest::mouseMove(vp, grid->cellRect(0, from).center() + QPoint(12, 0));
+        QVERIFY(grid->dragging());
+        QTest::keyClick(grid, Qt::Key_Escape);
+        QVERIFY(!grid->dragging());
+        QVERIFY(!icon->isVisible());
     }
 
     void theDistributionToolCountsEveryTeacherAndSubject()
