@@ -121,11 +121,13 @@ int main()
     std::printf("large sample school: %d classes, %d teachers, %d slots\n", summary.classes, summary.teachers, m.slotCount());
 
     // Drags of every lesson of the first 40 classes.
-    std::vector<double> times;
+    std::vector<double> times, wholeTimes;
     for (int c = 1; c <= std::min(40, m.MaxBanID); ++c)
         for (int s = 1; s <= m.slotCount(); ++s)
-            if (m.Renke_B(c, s) >= 0)
+            if (m.Renke_B(c, s) >= 0) {
                 times.push_back(cpuMs([&] { (void)views::ShowMvKe_B(m, views::shownGrids(m), c, s); }));
+                wholeTimes.push_back(cpuMs([&] { (void)views::ShowMvKe_ALL(m, views::shownGrids(m), c, s); }));
+            }
     std::vector<double> teacherTimes;
     for (int t = 1; t <= std::min(40, m.TeaOldNum); ++t)
         for (int s = 1; s <= m.slotCount(); ++s)
@@ -142,6 +144,7 @@ int main()
     };
     report("drag status for all slots, class view", times);
     report("drag status for all slots, teacher view", teacherTimes);
+    report("drag status for all slots, whole-school row", wholeTimes);
 
     std::mt19937 rng(1);
     int edits = 0;
