@@ -211,10 +211,18 @@ TimetablePage::TimetablePage(TimetableSession& s) : s_(s)
     hint_->setStyleSheet(QStringLiteral("background:#FFFFE1;border:1px solid #808080;padding:2px"));
     hint_->hide();
     grid_->onContextMenu = [this](int slot, QPoint global) {
-        if (lessonAt(slot) < 0 || shownKind_ == TimetableKind::Room)
+        if (shownKind_ == TimetableKind::Room)
             return;
         QMenu menu(this);
-        menu.addAction(QStringLiteral("转至.."), this, [this] { goToOtherParty(); })->setObjectName(QStringLiteral("NGoKb"));
+        if (const int32_t d = lessonAt(slot); d >= 0) {
+            const std::string& other = shownKind_ == TimetableKind::Class ? nameOf(m().TeaName, m().RenkeTea[at(d)])
+                                                                           : nameOf(m().BanName, m().RenkeBan[at(d)]);
+            menu.addAction(q("打开“") + q(other) + q("”(&A)           F5"), this, [this] { goToOtherParty(); })
+                ->setObjectName(QStringLiteral("NGoKb"));
+            menu.addSeparator();
+        }
+        menu.addAction(QStringLiteral("撤消"), this, [this] { undo(); })->setEnabled(canUndo(m()));
+        menu.addAction(QStringLiteral("重做"), this, [this] { redo(); })->setEnabled(canRedo(m()));
         menu.exec(global);
     };
     tiles_->onHover = [this](const TileArea::Shown* t) {
@@ -450,6 +458,7 @@ void TimetablePage::showClass(int cls, bool record)
     std::vector<CellView> cells(at(m().slotCount() + 1));
     for (int s = 1; s <= m().slotCount(); ++s)
         cells[at(s)] = classCell(m(), g, cls, s, nameOptions());
+    markJustMoved(cells);
     fillGridFrame(cornerText(m(), g, TimetableKind::Class, cls));
     grid_->setCells(std::move(cells));
     fillRelated(TimetableKind::Class, cls);
@@ -471,6 +480,7 @@ void TimetablePage::showTeacher(int teacher, bool record)
     std::vector<CellView> cells(at(m().slotCount() + 1));
     for (int s = 1; s <= m().slotCount(); ++s)
         cells[at(s)] = teacherCell(m(), g, teacher, s, nameOptions());
+    markJustMoved(cells);
     fillGridFrame(cornerText(m(), g, TimetableKind::Teacher, teacher));
     grid_->setCells(std::move(cells));
     fillRelated(TimetableKind::Teacher, teacher);
@@ -802,7 +812,17 @@ void TimetablePage::dropCell(int slot, QPoint global)
         ChnBanJ(model, shownId_, from, slot);
     else
         ChnTeaJ(model, shownId_, from, slot);
+    justMoved_ = {from, slot};
     afterEdit();
+}
+
+void TimetablePage::markJustMoved(std::vector<CellView>& cells)
+{
+    // The two slots of the last cell-to-cell move keep the mark until the view is shown again.
+    for (int s : {justMoved_.first, justMoved_.second})
+        if (s > 0 && at(s) < cells.size() && cells[at(s)].enabled)
+            cells[at(s)].picture = CellPicture::Changed;
+    justMoved_ = {0, 0};
 }
 
 void TimetablePage::afterEdit()

@@ -117,6 +117,8 @@ private:
     std::optional<Tile> draggedTile_;
     QLabel* hint_;
     QListWidget* lvChnKe_;
+    std::pair<int, int> justMoved_{0, 0};
+    void markJustMoved(std::vector<CellView>& cells);
     QWidget* changedBox_;
     QPushButton* btnOutTz_;
     QPushButton *btnUndo_, *btnRedo_, *btnLock_, *btnUnLock_;

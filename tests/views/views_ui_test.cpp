@@ -268,6 +268,9 @@ private slots:
         QCOMPARE(grid->cells()[static_cast<size_t>(to)].text, text);
         QVERIFY(!grid->cells()[static_cast<size_t>(from)].hasLesson);
         QVERIFY(host->dataChanged);
+        // The two slots just moved carry the mark until the view is shown again.
+        QCOMPARE(grid->cells()[static_cast<size_t>(to)].picture, views::CellPicture::Changed);
+        QCOMPARE(grid->cells()[static_cast<size_t>(from)].picture, views::CellPicture::Changed);
 
         // Now to the holding area.
         QWidget* area = p->findChild<QWidget*>(QStringLiteral("scrlbxTmpKe"));
