@@ -210,6 +210,14 @@ TimetablePage::TimetablePage(TimetableSession& s) : s_(s)
     hint_->setObjectName(QStringLiteral("lblMoveHint"));
     hint_->setStyleSheet(QStringLiteral("background:#FFFFE1;border:1px solid #808080;padding:2px"));
     hint_->hide();
+    // The lesson being dragged, one cell in size, centred on the mouse.
+    dragPanel_ = new QLabel(this);
+    dragPanel_->setObjectName(QStringLiteral("pnlDragKe"));
+    dragPanel_->setAlignment(Qt::AlignCenter);
+    dragPanel_->setWordWrap(true);
+    dragPanel_->setStyleSheet(QStringLiteral("background:#FFF8D0;border:2px solid #5A7FB5;color:#202020"));
+    dragPanel_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    dragPanel_->hide();
     grid_->onContextMenu = [this](int slot, QPoint global) {
         if (shownKind_ == TimetableKind::Room)
             return;
@@ -702,6 +710,8 @@ void TimetablePage::pressCell(int slot)
             status[i] = static_cast<uint8_t>(drag_.status[i]);
         grid_->setTargets(std::move(status), slot);
         tiles_->setEnabled(false);
+        const CellRect& r = grid_->geometryOfCells().slotRects[at(slot)];
+        holdPanel(q(grid_->cells()[at(slot)].text), QSize(r.w, r.h));
     }
     if (d < 0 || !chkShowMovFrm->isChecked())
         return;
@@ -766,6 +776,9 @@ void TimetablePage::resizeEvent(QResizeEvent*)
 
 void TimetablePage::dragOver(int slot, QPoint global)
 {
+    dragPanel_->move(mapFromGlobal(global) - QPoint(dragPanel_->width() / 2, dragPanel_->height() / 2));
+    dragPanel_->show();
+    dragPanel_->raise();
     const std::string text = slot > 0 && at(slot) < drag_.message.size() ? drag_.message[at(slot)] : std::string();
     if (text.empty()) {
         hint_->hide();
@@ -786,6 +799,7 @@ void TimetablePage::dragOver(int slot, QPoint global)
 void TimetablePage::dropCell(int slot, QPoint global)
 {
     hint_->hide();
+    dragPanel_->hide();
     tiles_->setEnabled(true);
     const DragTargets t = std::move(drag_);
     drag_ = DragTargets{};
@@ -898,6 +912,15 @@ void TimetablePage::pressTile(const Tile& tile)
         status[i] = static_cast<uint8_t>(drag_.status[i]);
     grid_->setTargets(std::move(status), 0);
     draggedTile_ = tile;
+    const CellRect& r = grid_->geometryOfCells().slotRects[at(1)];
+    holdPanel(q(tileText(m(), shownKind_, tile, nameOptions())), QSize(r.w, tile.half ? r.h / 2 : r.h));
+}
+
+void TimetablePage::holdPanel(const QString& text, QSize size)
+{
+    dragPanel_->setText(text);
+    dragPanel_->setFixedSize(size);
+    dragPanel_->hide();  // shown from the first move
 }
 
 void TimetablePage::dropTile(QPoint global)
@@ -907,6 +930,7 @@ void TimetablePage::dropTile(QPoint global)
     const Tile tile = *draggedTile_;
     draggedTile_.reset();
     hint_->hide();
+    dragPanel_->hide();
     grid_->setTargets({}, 0);
     const DragTargets t = std::move(drag_);
     drag_ = DragTargets{};

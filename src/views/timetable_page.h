@@ -119,6 +119,8 @@ private:
     QListWidget* lvChnKe_;
     std::pair<int, int> justMoved_{0, 0};
     void markJustMoved(std::vector<CellView>& cells);
+    void holdPanel(const QString& text, QSize size);
+    QLabel* dragPanel_;
     QWidget* changedBox_;
     QPushButton* btnOutTz_;
     QPushButton *btnUndo_, *btnRedo_, *btnLock_, *btnUnLock_;

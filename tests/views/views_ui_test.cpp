@@ -263,8 +263,13 @@ private slots:
         }
         QTest::mouseMove(grid, centre(to));
         QVERIFY(grid->dragging());
+        auto* held = p->findChild<QLabel*>(QStringLiteral("pnlDragKe"));
+        QVERIFY(held && held->isVisible());
+        QCOMPARE(held->text(), QString::fromStdString(text));
+        QVERIFY((held->geometry().center() - p->mapFromGlobal(grid->mapToGlobal(centre(to)))).manhattanLength() <= 2);
         QTest::mouseRelease(grid, Qt::LeftButton, {}, centre(to));
         QVERIFY(!grid->dragging());
+        QVERIFY(!held->isVisible());
         QCOMPARE(grid->cells()[static_cast<size_t>(to)].text, text);
         QVERIFY(!grid->cells()[static_cast<size_t>(from)].hasLesson);
         QVERIFY(host->dataChanged);
