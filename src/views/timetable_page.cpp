@@ -813,7 +813,12 @@ void TimetablePage::dropCell(int slot, QPoint global)
         QWidget* area = tileScroll_->viewport();
         if (!area->rect().contains(area->mapFromGlobal(global)) || sourceGroupLocked(m(), lessonAt(from)))
             return;
+        const LessonGrids& g = shownGrids(m());
+        const bool byClass = shownKind_ == TimetableKind::Class;
+        const int32_t twins[2] = {byClass ? g.Renke_B(shownId_, from) : g.Renke_T(shownId_, from),
+                                  byClass ? g.Renke_B2(shownId_, from) : g.Renke_T2(shownId_, from)};
         MvKbToTmp(model, shownKind_, shownId_, from);
+        rememberDroppedTiles(twins, tiles_->mapFromGlobal(global));
         afterEdit();
         return;
     }
@@ -828,6 +833,31 @@ void TimetablePage::dropCell(int slot, QPoint global)
         ChnTeaJ(model, shownId_, from, slot);
     justMoved_ = {from, slot};
     afterEdit();
+}
+
+void TimetablePage::rememberDroppedTiles(const int32_t (&twins)[2], QPoint drop)
+{
+    // The new tiles lie where they were dropped, in the class area and in the teacher area; a
+    // second-twin lesson lies lower, without the centring.
+    const GridGeometry& geo = grid_->geometryOfCells();
+    const int w = std::max(geo.cellWidth - 1, 40), h = std::max(geo.cellHeight - 1, 30);
+    const LessonGrids& g = shownGrids(m());
+    for (int twin = 0; twin < 2; ++twin) {
+        const int32_t d = twins[twin];
+        if (d < 0)
+            continue;
+        const TilePoint point{std::max(0, drop.x() - w / 2), std::max(0, twin == 0 ? drop.y() - h / 2 : drop.y())};
+        const auto remember = [&](TimetableKind kind, int id, TilePositions& places) {
+            int ordinal = 0;
+            for (const Tile& tile : holdingTiles(m(), g, kind, id).tiles)
+                if (tile.demand == d)
+                    ordinal = std::max(ordinal, tile.ordinal);
+            if (ordinal > 0)
+                places.remember(d, ordinal, point);
+        };
+        remember(TimetableKind::Class, m().RenkeBan[at(d)], classTilePlaces_);
+        remember(TimetableKind::Teacher, m().RenkeTea[at(d)], teacherTilePlaces_);
+    }
 }
 
 void TimetablePage::markJustMoved(std::vector<CellView>& cells)

@@ -120,6 +120,7 @@ private:
     std::pair<int, int> justMoved_{0, 0};
     void markJustMoved(std::vector<CellView>& cells);
     void holdPanel(const QString& text, QSize size);
+    void rememberDroppedTiles(const int32_t (&twins)[2], QPoint drop);
     QLabel* dragPanel_;
     QWidget* changedBox_;
     QPushButton* btnOutTz_;

@@ -290,6 +290,9 @@ private slots:
         auto* tiles = static_cast<views::TileArea*>(p->findChild<QWidget*>(QStringLiteral("pnlTmpKe")));
         QVERIFY(tiles);
         const int32_t d = m.Renke_B(1, from);
+        // It lies where it was dropped.
+        const views::TileArea::Shown* dropped = tiles->tileAt(tiles->mapFromGlobal(area->mapToGlobal(area->rect().center())));
+        QVERIFY(dropped && dropped->tile.demand == d);
         QPoint tilePoint(-1, -1);
         for (int y = 2; y < tiles->height() && tilePoint.x() < 0; y += 6)
             for (int x = 2; x < tiles->width() && tilePoint.x() < 0; x += 6)
