@@ -174,6 +174,15 @@ void pairLines(const TimetableModel& m, const LessonGrids& g, int c, int k, int 
     }
 }
 
+// Every slot without a verdict yet; `source` is the dragged cell's slot, 0 for a tile.
+DragTargets targetsFor(const TimetableModel& m, int source)
+{
+    DragTargets r;
+    r.resize(m.slotCount());
+    r.DragSource = source;
+    return r;
+}
+
 int countOf(const TimetableModel& m, int k, int32_t a, int32_t b)
 {
     return (a >= 0 && subjectOf(m, a) == k ? 1 : 0) + (b >= 0 && subjectOf(m, b) == k ? 1 : 0);
@@ -427,9 +436,7 @@ std::string mergedSideText(const TimetableModel& m, const LessonGrids& g, const 
 
 DragTargets ShowMvKe_B(const TimetableModel& m, const LessonGrids& g, int cls, int from)
 {
-    DragTargets r;
-    r.resize(m.slotCount());
-    r.DragSource = from;
+    DragTargets r = targetsFor(m, from);
     const int32_t a = g.Renke_B(cls, from), h = g.Renke_B2(cls, from);
     const bool srcHalf = h != kEmptyCell, srcMerged = isMerged(m, a);
     const std::vector<int> srcGroup = srcMerged ? classesOf(m, a) : std::vector<int>{};
@@ -504,8 +511,7 @@ DragTargets ShowMvKe_B(const TimetableModel& m, const LessonGrids& g, int cls, i
 
 DragTargets ShowAddKe_B(const TimetableModel& m, const LessonGrids& g, int32_t d, bool half)
 {
-    DragTargets r;
-    r.resize(m.slotCount());
+    DragTargets r = targetsFor(m, 0);
     const int cls = classOf(m, d);
     for (int n = 1; n <= m.slotCount(); ++n) {
         const int32_t ta = g.Renke_B(cls, n), th = g.Renke_B2(cls, n);
@@ -572,9 +578,7 @@ std::string withClassText(const TimetableModel& m, int32_t x)
 
 DragTargets ShowMvKe_T(const TimetableModel& m, const LessonGrids& g, int teacher, int from)
 {
-    DragTargets r;
-    r.resize(m.slotCount());
-    r.DragSource = from;
+    DragTargets r = targetsFor(m, from);
     const int32_t a1 = g.Renke_T(teacher, from), a2 = g.Renke_T2(teacher, from);
     const bool srcHalf = a2 != kEmptyCell;
     for (int n = 1; n <= m.slotCount(); ++n) {
@@ -626,8 +630,7 @@ DragTargets ShowMvKe_T(const TimetableModel& m, const LessonGrids& g, int teache
 
 DragTargets ShowAddKe_T(const TimetableModel& m, const LessonGrids& g, int32_t d, bool half)
 {
-    DragTargets r;
-    r.resize(m.slotCount());
+    DragTargets r = targetsFor(m, 0);
     const int p = teacherOf(m, d);
     for (int n = 1; n <= m.slotCount(); ++n) {
         const int32_t b1 = g.Renke_T(p, n), b2 = g.Renke_T2(p, n);
@@ -711,9 +714,7 @@ WholeVerdict wholeMemberVerdict(const TimetableModel& m, const LessonGrids& g, i
 
 DragTargets ShowMvKe_ALL(const TimetableModel& m, const LessonGrids& g, int cls, int from)
 {
-    DragTargets r;
-    r.resize(m.slotCount());
-    r.DragSource = from;
+    DragTargets r = targetsFor(m, from);
     const int32_t a = g.Renke_B(cls, from), h = g.Renke_B2(cls, from);
     const std::vector<int32_t> members = a >= 0 ? membersOf(m, a) : std::vector<int32_t>{-1};
     const bool srcLocked = isMerged(m, a) && anyLocked(m, classesOf(m, a));
