@@ -10,6 +10,7 @@
 #include "store/datafile.h"
 #include "store/passwords.h"
 #include "store/settings.h"
+#include "support/scripted_hooks.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -38,58 +39,14 @@ namespace {
 
 std::string s8(const QString& s) { return s.toStdString(); }
 
-// Answers every modal interaction from queues and records what was shown.
-struct ScriptedHooks : app::UiHooks {
-    QStringList messages;
-    QStringList questions;
-    std::deque<bool> yesNo, okCancel;
-    std::deque<app::SaveAnswer> saveAnswers;
-    std::deque<QString> openFiles, saveFiles;
-    QString proposedName;
-    QStringList revealed, helpOpened;
-    std::function<int(QDialog*)> onExec;
-
-    void inform(QWidget*, const QString& text) override { messages << text; }
-    bool askYesNo(QWidget*, const QString&, const QString& text) override
-    {
-        questions << text;
-        return take(yesNo, false);
-    }
-    bool askOkCancel(QWidget*, const QString&, const QString& text) override
-    {
-        questions << text;
-        return take(okCancel, false);
-    }
-    app::SaveAnswer askSave(QWidget*) override
-    {
-        questions << QStringLiteral("已修改过，是否保存？");
-        return take(saveAnswers, app::SaveAnswer::Cancel);
-    }
-    QString openFile(QWidget*, const QString&, const QString&) override { return take(openFiles, QString()); }
-    QString saveFile(QWidget*, const QString&, const QString& proposed, const QString&) override
-    {
-        proposedName = proposed;
-        return take(saveFiles, QString());
-    }
+// The shared scripted answers; the sole default user logs in by itself.
+struct ScriptedHooks : test::ScriptedHooks {
     int exec(QDialog* dialog) override
     {
         if (onExec)
             return onExec(dialog);
-        // The sole default user logs in by itself; any other dialog is cancelled.
         auto* login = qobject_cast<app::TfrmLogin*>(dialog);
         return login && login->result().loggedIn() ? QDialog::Accepted : QDialog::Rejected;
-    }
-    void reveal(const QString& file) override { revealed << file; }
-    void openHelp(const QString& file) override { helpOpened << file; }
-
-    template <typename T>
-    static T take(std::deque<T>& q, T fallback)
-    {
-        if (q.empty())
-            return fallback;
-        T v = q.front();
-        q.pop_front();
-        return v;
     }
 };
 

@@ -6,6 +6,7 @@
 #include "shell/app_state.h"
 #include "store/datafile.h"
 #include "store/users.h"
+#include "support/scripted_hooks.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFile>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -36,49 +36,7 @@ using shell::Page;
 
 namespace {
 
-struct ScriptedHooks : app::UiHooks {
-    QStringList messages, questions;
-    std::deque<bool> okCancel;
-    std::deque<app::SaveAnswer> saveAnswers;
-    std::function<int(QDialog*)> onExec;
-
-    void inform(QWidget*, const QString& text) override { messages << text; }
-    bool askYesNo(QWidget*, const QString&, const QString& text) override
-    {
-        questions << text;
-        return false;
-    }
-    bool askOkCancel(QWidget*, const QString&, const QString& text) override
-    {
-        questions << text;
-        if (okCancel.empty())
-            return false;
-        const bool v = okCancel.front();
-        okCancel.pop_front();
-        return v;
-    }
-    app::SaveAnswer askSave(QWidget*) override
-    {
-        questions << QStringLiteral("已修改过，是否保存？");
-        if (saveAnswers.empty())
-            return app::SaveAnswer::Cancel;
-        const auto v = saveAnswers.front();
-        saveAnswers.pop_front();
-        return v;
-    }
-    int exec(QDialog* dialog) override { return onExec ? onExec(dialog) : QDialog::Rejected; }
-    std::deque<QString> openFiles;
-    QString openFile(QWidget*, const QString&, const QString&) override
-    {
-        if (openFiles.empty())
-            return {};
-        const QString f = openFiles.front();
-        openFiles.pop_front();
-        return f;
-    }
-    QStringList helpOpened;
-    void openHelp(const QString& file) override { helpOpened << QFileInfo(file).fileName(); }
-};
+using test::ScriptedHooks;
 
 // Two grades, three classes, a week of 5 days × 4 + 2 periods, two subjects with counts, a
 // teacher with assignments and a stored lesson.
@@ -638,7 +596,9 @@ private slots:
         };
         w->runTool(shell::Tool::Rooms);
         w->runTool(shell::Tool::SubjectGroups);
-        QCOMPARE(hooks.helpOpened, (QStringList{QStringLiteral("rooms.html"), QStringLiteral("groups.html")}));
+        QCOMPARE(hooks.helpOpened.size(), 2);
+        QVERIFY(hooks.helpOpened[0].endsWith(QStringLiteral("/rooms.html")));
+        QVERIFY(hooks.helpOpened[1].endsWith(QStringLiteral("/groups.html")));
     }
 
     // Group names need a name of at most 50 characters.

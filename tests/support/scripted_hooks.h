@@ -35,8 +35,18 @@ struct ScriptedHooks : app::UiHooks {
         return take(saveAnswers, app::SaveAnswer::Cancel);
     }
     int exec(QDialog* dialog) override { return onExec ? onExec(dialog) : QDialog::Rejected; }
-    std::deque<QString> openFiles;  // answers of the file dialogs, in turn; empty: cancelled
+    // Answers of the file dialogs, in turn; empty: cancelled.
+    std::deque<QString> openFiles, saveFiles;
+    QString proposedName;  // what the last save dialog offered
+    QStringList revealed, helpOpened;
     QString openFile(QWidget*, const QString&, const QString&) override { return take(openFiles, QString()); }
+    QString saveFile(QWidget*, const QString&, const QString& proposed, const QString&) override
+    {
+        proposedName = proposed;
+        return take(saveFiles, QString());
+    }
+    void reveal(const QString& file) override { revealed << file; }
+    void openHelp(const QString& file) override { helpOpened << file; }
 
     template <typename T>
     static T take(std::deque<T>& q, T fallback)
