@@ -68,7 +68,7 @@ void paintBodyCell(QPainter& p, const QRect& r, const QString& text, CellColours
 
 // A cell of the dragged row: the target's colour, the hover colours on the source and the hovered
 // target, white text.
-CellColours dragColours(const BigGridCanvas::DragPaint& d, int slot, CellColours own)
+CellColours dragColours(const WholeCanvas::DragPaint& d, int slot, CellColours own)
 {
     CellColours c = own;
     c.text = 0xFFFFFF;
@@ -109,12 +109,130 @@ T* named(T* w, const char* name)
 
 }  // namespace
 
+// ---- WholeCanvas -----------------------------------------------------------------------------
+
+WholeCanvas::WholeCanvas(QWidget* parent) : QAbstractScrollArea(parent)
+{
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void WholeCanvas::setDragPaint(DragPaint paint)
+{
+    drag_ = std::move(paint);
+    viewport()->update();
+}
+
+void WholeCanvas::cancelDrag()
+{
+    if (!dragging())
+        return;
+    drag_ = {};
+    pressRow_ = -1;
+    viewport()->update();
+    if (onDrop)
+        onDrop(-1, 0, QPoint());
+}
+
+std::pair<int, int> WholeCanvas::bodyCellAt(QPoint p) const
+{
+    const auto [row, slot] = cellAt(p);
+    return row >= 0 && slot > 0 ? std::pair{row, slot} : std::pair{-1, 0};
+}
+
+void WholeCanvas::paintCell(QPainter& p, const QRect& r, int row, int slot, bool hovered) const
+{
+    if (row == drag_.row)
+        paintBodyCell(p, r, src_.text(row, slot), dragColours(drag_, slot, src_.colours(row, slot)), false);
+    else
+        paintBodyCell(p, r, src_.text(row, slot), src_.colours(row, slot), hovered && !dragging());
+}
+
+void WholeCanvas::paintDragged(QPainter& p, QSize cell) const
+{
+    if (!dragging())
+        return;
+    // The dragged cell follows the mouse.
+    const QRect moving(drag_.mouse - QPoint(cell.width() / 2, cell.height() / 2), cell);
+    p.setOpacity(0.85);
+    paintBodyCell(p, moving, drag_.text, dragColours(drag_, drag_.source, src_.colours(drag_.row, drag_.source)), false);
+    p.setOpacity(1);
+}
+
+void WholeCanvas::mousePressEvent(QMouseEvent* e)
+{
+    const QPoint at = e->position().toPoint();
+    const auto [row, slot] = cellAt(at);
+    pressRow_ = -1;
+    if (e->button() != Qt::LeftButton || row < 0 || namePressed(at, row))
+        return;
+    if (slot > 0) {
+        setFocus(Qt::MouseFocusReason);
+        pressRow_ = row;
+        pressSlot_ = slot;
+        pressPoint_ = at;
+    }
+}
+
+void WholeCanvas::mouseMoveEvent(QMouseEvent* e)
+{
+    const QPoint point = e->position().toPoint();
+    if ((e->buttons() & Qt::LeftButton) && pressRow_ >= 0 && !dragging() &&
+        (point - pressPoint_).manhattanLength() >= QApplication::startDragDistance() && onDragStart &&
+        !onDragStart(pressRow_, pressSlot_))
+        pressRow_ = -1;
+    if (dragging()) {
+        drag_.mouse = point;
+        const auto [row, slot] = bodyCellAt(point);
+        if (onDragMove)
+            onDragMove(row, slot, e->globalPosition().toPoint());
+        viewport()->update();
+        return;
+    }
+    const auto [row, slot] = bodyCellAt(point);
+    hover(row, slot);
+}
+
+void WholeCanvas::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    const auto [row, slot] = bodyCellAt(e->position().toPoint());
+    if (dragging()) {
+        drag_ = {};
+        pressRow_ = -1;
+        viewport()->update();
+        if (onDrop)
+            onDrop(row, slot, e->globalPosition().toPoint());
+        return;
+    }
+    if (pressRow_ >= 0 && row == pressRow_ && slot == pressSlot_ && onCellClick)
+        onCellClick(row, slot, e->globalPosition().toPoint());
+    pressRow_ = -1;
+}
+
+void WholeCanvas::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape && dragging()) {
+        cancelDrag();
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(e);
+}
+
+void WholeCanvas::contextMenuEvent(QContextMenuEvent* e)
+{
+    const auto [row, slot] = bodyCellAt(viewport()->mapFromGlobal(e->globalPos()));
+    if (row >= 0 && onContextMenu)
+        onContextMenu(row, slot, e->globalPos());
+}
+
+void WholeCanvas::wheelEvent(QWheelEvent* e) { scrollByWheel(this, e); }
+
 // ---- BigGridCanvas ---------------------------------------------------------------------------
 
-BigGridCanvas::BigGridCanvas(QWidget* parent) : QAbstractScrollArea(parent)
+BigGridCanvas::BigGridCanvas(QWidget* parent) : WholeCanvas(parent)
 {
     viewport()->setMouseTracking(true);
-    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
@@ -163,6 +281,12 @@ std::pair<int, int> BigGridCanvas::cellAt(QPoint p) const
     return {row, slot};
 }
 
+QRect BigGridCanvas::cellRect(int row, int slot) const
+{
+    return {size_.nameWidth + (slot - 1) * size_.width - horizontalScrollBar()->value(),
+            headerHeight() + row * size_.height - verticalScrollBar()->value(), size_.width, size_.height};
+}
+
 void BigGridCanvas::paintEvent(QPaintEvent*)
 {
     QPainter p(viewport());
@@ -179,19 +303,9 @@ void BigGridCanvas::paintEvent(QPaintEvent*)
 
     // Body first, headers over it.
     p.setClipRect(nameW, top, vw - nameW, vh - top);
-    for (int r = firstRow; r <= lastRow; ++r) {
-        const int y = top + r * H - sy;
-        for (int s = firstSlot; s <= lastSlot; ++s) {
-            const QRect cell(nameW + (s - 1) * W - sx, y, W, H);
-            CellColours c = src_.colours(r, s);
-            if (r == drag_.row) {
-                c = dragColours(drag_, s, c);
-                paintBodyCell(p, cell, src_.text(r, s), c, false);
-                continue;
-            }
-            paintBodyCell(p, cell, src_.text(r, s), c, r == hoverRow_ && s == hoverSlot_ && !dragging());
-        }
-    }
+    for (int r = firstRow; r <= lastRow; ++r)
+        for (int s = firstSlot; s <= lastSlot; ++s)
+            paintCell(p, cellRect(r, s), r, s, r == hoverRow_ && s == hoverSlot_);
     p.setClipRect(nameW, 0, vw - nameW, top);
     for (int d = 1; d <= src_.days; ++d) {
         const QRect band(nameW + (d - 1) * src_.periods * W - sx, 0, src_.periods * W, kBandHeight);
@@ -215,62 +329,13 @@ void BigGridCanvas::paintEvent(QPaintEvent*)
     }
     p.setClipping(false);
     paintHeaderCell(p, QRect(0, 0, nameW, top), src_.title, false);
-    if (dragging()) {
-        // The dragged cell follows the mouse.
-        const QRect moving(drag_.mouse.x() - W / 2, drag_.mouse.y() - H / 2, W, H);
-        p.setOpacity(0.85);
-        paintBodyCell(p, moving, drag_.text, dragColours(drag_, drag_.source, src_.colours(drag_.row, drag_.source)), false);
-        p.setOpacity(1);
-    }
-}
-
-void BigGridCanvas::setDragPaint(DragPaint paint)
-{
-    drag_ = std::move(paint);
-    viewport()->update();
-}
-
-void BigGridCanvas::cancelDrag()
-{
-    if (!dragging())
-        return;
-    drag_ = {};
-    pressRow_ = -1;
-    viewport()->update();
-    if (onDrop)
-        onDrop(-1, 0, QPoint());
-}
-
-QRect BigGridCanvas::cellRect(int row, int slot) const
-{
-    return {size_.nameWidth + (slot - 1) * size_.width - horizontalScrollBar()->value(),
-            headerHeight() + row * size_.height - verticalScrollBar()->value(), size_.width, size_.height};
+    paintDragged(p, QSize(W, H));
 }
 
 void BigGridCanvas::resizeEvent(QResizeEvent*) { updateScrollBars(); }
 
-void BigGridCanvas::wheelEvent(QWheelEvent* e) { scrollByWheel(this, e); }
-
-void BigGridCanvas::mouseMoveEvent(QMouseEvent* e)
+void BigGridCanvas::hover(int row, int slot)
 {
-    const QPoint point = e->position().toPoint();
-    if ((e->buttons() & Qt::LeftButton) && pressRow_ >= 0 && !dragging() &&
-        (point - pressPoint_).manhattanLength() >= QApplication::startDragDistance() && onDragStart &&
-        !onDragStart(pressRow_, pressSlot_))
-        pressRow_ = -1;
-    if (dragging()) {
-        drag_.mouse = point;
-        auto [row, slot] = cellAt(point);
-        if (point.x() < size_.nameWidth)
-            slot = 0;
-        if (onDragMove)
-            onDragMove(row, slot, e->globalPosition().toPoint());
-        viewport()->update();
-        return;
-    }
-    auto [row, slot] = cellAt(point);
-    if (row < 0 || slot == 0)
-        row = -1, slot = 0;
     if (row == hoverRow_ && slot == hoverSlot_)
         return;
     hoverRow_ = row;
@@ -278,75 +343,20 @@ void BigGridCanvas::mouseMoveEvent(QMouseEvent* e)
     viewport()->update();
 }
 
-void BigGridCanvas::mousePressEvent(QMouseEvent* e)
+bool BigGridCanvas::namePressed(QPoint p, int row)
 {
-    const auto [row, slot] = cellAt(e->position().toPoint());
-    pressRow_ = -1;
-    if (e->button() != Qt::LeftButton || row < 0)
-        return;
-    if (e->position().x() < size_.nameWidth) {
-        if (onRowNameClicked)
-            onRowNameClicked(row);
-        return;
-    }
-    if (slot > 0) {
-        setFocus(Qt::MouseFocusReason);
-        pressRow_ = row;
-        pressSlot_ = slot;
-        pressPoint_ = e->position().toPoint();
-    }
+    if (p.x() >= size_.nameWidth)
+        return false;
+    if (onRowNameClicked)
+        onRowNameClicked(row);
+    return true;
 }
 
-void BigGridCanvas::mouseReleaseEvent(QMouseEvent* e)
-{
-    if (e->button() != Qt::LeftButton)
-        return;
-    const QPoint at = e->position().toPoint();
-    auto [row, slot] = cellAt(at);
-    if (at.x() < size_.nameWidth)
-        slot = 0;
-    if (dragging()) {
-        drag_ = {};
-        pressRow_ = -1;
-        viewport()->update();
-        if (onDrop)
-            onDrop(row, slot, e->globalPosition().toPoint());
-        return;
-    }
-    if (pressRow_ >= 0 && row == pressRow_ && slot == pressSlot_ && onCellClick)
-        onCellClick(row, slot, e->globalPosition().toPoint());
-    pressRow_ = -1;
-}
-
-void BigGridCanvas::keyPressEvent(QKeyEvent* e)
-{
-    if (e->key() == Qt::Key_Escape && dragging()) {
-        cancelDrag();
-        return;
-    }
-    QAbstractScrollArea::keyPressEvent(e);
-}
-
-void BigGridCanvas::leaveEvent(QEvent*)
-{
-    hoverRow_ = -1;
-    hoverSlot_ = 0;
-    viewport()->update();
-}
-
-void BigGridCanvas::contextMenuEvent(QContextMenuEvent* e)
-{
-    const auto [row, slot] = cellAt(viewport()->mapFromGlobal(e->globalPos()));
-    if (row >= 0 && slot > 0 && onContextMenu)
-        onContextMenu(row, slot, e->globalPos());
-}
+void BigGridCanvas::leaveEvent(QEvent*) { hover(-1, 0); }
 
 // ---- ClassTablesCanvas -----------------------------------------------------------------------
 
-ClassTablesCanvas::ClassTablesCanvas(QWidget* parent) : QAbstractScrollArea(parent)
-{
-    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-}
+ClassTablesCanvas::ClassTablesCanvas(QWidget* parent) : WholeCanvas(parent) {}
 
 void ClassTablesCanvas::setSource(GridSource source, std::vector<std::vector<int>> grades, WholeCellSize size)
 {
@@ -375,12 +385,38 @@ std::pair<int, int> ClassTablesCanvas::cellAt(QPoint p) const
         return {-1, 0};
     const int x = p.x() + horizontalScrollBar()->value(), y = p.y() + verticalScrollBar()->value();
     const int grade = y / stepY(), index = x / stepX();
-    if (grade >= static_cast<int>(grades_.size()) || index >= static_cast<int>(grades_[at(grade)].size()))
+    if (x < 0 || y < 0 || grade >= static_cast<int>(grades_.size()) || index >= static_cast<int>(grades_[at(grade)].size()))
         return {-1, 0};
     const int col = (x % stepX()) / (size_.width + 1), row = (y % stepY()) / size_.height - 2;
     if (col < 1 || col > src_.days || row < 0 || row >= src_.periods)
         return {-1, 0};
     return {grades_[at(grade)][at(index)], (col - 1) * src_.periods + row + 1};
+}
+
+QPoint ClassTablesCanvas::tableOrigin(int row) const
+{
+    for (size_t gi = 0; gi < grades_.size(); ++gi)
+        for (size_t ci = 0; ci < grades_[gi].size(); ++ci)
+            if (grades_[gi][ci] == row)
+                return {static_cast<int>(ci) * stepX(), static_cast<int>(gi) * stepY()};
+    return {-1, -1};
+}
+
+QRect ClassTablesCanvas::cellRect(int row, int slot) const
+{
+    const QPoint o = tableOrigin(row);
+    if (o.x() < 0 || src_.periods == 0)
+        return {};
+    const int day = (slot - 1) / src_.periods + 1, period = (slot - 1) % src_.periods + 1;
+    const QPoint scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    return {o + QPoint(day * (size_.width + 1), (period + 1) * size_.height) - scroll, QSize(size_.width + 1, size_.height)};
+}
+
+QRect ClassTablesCanvas::titleRect(int row) const
+{
+    const QPoint o = tableOrigin(row);
+    const QPoint scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    return {o - scroll, QSize((size_.width + 1) * (src_.days + 1), size_.height)};
 }
 
 void ClassTablesCanvas::paintEvent(QPaintEvent*)
@@ -400,38 +436,28 @@ void ClassTablesCanvas::paintEvent(QPaintEvent*)
         for (int ci = first; ci <= last; ++ci) {
             const int row = rows[at(ci)];
             const int x0 = ci * stepX() - sx, y0 = gi * stepY() - sy;
-            const QRect title(x0, y0, (W + 1) * (src_.days + 1), H);
             p.setPen(Qt::black);
             QFont bold = p.font();
             bold.setBold(true);
             p.setFont(bold);
-            p.drawText(title, Qt::AlignCenter, src_.rowName(row));
+            p.drawText(titleRect(row), Qt::AlignCenter, src_.rowName(row));
             p.setFont(cellFont(font()));
             paintHeaderCell(p, QRect(x0, y0 + H, W + 1, H), QString(), false);
             for (int d = 1; d <= src_.days; ++d)
                 paintHeaderCell(p, QRect(x0 + d * (W + 1), y0 + H, W + 1, H), src_.dayNames[at(d)], false);
             for (int k = 1; k <= src_.periods; ++k) {
-                const int y = y0 + (k + 1) * H;
-                paintHeaderCell(p, QRect(x0, y, W + 1, H), src_.periodNames[at(k)], false);
+                paintHeaderCell(p, QRect(x0, y0 + (k + 1) * H, W + 1, H), src_.periodNames[at(k)], false);
                 for (int d = 1; d <= src_.days; ++d) {
                     const int s = (d - 1) * src_.periods + k;
-                    paintBodyCell(p, QRect(x0 + d * (W + 1), y, W + 1, H), src_.text(row, s), src_.colours(row, s), false);
+                    paintCell(p, cellRect(row, s), row, s, false);
                 }
             }
         }
     }
+    paintDragged(p, QSize(W + 1, H));
 }
 
 void ClassTablesCanvas::resizeEvent(QResizeEvent*) { updateScrollBars(); }
-
-void ClassTablesCanvas::wheelEvent(QWheelEvent* e) { scrollByWheel(this, e); }
-
-void ClassTablesCanvas::contextMenuEvent(QContextMenuEvent* e)
-{
-    const auto [row, slot] = cellAt(viewport()->mapFromGlobal(e->globalPos()));
-    if (row >= 0 && slot > 0 && onContextMenu)
-        onContextMenu(row, slot, e->globalPos());
-}
 
 // ---- Sources ---------------------------------------------------------------------------------
 
@@ -570,12 +596,13 @@ WholeTimetablePage::WholeTimetablePage(TimetableSession& s) : s_(s)
         s_.host.setDataChanged(true);
         grid_->viewport()->update();
     };
-    tables_->onContextMenu = [this](int row, int slot, QPoint global) { cellMenu(row, slot, global); };
-
-    grid_->onDragStart = [this](int row, int slot) { return startDrag(row, slot); };
-    grid_->onDragMove = [this](int row, int slot, QPoint global) { moveDrag(row, slot, global); };
-    grid_->onDrop = [this](int row, int slot, QPoint global) { drop(row, slot, global); };
-    grid_->onCellClick = [this](int row, int slot, QPoint global) { placeList(row, slot, global); };
+    for (WholeCanvas* c : std::initializer_list<WholeCanvas*>{grid_, tables_}) {
+        c->onContextMenu = [this](int row, int slot, QPoint global) { cellMenu(row, slot, global); };
+        c->onDragStart = [this](int row, int slot) { return startDrag(row, slot); };
+        c->onDragMove = [this](int row, int slot, QPoint global) { moveDrag(row, slot, global); };
+        c->onDrop = [this](int row, int slot, QPoint global) { drop(row, slot, global); };
+        c->onCellClick = [this](int row, int slot, QPoint global) { placeList(row, slot, global); };
+    }
     // Dropped on, the lessons of the dragged cell go to the class's holding area.
     holdIcon_ = named(new QLabel(QStringLiteral("课程暂放区"), grid_->viewport()), "imgTmpAll");
     holdIcon_->setAlignment(Qt::AlignCenter);
@@ -602,18 +629,26 @@ bool WholeTimetablePage::startDrag(int row, int slot)
         placeList_->close();
     dragClass_ = cls;
     targets_ = ShowMvKe_ALL(m, g, cls, slot);
-    BigGridCanvas::DragPaint paint;
+    WholeCanvas::DragPaint paint;
     paint.row = row;
     paint.source = slot;
     paint.colours.assign(at(m.slotCount() + 1), 0);
     for (int t = 1; t <= m.slotCount(); ++t)
         paint.colours[at(t)] = wholeTargetColour(targets_, t);
     paint.text = q(wholeCellText(m, g, cls, slot, options()));
-    paint.mouse = grid_->cellRect(row, slot).center();
-    grid_->setDragPaint(std::move(paint));
-    const QRect source = grid_->cellRect(row, slot);
+    WholeCanvas* c = canvas();
+    paint.mouse = c->cellRect(row, slot).center();
+    c->setDragPaint(std::move(paint));
+    // Under the dragged cell, or under the class title of its small table.
+    const QRect under = c == tables_ ? tables_->titleRect(row) : c->cellRect(row, slot);
+    for (QLabel* l : {holdIcon_, hint_})
+        if (l->parent() != c->viewport())
+            l->setParent(c->viewport());
     holdIcon_->adjustSize();
-    holdIcon_->move(std::max(0, source.center().x() - holdIcon_->width() / 2), source.bottom() + 4);
+    if (c == tables_)  // beside the class name, which stays readable
+        holdIcon_->move(std::max(0, under.right() - holdIcon_->width() - 2), under.top() + 1);
+    else
+        holdIcon_->move(std::max(0, under.center().x() - holdIcon_->width() / 2), under.bottom() + 4);
     holdIcon_->show();
     holdIcon_->raise();
     return true;
@@ -621,14 +656,15 @@ bool WholeTimetablePage::startDrag(int row, int slot)
 
 void WholeTimetablePage::moveDrag(int row, int slot, QPoint global)
 {
-    BigGridCanvas::DragPaint paint = grid_->dragPaint();
+    WholeCanvas* c = canvas();
+    WholeCanvas::DragPaint paint = c->dragPaint();
     const bool overIcon = holdIcon_->rect().contains(holdIcon_->mapFromGlobal(global));
     const bool ownRow = row == paint.row && slot > 0;
     paint.target = ownRow ? slot : 0;
     paint.accepted = overIcon ? !sourceGroupLocked(s_.m(), std::max(shownGrids(s_.m()).Renke_B(dragClass_, paint.source), 0))
                               : ownRow && targets_.accepts(slot);
     const std::string message = ownRow ? targets_.message[at(slot)] : std::string();
-    grid_->setDragPaint(std::move(paint));
+    c->setDragPaint(std::move(paint));
     if (message.empty()) {
         hint_->hide();
         return;
@@ -636,9 +672,9 @@ void WholeTimetablePage::moveDrag(int row, int slot, QPoint global)
     hint_->setText(q(message));
     hint_->adjustSize();
     // Under the dragged cell, kept inside the grid.
-    const QPoint mouse = grid_->viewport()->mapFromGlobal(global);
-    const int x = std::clamp(mouse.x() - hint_->width() / 2, 0, std::max(0, grid_->viewport()->width() - hint_->width()));
-    hint_->move(x, mouse.y() + grid_->cellRect(0, 1).height() / 2 + 2);
+    const QPoint mouse = c->viewport()->mapFromGlobal(global);
+    const int x = std::clamp(mouse.x() - hint_->width() / 2, 0, std::max(0, c->viewport()->width() - hint_->width()));
+    hint_->move(x, mouse.y() + c->cellRect(row, slot).height() / 2 + 2);
     hint_->show();
     hint_->raise();
 }
@@ -674,8 +710,9 @@ void WholeTimetablePage::endDrag()
 {
     holdIcon_->hide();
     hint_->hide();
-    if (grid_->dragging())
-        grid_->setDragPaint({});
+    for (WholeCanvas* c : std::initializer_list<WholeCanvas*>{grid_, tables_})
+        if (c->dragging())
+            c->setDragPaint({});
     dragClass_ = 0;
 }
 
@@ -704,13 +741,13 @@ void WholeTimetablePage::placeList(int row, int slot, QPoint)
     const std::vector<PlaceChoice> choices = placeChoices(m, g, cls, slot);
     if (choices.empty())
         return;
-    auto* list = new QWidget(grid_->viewport());
+    auto* list = new QWidget(canvas()->viewport());
     list->setObjectName(QStringLiteral("pnlPlaceList"));
     list->setAttribute(Qt::WA_DeleteOnClose);
     auto* box = new QVBoxLayout(list);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(1);
-    const QRect cell = grid_->cellRect(row, slot);
+    const QRect cell = canvas()->cellRect(row, slot);
     for (const PlaceChoice& c : choices) {
         auto* entry = new QPushButton(q(tileText(m, TimetableKind::Class, c.tile, {})), list);
         entry->setFlat(true);
@@ -746,6 +783,13 @@ void WholeTimetablePage::placeList(int row, int slot, QPoint)
     });
     list->show();
     list->raise();
+}
+
+WholeCanvas* WholeTimetablePage::canvas() const
+{
+    if (stack_->currentWidget() == tables_)
+        return tables_;
+    return grid_;
 }
 
 WholeOptions WholeTimetablePage::options() const

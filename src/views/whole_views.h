@@ -15,6 +15,7 @@
 
 class QCheckBox;
 class QLabel;
+class QPainter;
 class QPushButton;
 class QRadioButton;
 class QStackedWidget;
@@ -35,26 +36,25 @@ struct GridSource {
     std::function<CellColours(int row, int slot)> colours;
 };
 
-class BigGridCanvas : public QAbstractScrollArea {
+// What both whole-school canvases share: cells by (row, slot), the cell menu, and the row drag
+// with its painting state. The page says whether a drag may start from a cell, follows it and
+// takes the drop; a press released on its own cell is a click.
+class WholeCanvas : public QAbstractScrollArea {
 public:
-    explicit BigGridCanvas(QWidget* parent = nullptr);
-    void setSource(GridSource source, WholeCellSize size);
-    const GridSource& source() const { return src_; }
+    explicit WholeCanvas(QWidget* parent = nullptr);
     // Row (0-based) and slot (1-based) under a viewport point; -1 / 0 when none.
-    std::pair<int, int> cellAt(QPoint viewportPoint) const;
-    QSize contentSize() const;
+    virtual std::pair<int, int> cellAt(QPoint viewportPoint) const = 0;
+    virtual QRect cellRect(int row, int slot) const = 0;  // in viewport coordinates
+    const GridSource& source() const { return src_; }
 
     std::function<void(int row, int slot, QPoint global)> onContextMenu;
-    std::function<void(int row)> onRowNameClicked;
-    // Row drags: the page says whether a drag may start from a cell, follows it and takes the
-    // drop; a press released on its own cell is a click.
     std::function<bool(int row, int slot)> onDragStart;
     std::function<void(int row, int slot, QPoint global)> onDragMove;
     std::function<void(int row, int slot, QPoint global)> onDrop;
     std::function<void(int row, int slot, QPoint global)> onCellClick;
 
-    // What a drag paints over the grid: the dragged row's target colours (0 keeps a cell's own),
-    // the hovered target and the dragged cell following the mouse.
+    // What a drag paints: the dragged row's target colours (0 keeps a cell's own), the hovered
+    // target and the dragged cell following the mouse.
     struct DragPaint {
         int row = -1, source = 0, target = 0;
         bool accepted = false;
@@ -66,56 +66,78 @@ public:
     const DragPaint& dragPaint() const { return drag_; }
     bool dragging() const { return drag_.row >= 0; }
     void cancelDrag();
-    QRect cellRect(int row, int slot) const;  // in viewport coordinates
+
+protected:
+    // A press on a row's name rather than a cell; true when it was one.
+    virtual bool namePressed(QPoint, int) { return false; }
+    // The cell under a point while dragging: only body cells count.
+    std::pair<int, int> bodyCellAt(QPoint p) const;
+    void paintCell(QPainter& p, const QRect& r, int row, int slot, bool hovered) const;
+    void paintDragged(QPainter& p, QSize cell) const;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void contextMenuEvent(QContextMenuEvent*) override;
+    void wheelEvent(QWheelEvent*) override;
+    void scrollContentsBy(int, int) override { viewport()->update(); }
+    virtual void hover(int, int) {}
+
+    GridSource src_;
+    WholeCellSize size_;
+
+private:
+    int pressRow_ = -1, pressSlot_ = 0;
+    QPoint pressPoint_;
+    DragPaint drag_;
+};
+
+class BigGridCanvas : public WholeCanvas {
+public:
+    explicit BigGridCanvas(QWidget* parent = nullptr);
+    void setSource(GridSource source, WholeCellSize size);
+    std::pair<int, int> cellAt(QPoint viewportPoint) const override;
+    QRect cellRect(int row, int slot) const override;
+    QSize contentSize() const;
+
+    std::function<void(int row)> onRowNameClicked;
 
     static constexpr int kBandHeight = 22, kPeriodHeight = 22;
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
-    void wheelEvent(QWheelEvent*) override;
-    void mouseMoveEvent(QMouseEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
-    void keyPressEvent(QKeyEvent*) override;
     void leaveEvent(QEvent*) override;
-    void contextMenuEvent(QContextMenuEvent*) override;
-    void scrollContentsBy(int, int) override { viewport()->update(); }
+    bool namePressed(QPoint p, int row) override;
+    void hover(int row, int slot) override;
 
 private:
     void updateScrollBars();
     int headerHeight() const { return kBandHeight + kPeriodHeight; }
-    GridSource src_;
-    WholeCellSize size_;
     int hoverRow_ = -1, hoverSlot_ = 0;
-    int pressRow_ = -1, pressSlot_ = 0;
-    QPoint pressPoint_;
-    DragPaint drag_;
 };
 
 // "逐班小表": one small table per class, the classes of a grade side by side.
-class ClassTablesCanvas : public QAbstractScrollArea {
+class ClassTablesCanvas : public WholeCanvas {
 public:
     explicit ClassTablesCanvas(QWidget* parent = nullptr);
     // `grades` holds, per grade, its row indexes into `source`.
     void setSource(GridSource source, std::vector<std::vector<int>> grades, WholeCellSize size);
-    std::pair<int, int> cellAt(QPoint viewportPoint) const;
-    std::function<void(int row, int slot, QPoint global)> onContextMenu;
+    std::pair<int, int> cellAt(QPoint viewportPoint) const override;
+    QRect cellRect(int row, int slot) const override;
+    // The class title of a row's table, where the holding icon goes.
+    QRect titleRect(int row) const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
-    void wheelEvent(QWheelEvent*) override;
-    void contextMenuEvent(QContextMenuEvent*) override;
-    void scrollContentsBy(int, int) override { viewport()->update(); }
 
 private:
     int stepX() const { return (size_.width + 1) * (src_.days + 1) + 10; }
     int stepY() const { return size_.height * (src_.periods + 2) + 16; }
+    QPoint tableOrigin(int row) const;  // content coordinates; (-1, -1) when not laid out
     void updateScrollBars();
-    GridSource src_;
     std::vector<std::vector<int>> grades_;
-    WholeCellSize size_;
 };
 
 // The page "总课程表".
@@ -132,6 +154,7 @@ public:
 
 private:
     void build();
+    WholeCanvas* canvas() const;  // the style shown
     void cellMenu(int row, int slot, QPoint global);
     bool startDrag(int row, int slot);
     void moveDrag(int row, int slot, QPoint global);

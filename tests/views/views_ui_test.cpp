@@ -432,6 +432,23 @@ private slots:
         QTest::keyClick(grid, Qt::Key_Escape);
         QVERIFY(!grid->dragging());
         QVERIFY(!icon->isVisible());
+
+        // The same drag in "逐班小表": the icon goes under the class title.
+        child<QAbstractButton>(Page::WholeTimetable, "rbKbAllType2")->click();
+        views::ClassTablesCanvas* tables = whole->tables();
+        QWidget* tvp = tables->viewport();
+        QTest::mousePress(tvp, Qt::LeftButton, {}, tables->cellRect(0, from).center());
+        QTest::mouseMove(tvp, tables->cellRect(0, from).center() + QPoint(12, 0));
+        QVERIFY(tables->dragging());
+        QVERIFY(icon->isVisible() && icon->parent() == tvp);
+        QVERIFY(tables->titleRect(0).intersects(icon->geometry()));
+        QTest::mouseMove(tvp, tables->cellRect(0, to).center());
+        if (qEnvironmentVariableIsSet("QV_WHOLE_DRAG_SHOT"))
+            p->grab().save(qEnvironmentVariable("QV_WHOLE_DRAG_SHOT").replace(QStringLiteral(".png"), QStringLiteral("_tables.png")));
+        QTest::mouseRelease(tvp, Qt::LeftButton, {}, tables->cellRect(0, to).center());
+        QCOMPARE(tables->source().text(0, to), lesson);
+        undo->click();
+        QCOMPARE(tables->source().text(0, from), lesson);
     }
 
     void theDistributionToolCountsEveryTeacherAndSubject()
