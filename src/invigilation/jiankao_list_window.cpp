@@ -69,14 +69,16 @@ TFrmJianKao_List::TFrmJianKao_List(app::PageHost& host) : QDialog(host.dialogPar
     d->host = &host;
     setObjectName(QStringLiteral("FrmJianKao_List"));
     setWindowTitle(QStringLiteral("监考表"));
-    resize(640, 420);
+    resize(700, 420);
     auto* layout = new QHBoxLayout(this);
     d->lvList = new QTreeWidget(this);
     d->lvList->setObjectName(QStringLiteral("lvList"));
     d->lvList->setRootIsDecorated(false);
     d->lvList->setHeaderLabels({QStringLiteral("序号"), QStringLiteral("监考表名称"), QStringLiteral("创建时间"),
                                 QStringLiteral("修改时间")});
-    d->lvList->setColumnWidth(1, 260);
+    d->lvList->setColumnWidth(0, 50);
+    d->lvList->setColumnWidth(1, 250);
+    d->lvList->setColumnWidth(2, 100);
     d->lvList->setContextMenuPolicy(Qt::ActionsContextMenu);
     layout->addWidget(d->lvList, 1);
     auto* buttons = new QVBoxLayout;

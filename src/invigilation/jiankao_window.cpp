@@ -387,7 +387,9 @@ TFrmJianKao_Add::TFrmJianKao_Add(app::PageHost& host) : QDialog(host.dialogParen
     d->lvJi->setObjectName(QStringLiteral("lvJi"));
     d->lvJi->setRootIsDecorated(false);
     d->lvJi->setHeaderLabels({QStringLiteral("　年级"), QStringLiteral("考试科目"), QStringLiteral("试室安排")});
-    d->lvJi->setMaximumHeight(170);
+    d->lvJi->setMaximumHeight(150);
+    d->lvJi->setColumnWidth(0, 90);
+    d->lvJi->setColumnWidth(1, 300);
     d->lvJi->setCursor(Qt::PointingHandCursor);
     leftLayout->addWidget(d->lvJi);
     d->lblCheck = new QLabel(left);
@@ -426,7 +428,11 @@ TFrmJianKao_Add::TFrmJianKao_Add(app::PageHost& host) : QDialog(host.dialogParen
                                QStringLiteral("  任课情况")});
     d->lvTea->setSortingEnabled(true);
     d->lvTea->sortByColumn(0, Qt::AscendingOrder);
+    d->lvTea->setColumnWidth(0, 48);
+    d->lvTea->setColumnWidth(1, 80);
+    d->lvTea->setColumnWidth(2, 64);
     rightLayout->addWidget(d->lvTea, 1);
+    right->setMinimumWidth(400);
     auto* find = new QHBoxLayout;
     d->edtFind = new QLineEdit(right);
     d->edtFind->setObjectName(QStringLiteral("edtFind"));

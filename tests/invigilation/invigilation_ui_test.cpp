@@ -3,6 +3,7 @@
 #include "invigilation/jiankao_list_window.h"
 #include "invigilation/jiankao_window.h"
 #include "sheets/workbook_reader.h"
+#include "sheets/xlsx_writer.h"
 #include "shell/app_state.h"
 #include "store/datafile.h"
 #include "store/users.h"
@@ -13,6 +14,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFile>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -182,6 +184,11 @@ private slots:
                 QCOMPARE(QString::fromStdString(perTeacher.sheet(0).value(2, 1)), QStringLiteral("教师"));
                 QVERIFY(!perTeacher.sheet(0).value(3, 4).empty());
             }();
+            if (const QString shots = qEnvironmentVariable("QUORVEX_SHOTS"); !shots.isEmpty())
+                for (const QString& name : {QStringLiteral("监考总表.xlsx"), QStringLiteral("教师分配表.xlsx")}) {
+                    QFile::remove(shots + QLatin1Char('/') + name);
+                    QFile::copy(s.sheetsDir + QLatin1Char('/') + name, shots + QLatin1Char('/') + name);
+                }
 
             // Cell commands: clear, no invigilation (shown "x" until the grid is rebuilt), restore.
             invigilation::ExamGrid* grid = gridOf(window);
@@ -361,6 +368,29 @@ private slots:
             click(d, "btnOK");
             [&] { QCOMPARE(s.hooks.messages.last(), QStringLiteral("请设置监考教师数（一般每个试室1位监考教师）")); }();
             tb->item(1, 1)->setText(QStringLiteral("2"));
+            // Two more rooms from a sheet: a count that is no number becomes 1.
+            sheets::Workbook book;
+            sheets::Sheet& sheet = book.addSheet();
+            sheet.setText(1, 1, "试室名称");
+            sheet.setText(2, 1, "三号室");
+            sheet.setText(2, 2, "2");
+            sheet.setText(3, 1, "四号室");
+            sheet.setText(3, 2, "两");
+            const QString file = s.home.filePath(QStringLiteral("rooms.xlsx"));
+            sheets::writeXlsx(book, file.toStdString());
+            s.answer[QStringLiteral("FrmExcelToJkRoom")] = [](QDialog* importDialog) {
+                click(importDialog, "btnOpenExcel");
+                return importDialog->result();
+            };
+            s.hooks.openFiles = {file};
+            click(d, "btnImport");
+            [&] {
+                QCOMPARE(s.hooks.messages.last(), QStringLiteral("成功从Excel导入试室"));
+                QCOMPARE(tb->rowCount(), 4);
+                QCOMPARE(tb->item(3, 0)->text(), QStringLiteral("四号室"));
+                QCOMPARE(tb->item(3, 1)->text(), QStringLiteral("1"));
+                QCOMPARE(tb->item(3, 0)->checkState(), Qt::Checked);
+            }();
             s.shot(d, "jiankao_rooms");
             click(d, "btnOK");
             return d->result();
@@ -396,12 +426,12 @@ private slots:
             click(window, "btnMust");
             [&] {
                 QCOMPARE(plan.examGrades().size(), size_t(1));
-                QCOMPARE(plan.roomCount(), 2);
+                QCOMPARE(plan.roomCount(), 4);
                 QCOMPARE(plan.rooms[0].teaNum, 3);
                 QCOMPARE(plan.rules[invigilation::kAvoidMode], 1);
                 QCOMPARE(plan.flag(1), int(invigilation::kFlagMust));
                 QVERIFY(gridOf(window)->cellRect({1, 1, 2}).isValid());
-                QCOMPARE(grades->topLevelItem(0)->text(2), QStringLiteral("一号室,二号室"));
+                QCOMPARE(grades->topLevelItem(0)->text(2), QStringLiteral("一号室,二号室,三号室,四号室"));
             }();
             click(window, "btnAuto");
             click(window, "btnSave");
@@ -416,7 +446,28 @@ private slots:
         QCOMPARE(int(s.db().queryInt("select TeaNum from JianKao_Room where JianKaoID = 2 and RoomID = 1")), 3);
         QCOMPARE(int(s.db().queryInt("select RulerVar from JianKao_Ruler where JianKaoID = 2 and RulerID = 0")), 1);
         QCOMPARE(int(s.db().queryInt("select ispai from JianKao_RulerTeaIsPai where JianKaoID = 2 and teaid = 1")), 2);
-        QCOMPARE(int(s.db().queryInt("select count(*) from JianKao_Tea where JianKaoID = 2 and TeaID > 0")), 5);
+        // Three, two, two and one invigilators.
+        QCOMPARE(int(s.db().queryInt("select count(*) from JianKao_Tea where JianKaoID = 2 and TeaID > 0")), 8);
+    }
+
+    void theToolNeedsTeachingAssignments()
+    {
+        QTemporaryDir home;
+        qputenv("QUORVEX_HOME", home.path().toUtf8());
+        store::createDataFile(home.filePath(QStringLiteral("db.dat")).toStdString());
+        test::ScriptedHooks hooks;
+        int shown = 0;
+        hooks.onExec = [&](QDialog*) { return ++shown, int(QDialog::Rejected); };
+        app::TForm1 w(&hooks);
+        invigilation::installInvigilationTools(w);
+        QVERIFY(w.startUp());
+        w.state().login.theUserType = store::kOperator;
+        w.LoadMain();
+        w.runTool(shell::Tool::Invigilation);
+        QCOMPARE(shown, 0);
+        QCOMPARE(hooks.messages.last(), QStringLiteral("至少要完成班级、科目、教师任课的录入才能制作监考表。"));
+        w.state().QuitWithoutAsking = true;
+        w.close();
     }
 };
 
