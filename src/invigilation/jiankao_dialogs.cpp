@@ -115,6 +115,16 @@ QHBoxLayout* okCancelRow(QDialog* dialog, const std::function<void()>& ok)
     return row;
 }
 
+// A dialog's name, caption and size; its top-to-bottom layout.
+QVBoxLayout* frame(QDialog* dialog, const char* name, const QString& caption, int width, int height)
+{
+    dialog->setObjectName(QLatin1String(name));
+    dialog->setWindowTitle(caption);
+    if (width > 0)
+        dialog->resize(width, height);
+    return new QVBoxLayout(dialog);
+}
+
 QComboBox* gradeBox(QWidget* parent, const School& school, int grade)
 {
     auto* box = new QComboBox(parent);
@@ -144,10 +154,7 @@ public:
     ExamDialog(app::PageHost& host, QWidget* parent, const Plan& plan, const School& school, int startGrade)
         : QDialog(parent), host_(host), school_(school), work_(plan)
     {
-        setObjectName(QStringLiteral("FrmJianKao_AddKe"));
-        setWindowTitle(QStringLiteral("设置考试科目"));
-        resize(560, 520);
-        auto* layout = new QVBoxLayout(this);
+        auto* layout = frame(this, "FrmJianKao_AddKe", QStringLiteral("设置考试科目"), 560, 520);
         cbbJi_ = gradeBox(this, school, startGrade);
         layout->addWidget(cbbJi_);
         lvKe_ = new QTreeWidget(this);
@@ -378,10 +385,7 @@ public:
     RoomDialog(app::PageHost& host, QWidget* parent, const Plan& plan, const School& school, int startGrade)
         : QDialog(parent), host_(host), work_(plan)
     {
-        setObjectName(QStringLiteral("FrmJianKao_AddRoom"));
-        setWindowTitle(QStringLiteral("选择试室"));
-        resize(420, 520);
-        auto* layout = new QVBoxLayout(this);
+        auto* layout = frame(this, "FrmJianKao_AddRoom", QStringLiteral("选择试室"), 420, 520);
         cbbJi_ = gradeBox(this, school, startGrade);
         layout->addWidget(cbbJi_);
         tbRoom_ = new QTableWidget(0, 2, this);
@@ -532,10 +536,7 @@ public:
                QVariantList numeric, int nameColumn, bool allNone)
         : QDialog(parent)
     {
-        setObjectName(QLatin1String(name));
-        setWindowTitle(caption);
-        resize(640, 560);
-        auto* layout = new QVBoxLayout(this);
+        auto* layout = frame(this, name, caption, 640, 560);
         lblInfo = new InfoLabel(info, this);
         lblInfo->setObjectName(QStringLiteral("lblInfo"));
         lblInfo->setWordWrap(true);
@@ -603,9 +604,7 @@ class RulesDialog : public QDialog {
 public:
     RulesDialog(app::PageHost& host, QWidget* parent, Plan& plan, const School& school) : QDialog(parent)
     {
-        setObjectName(QStringLiteral("FrmJianKao_Set"));
-        setWindowTitle(QStringLiteral("监考表规则"));
-        auto* layout = new QVBoxLayout(this);
+        auto* layout = frame(this, "FrmJianKao_Set", QStringLiteral("监考表规则"), 0, 0);
         group_ = new QButtonGroup(this);
         for (int i = 0; i < 6; ++i) {
             auto* rb = new QRadioButton(q(kAvoidTexts[i]), this);
