@@ -194,6 +194,7 @@ private slots:
             invigilation::ExamGrid* grid = gridOf(window);
             const int dutiesBefore = plan.duties[static_cast<size_t>(holder)];
             clickCell(window, p);
+            s.shot(window, "jiankao_cell");
             [&] {
                 QVERIFY(!grid->btnClear->isHidden());
                 QVERIFY(grid->btnRestore->isHidden());
