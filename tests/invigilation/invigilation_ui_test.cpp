@@ -434,7 +434,28 @@ private slots:
                 QVERIFY(gridOf(window)->cellRect({1, 1, 2}).isValid());
                 QCOMPARE(grades->topLevelItem(0)->text(2), QStringLiteral("一号室,二号室,三号室,四号室"));
             }();
+            // The second grade sits the same exam at the same time in room 1: a room conflict.
+            s.answer[QStringLiteral("FrmJianKao_AddKe")] = [](QDialog* d) {
+                child<QTreeWidget>(d, "lvKe")->topLevelItem(0)->setCheckState(0, Qt::Checked);
+                click(d, "btnOK");
+                return d->result();
+            };
+            s.answer[QStringLiteral("FrmJianKao_AddRoom")] = [](QDialog* d) {
+                child<QTableWidget>(d, "lvRoom")->item(0, 0)->setCheckState(Qt::Checked);
+                click(d, "btnOK");
+                return d->result();
+            };
+            emit grades->itemClicked(grades->topLevelItem(1), 1);
+            emit grades->itemClicked(grades->topLevelItem(1), 2);
+            [&] {
+                auto* check = child<QLabel>(window, "lblCheck");
+                QVERIFY(!check->isHidden());
+                QCOMPARE(check->text(), QStringLiteral("试室分配出现冲突：一号室因同一时间段安排多个班考试。【高一 语文（09:00～09:00）"
+                                                       "与 高二 语文（09:00～09:00）】"));
+            }();
             click(window, "btnAuto");
+            window->resize(1280, 800);
+            s.shot(window, "jiankao_conflict");
             click(window, "btnSave");
             [&] {
                 QCOMPARE(window->windowTitle(), QStringLiteral("期中考试"));
@@ -447,8 +468,8 @@ private slots:
         QCOMPARE(int(s.db().queryInt("select TeaNum from JianKao_Room where JianKaoID = 2 and RoomID = 1")), 3);
         QCOMPARE(int(s.db().queryInt("select RulerVar from JianKao_Ruler where JianKaoID = 2 and RulerID = 0")), 1);
         QCOMPARE(int(s.db().queryInt("select ispai from JianKao_RulerTeaIsPai where JianKaoID = 2 and teaid = 1")), 2);
-        // Three, two, two and one invigilators.
-        QCOMPARE(int(s.db().queryInt("select count(*) from JianKao_Tea where JianKaoID = 2 and TeaID > 0")), 8);
+        // Three, two, two and one invigilators for the first grade, three for the second.
+        QCOMPARE(int(s.db().queryInt("select count(*) from JianKao_Tea where JianKaoID = 2 and TeaID > 0")), 11);
     }
 
     void theToolNeedsTeachingAssignments()
