@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTimeEdit>
 #include <QTreeWidget>
@@ -164,24 +165,22 @@ public:
                                 QStringLiteral("闭卷时间")});
         lvKe_->setContextMenuPolicy(Qt::CustomContextMenu);
         layout->addWidget(lvKe_, 1);
-        auto* pickers = new QHBoxLayout;
-        dtpDate_ = new QDateEdit(this);
+        lvKe_->setColumnWidth(0, 140);
+        lvKe_->setColumnWidth(1, 140);
+        lvKe_->setColumnWidth(2, 100);
+        // The pickers lie over the selected row's three columns.
+        dtpDate_ = new QDateEdit(lvKe_->viewport());
         dtpDate_->setObjectName(QStringLiteral("dtpDate"));
         dtpDate_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         dtpDate_->setCalendarPopup(true);
-        dtpFrom_ = new QTimeEdit(this);
+        dtpFrom_ = new QTimeEdit(lvKe_->viewport());
         dtpFrom_->setObjectName(QStringLiteral("dtpFrom"));
-        dtpTo_ = new QTimeEdit(this);
+        dtpTo_ = new QTimeEdit(lvKe_->viewport());
         dtpTo_->setObjectName(QStringLiteral("dtpTo"));
         for (QTimeEdit* t : {dtpFrom_, dtpTo_})
             t->setDisplayFormat(QStringLiteral("HH:mm"));
-        pickers->addWidget(new QLabel(QStringLiteral("考试日期"), this));
-        pickers->addWidget(dtpDate_);
-        pickers->addWidget(new QLabel(QStringLiteral("开考时间"), this));
-        pickers->addWidget(dtpFrom_);
-        pickers->addWidget(new QLabel(QStringLiteral("闭卷时间"), this));
-        pickers->addWidget(dtpTo_);
-        layout->addLayout(pickers);
+        connect(lvKe_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placePickers(); });
+        connect(lvKe_->header(), &QHeaderView::sectionResized, this, [this] { placePickers(); });
         auto* buttons = okCancelRow(this, [this] { accept(); });
         QPushButton* all = new QPushButton(QStringLiteral("全选"), this);
         all->setObjectName(QStringLiteral("btnAll"));
@@ -214,6 +213,17 @@ public:
 
     const Plan& work() const { return work_; }
 
+    void showEvent(QShowEvent* event) override
+    {
+        QDialog::showEvent(event);
+        placePickers();
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QDialog::resizeEvent(event);
+        placePickers();
+    }
+
     void accept() override
     {
         if (const auto problem = checkExams(work_)) {
@@ -237,6 +247,7 @@ private:
             auto* item = new QTreeWidgetItem(lvKe_, {q(school_.subjectNames[static_cast<size_t>(k)])});
             item->setData(0, kIdRole, k);
             item->setCheckState(0, work_.examined(grade(), k) ? Qt::Checked : Qt::Unchecked);
+            item->setSizeHint(0, QSize(0, 26));
             showRow(item);
         }
         filling_ = false;
@@ -258,14 +269,26 @@ private:
                 lvKe_->setCurrentItem(lvKe_->topLevelItem(i));
     }
 
+    void placePickers()
+    {
+        QTreeWidgetItem* item = ticked();
+        const QRect row = item ? lvKe_->visualItemRect(item) : QRect();
+        QWidget* const pickers[] = {dtpDate_, dtpFrom_, dtpTo_};
+        for (int c = 1; c <= 3; ++c) {
+            QWidget* w = pickers[c - 1];
+            w->setVisible(item != nullptr);
+            if (item)
+                w->setGeometry(lvKe_->header()->sectionViewportPosition(c), row.top(), lvKe_->header()->sectionSize(c),
+                               row.height());
+        }
+    }
+
     // The pickers belong to a ticked row; a date never set shows 2010-01-01.
     void showPickers()
     {
-        QTreeWidgetItem* item = lvKe_->currentItem();
-        const bool on = item && item->checkState(0) == Qt::Checked;
-        for (QWidget* w : {static_cast<QWidget*>(dtpDate_), static_cast<QWidget*>(dtpFrom_), static_cast<QWidget*>(dtpTo_)})
-            w->setEnabled(on);
-        if (!on)
+        placePickers();
+        QTreeWidgetItem* item = ticked();
+        if (!item)
             return;
         const Exam& e = exam(item);
         filling_ = true;
