@@ -126,6 +126,19 @@ QVBoxLayout* frame(QDialog* dialog, const char* name, const QString& caption, in
     return new QVBoxLayout(dialog);
 }
 
+// "全选" and "全不选" at the start of a button row, ticking or unticking every row of `list`.
+void addAllNone(QDialog* dialog, QHBoxLayout* buttons, QTreeWidget* list)
+{
+    auto* all = new QPushButton(QStringLiteral("全选"), dialog);
+    all->setObjectName(QStringLiteral("btnAll"));
+    auto* none = new QPushButton(QStringLiteral("全不选"), dialog);
+    none->setObjectName(QStringLiteral("btnNone"));
+    buttons->insertWidget(0, all);
+    buttons->insertWidget(1, none);
+    QObject::connect(all, &QPushButton::clicked, dialog, [list] { checkAll(list, true); });
+    QObject::connect(none, &QPushButton::clicked, dialog, [list] { checkAll(list, false); });
+}
+
 QComboBox* gradeBox(QWidget* parent, const School& school, int grade)
 {
     auto* box = new QComboBox(parent);
@@ -182,18 +195,11 @@ public:
         connect(lvKe_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placePickers(); });
         connect(lvKe_->header(), &QHeaderView::sectionResized, this, [this] { placePickers(); });
         auto* buttons = okCancelRow(this, [this] { accept(); });
-        QPushButton* all = new QPushButton(QStringLiteral("全选"), this);
-        all->setObjectName(QStringLiteral("btnAll"));
-        QPushButton* none = new QPushButton(QStringLiteral("全不选"), this);
-        none->setObjectName(QStringLiteral("btnNone"));
-        buttons->insertWidget(0, all);
-        buttons->insertWidget(1, none);
+        addAllNone(this, buttons, lvKe_);
         layout->addLayout(buttons);
         app::noDefaultButton(this);
 
         connect(cbbJi_, &QComboBox::currentIndexChanged, this, [this] { fill(); });
-        connect(all, &QPushButton::clicked, this, [this] { checkAll(lvKe_, true); });
-        connect(none, &QPushButton::clicked, this, [this] { checkAll(lvKe_, false); });
         connect(lvKe_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
             if (filling_ || column != 0)
                 return;
@@ -568,16 +574,8 @@ public:
         layout->addWidget(list, 1);
         layout->addLayout(finderRow(this, list, nameColumn));
         auto* buttons = okCancelRow(this, [this] { accept(); });
-        if (allNone) {
-            auto* all = new QPushButton(QStringLiteral("全选"), this);
-            all->setObjectName(QStringLiteral("btnAll"));
-            auto* none = new QPushButton(QStringLiteral("全不选"), this);
-            none->setObjectName(QStringLiteral("btnNone"));
-            buttons->insertWidget(0, all);
-            buttons->insertWidget(1, none);
-            connect(all, &QPushButton::clicked, this, [this] { checkAll(list, true); });
-            connect(none, &QPushButton::clicked, this, [this] { checkAll(list, false); });
-        }
+        if (allNone)
+            addAllNone(this, buttons, list);
         layout->addLayout(buttons);
         app::noDefaultButton(this);
     }

@@ -396,7 +396,16 @@ private slots:
             click(d, "btnOK");
             return d->result();
         };
+        int subjects = 0;
+        s.answer[QStringLiteral("FrmSelKe")] = [&](QDialog* d) {
+            subjects = child<QTreeWidget>(d, "lvSel")->topLevelItemCount();
+            click(d, "btnAll");
+            click(d, "btnOK");
+            return d->result();
+        };
         s.answer[QStringLiteral("FrmJianKao_Set")] = [&](QDialog* d) {
+            click(d, "btnSelKe");
+            [&] { QVERIFY(child<QRadioButton>(d, "rb4")->isChecked()); }();
             child<QCheckBox>(d, "chk6")->setChecked(true);
             child<QCheckBox>(d, "chk8")->setChecked(true);
             child<QCheckBox>(d, "chk2")->setChecked(true);
@@ -430,6 +439,8 @@ private slots:
                 QCOMPARE(plan.roomCount(), 4);
                 QCOMPARE(plan.rooms[0].teaNum, 3);
                 QCOMPARE(plan.rules[invigilation::kAvoidMode], 1);
+                QVERIFY(subjects > 0);
+                QCOMPARE(int(plan.avoidSubjects.size()), subjects);
                 QCOMPARE(plan.flag(1), int(invigilation::kFlagMust));
                 QVERIFY(gridOf(window)->cellRect({1, 1, 2}).isValid());
                 QCOMPARE(grades->topLevelItem(0)->text(2), QStringLiteral("一号室,二号室,三号室,四号室"));
