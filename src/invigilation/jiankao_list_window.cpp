@@ -31,7 +31,8 @@ struct TFrmJianKao_List::Impl {
     app::PageHost* host = nullptr;
     QTreeWidget* lvList = nullptr;
     std::vector<QWidget*> needSelection;
-    std::unique_ptr<TFrmJianKao_Add> planWindow;
+    // Made on first use and owned, like every window, by the main window.
+    TFrmJianKao_Add* planWindow = nullptr;
 
     int selectedId() const
     {
@@ -134,7 +135,7 @@ TFrmJianKao_List::~TFrmJianKao_List() = default;
 TFrmJianKao_Add& TFrmJianKao_List::planWindow()
 {
     if (!d->planWindow)
-        d->planWindow = std::make_unique<TFrmJianKao_Add>(*d->host);
+        d->planWindow = new TFrmJianKao_Add(*d->host);
     return *d->planWindow;
 }
 

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -258,6 +259,8 @@ private slots:
         Session s;
         auto name = std::make_shared<QString>();
         s.answer[QStringLiteral("InputPlanName")] = [name](QDialog* d) {
+            auto* edit = d->findChild<QLineEdit*>();
+            [&] { QVERIFY(edit && edit->maxLength() == 50); }();
             static_cast<QInputDialog*>(d)->setTextValue(*name);
             return int(QDialog::Accepted);
         };
