@@ -470,6 +470,30 @@ private slots:
             click(window, "btnAuto");
             window->resize(1280, 800);
             s.shot(window, "jiankao_conflict");
+            // A room for two with both places taken refuses a third tick; cancelling keeps the cell.
+            const Place two{1, 1, 2};
+            const invigilation::Slots before = plan.slotsOf(two.grade, two.subject, two.room);
+            s.answer[QStringLiteral("FrmJianKao_SelCellTea")] = [&](QDialog* picker) {
+                auto* lv = child<QTreeWidget>(picker, "lvSel");
+                QTreeWidgetItem* spare = nullptr;
+                for (int i = 0; i < lv->topLevelItemCount() && !spare; ++i)
+                    if (lv->topLevelItem(i)->checkState(0) == Qt::Unchecked)
+                        spare = lv->topLevelItem(i);
+                spare->setCheckState(0, Qt::Checked);
+                [&] {
+                    QCOMPARE(s.hooks.messages.last(), QStringLiteral("该试室只需2人监考，2人已满"));
+                    QCOMPARE(spare->checkState(0), Qt::Unchecked);
+                    int ticks = 0;
+                    for (int i = 0; i < lv->topLevelItemCount(); ++i)
+                        ticks += lv->topLevelItem(i)->checkState(0) == Qt::Checked;
+                    QCOMPARE(ticks, 2);
+                }();
+                click(picker, "btnCancel");
+                return picker->result();
+            };
+            clickCell(window, two);
+            click(gridOf(window), "btnOtherTea");
+            [&] { QVERIFY(plan.slotsOf(two.grade, two.subject, two.room) == before); }();
             click(window, "btnSave");
             [&] {
                 QCOMPARE(window->windowTitle(), QStringLiteral("期中考试"));
