@@ -255,21 +255,35 @@ struct TFrmJianKao_Add::Impl {
     QLabel* lblTeaHead = nullptr;
     QLineEdit* edtFind = nullptr;
     QProgressBar* pbRun = nullptr;
+    std::pair<QTreeWidgetItem*, int> hovered{nullptr, 0};
 
     void fillGrades()
     {
+        hovered = {nullptr, 0};
         lvJi->clear();
-        QFont link = lvJi->font();
-        link.setUnderline(true);
         for (int g = 1; g <= school.maxGrade(); ++g) {
             auto* item = new QTreeWidgetItem(lvJi, {q(school.gradeNames[static_cast<size_t>(g)]),
                                                     q(gradeExamsText(plan, school, g)), q(gradeRoomsText(plan, g))});
             item->setData(0, kIdRole, g);
-            for (int c : {1, 2}) {
-                item->setFont(c, link);
-                item->setForeground(c, QColor(QStringLiteral("#1F5FBF")));
-            }
         }
+    }
+
+    // The subjects and rooms cells turn into links under the mouse; a click opens their dialog.
+    void hover(QTreeWidgetItem* item, int column)
+    {
+        if (hovered.first) {
+            hovered.first->setFont(hovered.second, lvJi->font());
+            hovered.first->setData(hovered.second, Qt::ForegroundRole, QVariant());
+        }
+        const bool link = item && (column == 1 || column == 2);
+        hovered = link ? std::pair(item, column) : std::pair<QTreeWidgetItem*, int>(nullptr, 0);
+        lvJi->viewport()->setCursor(link ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        if (!link)
+            return;
+        QFont font = lvJi->font();
+        font.setUnderline(true);
+        item->setFont(column, font);
+        item->setForeground(column, QColor(QStringLiteral("#1F5FBF")));
     }
 
     void fillTeachers()
@@ -390,7 +404,8 @@ TFrmJianKao_Add::TFrmJianKao_Add(app::PageHost& host) : QDialog(host.dialogParen
     d->lvJi->setMaximumHeight(150);
     d->lvJi->setColumnWidth(0, 90);
     d->lvJi->setColumnWidth(1, 300);
-    d->lvJi->setCursor(Qt::PointingHandCursor);
+    d->lvJi->setMouseTracking(true);
+    d->lvJi->viewport()->installEventFilter(this);
     leftLayout->addWidget(d->lvJi);
     d->lblCheck = new QLabel(left);
     d->lblCheck->setObjectName(QStringLiteral("lblCheck"));
@@ -447,6 +462,8 @@ TFrmJianKao_Add::TFrmJianKao_Add(app::PageHost& host) : QDialog(host.dialogParen
     layout->addWidget(status);
     app::noDefaultButton(this);
 
+    connect(d->lvJi, &QTreeWidget::itemEntered, this, [this](QTreeWidgetItem* item, int column) { d->hover(item, column); });
+    connect(d->lvJi, &QTreeWidget::viewportEntered, this, [this] { d->hover(nullptr, 0); });
     connect(d->lvJi, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int column) {
         const int g = item->data(0, kIdRole).toInt();
         const bool changed = column == 1   ? editExams(*d->host, this, d->plan, d->school, g)
@@ -563,6 +580,13 @@ void TFrmJianKao_Add::AutoPai(uint32_t seed)
     d->rebuildAll();
     setEnabled(true);
     QApplication::restoreOverrideCursor();
+}
+
+bool TFrmJianKao_Add::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == d->lvJi->viewport() && event->type() == QEvent::Leave)
+        d->hover(nullptr, 0);
+    return QDialog::eventFilter(watched, event);
 }
 
 void TFrmJianKao_Add::reject()

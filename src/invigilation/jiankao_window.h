@@ -85,6 +85,9 @@ public:
     // Closing asks about unsaved changes.
     void reject() override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> d;

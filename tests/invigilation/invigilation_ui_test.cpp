@@ -148,6 +148,12 @@ private slots:
                 QVERIFY(grades->topLevelItem(0)->text(1).contains(QStringLiteral("语文")));
                 QVERIFY(grades->topLevelItem(0)->text(2).startsWith(QStringLiteral("第1试室,")));
                 QCOMPARE(child<QLabel>(window, "lblTeaHead")->text(), QStringLiteral("教师监考情况(共0节次)"));
+                // The rooms cell under the mouse is a link; leaving it, it is text again.
+                emit grades->itemEntered(grades->topLevelItem(0), 2);
+                QVERIFY(grades->topLevelItem(0)->font(2).underline());
+                emit grades->itemEntered(grades->topLevelItem(0), 0);
+                QVERIFY(!grades->topLevelItem(0)->font(2).underline());
+                QVERIFY(!grades->topLevelItem(0)->font(0).underline());
             }();
 
             click(window, "btnAuto");
