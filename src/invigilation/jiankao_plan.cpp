@@ -43,7 +43,7 @@ bool Plan::examined(int grade, int subject) const
     return e && e->examined;
 }
 
-Slots& Plan::slots(int grade, int subject, int room)
+Slots& Plan::slotsAt(int grade, int subject, int room)
 {
     auto& v = tea[{grade, subject}];
     if (static_cast<int>(v.size()) < roomCount())
@@ -380,7 +380,7 @@ Plan loadPlan(store::Database& db, int id, int teacherCount)
             const int room = static_cast<int>(st.getInt(2));
             if (room < 1 || room > plan.roomCount())
                 continue;
-            Slots& s = plan.slots(static_cast<int>(st.getInt(0)), static_cast<int>(st.getInt(1)), room);
+            Slots& s = plan.slotsAt(static_cast<int>(st.getInt(0)), static_cast<int>(st.getInt(1)), room);
             if (st.getInt(4) == 1) {
                 s[0] = kNoInvigilation;
                 continue;

@@ -70,7 +70,7 @@ struct Plan {
     const Exam* exam(int grade, int subject) const;
     bool examined(int grade, int subject) const;
     // The slots of an exam and room (room 1-based), made when missing.
-    Slots& slots(int grade, int subject, int room);
+    Slots& slotsAt(int grade, int subject, int room);
     Slots slotsOf(int grade, int subject, int room) const;
     int flag(int teacher) const;
     bool avoids(int subject) const;

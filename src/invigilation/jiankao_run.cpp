@@ -325,7 +325,7 @@ Trial trialOf(const Plan& plan, int teacherCount, const Place& skip)
     return trial;
 }
 
-void runAssignment(Plan& plan, const School& school, uint32_t seed)
+void runAssignment(Plan& plan, const School& school, uint32_t seed, const std::function<void(int, int)>& progress)
 {
     engine::Random random(seed);
     const int G = school.maxGrade(), S = school.maxSubject(), R = plan.roomCount(), T = school.teacherCount();
@@ -342,6 +342,7 @@ void runAssignment(Plan& plan, const School& school, uint32_t seed)
         for (int i = 0; i < n; ++i)
             visit((from + i) % n + 1);
     };
+    int gradesDone = 0;
     cyclic(G, [&](int g) {
         cyclic(S, [&](int k) {
             if (!plan.examined(g, k))
@@ -369,6 +370,8 @@ void runAssignment(Plan& plan, const School& school, uint32_t seed)
                 }
             });
         });
+        if (progress)
+            progress(++gradesDone, G);
     });
     // Every cell but the unwatched ones takes the run's result, manual choices included.
     for (auto& [key, cells] : plan.tea) {
@@ -382,7 +385,7 @@ void runAssignment(Plan& plan, const School& school, uint32_t seed)
     for (const auto& [key, cells] : result)
         for (size_t r = 0; r < cells.size(); ++r)
             if (cells[r] != Slots{})
-                plan.slots(key.first, key.second, static_cast<int>(r) + 1) = cells[r];
+                plan.slotsAt(key.first, key.second, static_cast<int>(r) + 1) = cells[r];
     plan.duties = trial.duties;
     plan.changed = true;
 }
@@ -431,9 +434,54 @@ std::vector<Candidate> candidates(const Plan& plan, const School& school, const 
     return out;
 }
 
+TickResult tickCandidate(std::vector<int>& ticked, int teacher, int count)
+{
+    if (count <= 1) {
+        ticked.assign(1, teacher);
+        return TickResult::Replaced;
+    }
+    if (static_cast<int>(ticked.size()) >= count)
+        return TickResult::Full;
+    ticked.push_back(teacher);
+    return TickResult::Taken;
+}
+
+std::string roomFullMessage(int count)
+{
+    const std::string n = std::to_string(count);
+    return "该试室只需" + n + "人监考，" + n + "人已满";
+}
+
+std::string pickerCaption(int candidateCount)
+{
+    return "选择监考教师（共" + std::to_string(candidateCount) + "人符合）";
+}
+
+std::string pickerInfo(int count, const std::vector<std::string>& tickedNames)
+{
+    std::string text = "该试室需" + std::to_string(count) + "名监考教师，选择时在前面打上“√”。\n";
+    if (tickedNames.empty())
+        return text + "(未选择)";
+    text += "(已选择:";
+    for (const std::string& name : tickedNames)
+        text += " " + name;
+    return text + ")";
+}
+
+int pickerDuties(const Plan& plan, const Place& p, const std::vector<int>& ticked, int teacher)
+{
+    int n = teacher >= 0 && teacher < static_cast<int>(plan.duties.size()) ? plan.duties[static_cast<size_t>(teacher)] : 0;
+    const Slots s = plan.slotsOf(p.grade, p.subject, p.room);
+    if (s[0] != kNoInvigilation)
+        for (int i = 0; i < teaNumOf(plan, p.room); ++i)
+            if (s[static_cast<size_t>(i)] == teacher)
+                --n;
+    return n + static_cast<int>(std::count(ticked.begin(), ticked.end(), teacher));
+}
+
 void setCellTeachers(Plan& plan, const Place& p, const std::vector<int>& teachers, int teacherCount)
 {
-    Slots& s = plan.slots(p.grade, p.subject, p.room);
+    Slots& s = plan.slotsAt(p.grade, p.subject, p.room);
     s = Slots{};
     for (size_t i = 0; i < teachers.size() && i < s.size(); ++i)
         s[i] = teachers[i];
@@ -448,14 +496,14 @@ void clearCell(Plan& plan, const Place& p, int teacherCount)
 
 void markNoInvigilation(Plan& plan, const Place& p, int teacherCount)
 {
-    plan.slots(p.grade, p.subject, p.room) = Slots{kNoInvigilation, 0, 0};
+    plan.slotsAt(p.grade, p.subject, p.room) = Slots{kNoInvigilation, 0, 0};
     recountDuties(plan, teacherCount);
     plan.changed = true;
 }
 
 void restoreInvigilation(Plan& plan, const Place& p, int teacherCount)
 {
-    plan.slots(p.grade, p.subject, p.room)[0] = 0;
+    plan.slotsAt(p.grade, p.subject, p.room)[0] = 0;
     recountDuties(plan, teacherCount);
     plan.changed = true;
 }
@@ -499,6 +547,52 @@ std::string roomCheck(const Plan& plan, const School& school)
             }
     }
     return out;
+}
+
+std::string gradeExamsText(const Plan& plan, const School& school, int grade)
+{
+    std::string text;
+    for (const auto& [key, e] : plan.exams)
+        if (key.first == grade && e.examined)
+            text += (text.empty() ? "" : ",") + nameAt(school.subjectNames, key.second);
+    return text;
+}
+
+std::string gradeRoomsText(const Plan& plan, int grade)
+{
+    std::string text;
+    for (int r : plan.usedRooms(grade))
+        text += (text.empty() ? "" : ",") + plan.rooms[static_cast<size_t>(r - 1)].name;
+    return text;
+}
+
+std::string dutyHeadLine(const Plan& plan)
+{
+    const auto n = std::count_if(plan.duties.begin(), plan.duties.end(), [](int d) { return d > 0; });
+    return "教师监考情况(共" + std::to_string(n) + "节次)";
+}
+
+std::string examDateText(const Exam& e)
+{
+    return e.date > 0 ? isoDate(e.date) : "-　-";
+}
+
+std::string examClockText(int minutes)
+{
+    return minutes >= 0 ? clockText(minutes) : ":";
+}
+
+int findByName(const std::vector<std::string>& rowNames, const std::string& typed, int selected)
+{
+    const int n = static_cast<int>(rowNames.size());
+    if (typed.empty() || n == 0)
+        return -1;
+    for (int i = 1; i <= n; ++i) {
+        const int row = (std::max(selected, -1) + i) % n;
+        if (rowNames[static_cast<size_t>(row)].find(typed) != std::string::npos)
+            return row;
+    }
+    return -1;
 }
 
 std::string examLabel(const Plan& plan, const School& school, int grade, int subject)

@@ -6,6 +6,7 @@
 #include "invigilation/jiankao_plan.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,8 +76,10 @@ struct RunSummary {
     int places = 0, filled = 0;
     int clashes = 0;  // a teacher in two rooms at overlapping times
 };
-// Fills every room of every exam; the same seed gives the same plan.
-void runAssignment(Plan& plan, const School& school, uint32_t seed);
+// Fills every room of every exam; the same seed gives the same plan. `progress` hears the
+// number of grades done and the number of grades after each grade.
+void runAssignment(Plan& plan, const School& school, uint32_t seed,
+                   const std::function<void(int done, int total)>& progress = {});
 RunSummary summarise(const Plan& plan, int teacherCount);
 
 // Manual choice: teachers with a positive score, best first, with their scores.
@@ -85,6 +88,17 @@ struct Candidate {
 };
 std::vector<Candidate> candidates(const Plan& plan, const School& school, const Place& p);
 inline constexpr const char* kNoCandidate = "无法找到能在此处监考的教师。";
+// The picker's ticks: a room for one takes the new tick in place of the old one; a fuller room
+// refuses a tick beyond its count.
+enum class TickResult { Taken, Replaced, Full };
+TickResult tickCandidate(std::vector<int>& ticked, int teacher, int count);
+std::string roomFullMessage(int count);
+std::string pickerCaption(int candidateCount);
+// "该试室需n名监考教师…" with the ticked names.
+std::string pickerInfo(int count, const std::vector<std::string>& tickedNames);
+// A teacher's duties as the picker shows them: the plan's, with this cell's present
+// invigilators taken out and the ticked ones put in.
+int pickerDuties(const Plan& plan, const Place& p, const std::vector<int>& ticked, int teacher);
 // Fills the cell with the ticked teachers in order and recounts duties.
 void setCellTeachers(Plan& plan, const Place& p, const std::vector<int>& teachers, int teacherCount);
 // Cell commands "清空此处-", "此处不排×", "恢复此处√".
@@ -94,6 +108,22 @@ void restoreInvigilation(Plan& plan, const Place& p, int teacherCount);
 
 // Lines for rooms two exams use at overlapping times; empty when none.
 std::string roomCheck(const Plan& plan, const School& school);
+
+// The grade list's texts: examined subjects in subject order, used rooms in room order.
+std::string gradeExamsText(const Plan& plan, const School& school, int grade);
+std::string gradeRoomsText(const Plan& plan, int grade);
+// "教师监考情况(共n节次)", n the teachers with at least one duty.
+std::string dutyHeadLine(const Plan& plan);
+// The exam subjects dialog's columns: "yyyy-mm-dd" or "-　-", "hh:nn" or ":".
+std::string examDateText(const Exam& e);
+std::string examClockText(int minutes);
+inline constexpr const char* kPlanStatusLine =
+    "监考表制作简要步骤：选择考试科目→安排各级科试室→设置监考规则→点击“自动排监考”（完成）";
+inline constexpr const char* kNoCellMark = "x";  // a cell marked unwatched until the grid is rebuilt
+
+// The teacher list's find: the next row after `selected` (-1: none) whose name contains the
+// text, wrapping once; -1 when none does.
+int findByName(const std::vector<std::string>& rowNames, const std::string& typed, int selected);
 
 // The grid's texts.
 std::string examLabel(const Plan& plan, const School& school, int grade, int subject);

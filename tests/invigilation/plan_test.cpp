@@ -42,9 +42,9 @@ struct PlanFile : ::testing::Test {
         setExam(plan, 1, 2, 3, "14:00", "16:00");
         setExam(plan, 1, 1, 3, "09:00", "11:00");
         setExam(plan, 2, 1, 4, "09:00", "11:00");
-        plan.slots(1, 1, 1) = {2, 3, 0};
-        plan.slots(1, 2, 2) = {kNoInvigilation, 0, 0};
-        plan.slots(2, 1, 3) = {3, 0, 0};
+        plan.slotsAt(1, 1, 1) = {2, 3, 0};
+        plan.slotsAt(1, 2, 2) = {kNoInvigilation, 0, 0};
+        plan.slotsAt(2, 1, 3) = {3, 0, 0};
         plan.rules = {4, 0, 1, 1, 0, 1, 0, 1, 0};
         plan.avoidSubjects = {2};
         plan.teacherFlags = {{1, kFlagNever}, {2, kFlagMust}};
@@ -85,7 +85,7 @@ TEST_F(PlanFile, ResavingReplacesEveryRow)
     Plan plan = samplePlan();
     savePlan(db(), plan);
     deleteRoom(plan, 2);
-    plan.slots(1, 1, 1) = {3, 0, 0};
+    plan.slotsAt(1, 1, 1) = {3, 0, 0};
     savePlan(db(), plan);
     EXPECT_EQ(count("JianKao_List"), 1);
     EXPECT_EQ(count("JianKao_Room"), 2);
@@ -101,7 +101,7 @@ TEST_F(PlanFile, AFailedSaveLeavesTheStoredPlan)
 {
     Plan plan = samplePlan();
     savePlan(db(), plan);
-    plan.slots(1, 1, 1) = {99, 0, 0};  // no such teacher: the link refuses the row
+    plan.slotsAt(1, 1, 1) = {99, 0, 0};  // no such teacher: the link refuses the row
     EXPECT_THROW(savePlan(db(), plan), store::DbError);
     const Plan back = loadPlan(db(), 1, 3);
     EXPECT_EQ(back.slotsOf(1, 1, 1), (Slots{2, 3, 0}));
@@ -173,8 +173,8 @@ TEST(Rooms, DeletingRenumbersLaterRoomsWithTheirAssignments)
     for (int r = 1; r <= 4; ++r)
         addRoom(plan, 1, "室" + std::to_string(r));
     setExam(plan, 1, 1, 1, "09:00", "10:00");
-    plan.slots(1, 1, 3) = {7, 0, 0};
-    plan.slots(1, 1, 4) = {8, 0, 0};
+    plan.slotsAt(1, 1, 3) = {7, 0, 0};
+    plan.slotsAt(1, 1, 4) = {8, 0, 0};
     plan.setUse(1, 3, false);
     deleteRoom(plan, 2);
     ASSERT_EQ(plan.roomCount(), 3);

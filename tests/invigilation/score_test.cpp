@@ -32,7 +32,7 @@ struct ScoreFixture : ::testing::Test {
     void rebuild() { trial = trialOf(plan, school.teacherCount()); }
     void give(int t, int grade, int subject, int room)
     {
-        plan.slots(grade, subject, room)[0] = t;
+        plan.slotsAt(grade, subject, room)[0] = t;
         recountDuties(plan, school.teacherCount());
         rebuild();
     }
@@ -76,8 +76,8 @@ TEST_F(ScoreFixture, TimeClashExcludes)
 TEST_F(ScoreFixture, AClashInAnUnwatchedRoomDoesNotCount)
 {
     give(4, 1, 1, 1);
-    plan.slots(1, 1, 1)[0] = kNoInvigilation;
-    plan.slots(1, 1, 1)[1] = 4;
+    plan.slotsAt(1, 1, 1)[0] = kNoInvigilation;
+    plan.slotsAt(1, 1, 1)[1] = 4;
     recountDuties(plan, school.teacherCount());
     rebuild();
     EXPECT_GT(score(4, {1, 1, 2}), 0);
@@ -226,7 +226,7 @@ TEST(Run, KeepsUnwatchedRoomsAndLeavesPlacesNobodyCanTake)
     addRoom(plan, 1, "甲", 3);
     addRoom(plan, 1, "乙");
     setExam(plan, 1, 1, 1, "09:00", "11:00");
-    plan.slots(1, 1, 2)[0] = kNoInvigilation;
+    plan.slotsAt(1, 1, 2)[0] = kNoInvigilation;
     runAssignment(plan, school, 5);
     EXPECT_EQ(plan.slotsOf(1, 1, 2)[0], kNoInvigilation);
     const Slots s = plan.slotsOf(1, 1, 1);
@@ -299,7 +299,7 @@ TEST(RoomCheck, OneLinePerOverlappingPair)
     setExam(plan, 3, 1, 1, "14:00", "16:00");
     EXPECT_EQ(roomCheck(plan, school),
               "试室分配出现冲突：甲因同一时间段安排多个班考试。【初1 科1（09:00～11:00）与 初2 科1（10:00～12:00）】\n\n");
-    plan.slots(2, 1, 1)[0] = kNoInvigilation;
+    plan.slotsAt(2, 1, 1)[0] = kNoInvigilation;
     EXPECT_EQ(roomCheck(plan, school), "");
 }
 

@@ -23,10 +23,10 @@ struct SheetPlan : ::testing::Test {
         setExam(plan, 1, 1, 4, "09:00", "11:00");
         setExam(plan, 1, 2, 3, "14:00", "15:30");
         setExam(plan, 2, 1, 5, "08:00", "08:45");  // grade 2 uses no room
-        plan.slots(1, 1, 1) = {1, 2, 0};
-        plan.slots(1, 1, 2) = {kNoInvigilation, 0, 0};
-        plan.slots(1, 2, 1) = {1, 0, 0};
-        plan.slots(1, 2, 2) = {1, 0, 0};  // a clash left by hand: still a duty
+        plan.slotsAt(1, 1, 1) = {1, 2, 0};
+        plan.slotsAt(1, 1, 2) = {kNoInvigilation, 0, 0};
+        plan.slotsAt(1, 2, 1) = {1, 0, 0};
+        plan.slotsAt(1, 2, 2) = {1, 0, 0};  // a clash left by hand: still a duty
         recountDuties(plan, 3);
     }
     sheets::Workbook readBack(const sheets::Workbook& book)
