@@ -4,6 +4,7 @@
 #include "engine/scheduling_run.h"
 #include "store/database.h"
 #include "store/datafile.h"
+#include "support/cli_run.h"
 #include "support/temp_dir.h"
 #include "tmpkb/change_notices.h"
 #include "tmpkb/free_teachers.h"
@@ -384,6 +385,33 @@ TEST_F(TmpSchool, aClassNoticeOfASubstitutedLessonHasNoNewTime)
     const auto& sh = book.sheet(0);
     EXPECT_EQ(sh.value(1, 1), teachers[0].title);
     EXPECT_EQ(sh.value(4, 1), "调代课班级");
+}
+
+TEST_F(TmpSchool, theCommandLineAnswersWithTheSameQuery)
+{
+    auto m = open(0);
+    const int c = 1;
+    int s = 1;
+    while (m->weekdayOfSlot(s) != 1 || now(*m).Renke_B(c, s) < 0 || now(*m).Renke_B2(c, s) != engine::kEmptyCell ||
+           m->merged(now(*m).Renke_B(c, s)))
+        ++s;
+    ASSERT_LE(s, m->slotCount());
+    const int t = m->RenkeTea[static_cast<size_t>(now(*m).Renke_B(c, s))];
+    const std::string line = std::to_string(t) + "\t" + m->TeaName[static_cast<size_t>(t)] + "\n";
+    views::MvKbToTmp(*m, views::TimetableKind::Class, c, s);
+    saveAs(*m, "请假", {{2026, 3, 8}, {2026, 3, 10}});
+    file.close();
+
+    const std::string slot = " --day 1 --period " + std::to_string(m->SlotPeriod[static_cast<size_t>(s)]);
+    const auto during = test::runCli("free " + test::shellQuote(path) + " --date 2026-03-09" + slot, false);
+    const auto after = test::runCli("free " + test::shellQuote(path) + " --date 2026-03-11" + slot, false);
+    const auto busy = test::runCli("free " + test::shellQuote(path) + " --date 2026-03-11" + slot + " --busy", false);
+    EXPECT_EQ(during.exitCode, 0);
+    EXPECT_NE(during.out.find(line), std::string::npos);
+    EXPECT_EQ(after.out.find(line), std::string::npos);
+    EXPECT_NE(busy.out.find(line), std::string::npos);
+    for (const char* bad : {" --date 2026-13-01", " --date 09.03.2026", " --date 2026-03-09 --period 0"})
+        EXPECT_EQ(test::runCli("free " + test::shellQuote(path) + bad).exitCode, 2) << bad;
 }
 
 TEST(ChangeNotices, memoRowHeightCountsLinesAndLength)
