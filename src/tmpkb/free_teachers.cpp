@@ -146,4 +146,33 @@ int substitute(TimetableModel& m, ShownTimetable shown, const std::vector<int>& 
     return given;
 }
 
+sheets::Workbook freeTeacherWorkbook(const TimetableModel& m, const std::vector<int32_t>& teachers)
+{
+    sheets::Workbook book;
+    sheets::Sheet& sh = book.addSheet();
+    sh.setText(1, 1, "姓名");
+    sh.setText(1, 2, "节数");
+    sh.setText(1, 3, "任课");
+    std::vector<int> rowOf(at(m.TeaOldNum + 1), 0), count(at(m.TeaOldNum + 1), 0), units(at(m.TeaOldNum + 1), 0);
+    for (size_t i = 0; i < teachers.size(); ++i) {
+        const int t = teachers[i];
+        if (!m.validTeacher(t))
+            continue;
+        rowOf[at(t)] = static_cast<int>(i) + 2;
+        sh.setText(rowOf[at(t)], 1, m.TeaName[at(t)]);
+    }
+    for (int32_t d = 0; d < m.RenKeNum; ++d) {
+        const int t = m.RenkeTea[at(d)];
+        if (!m.validTeacher(t) || rowOf[at(t)] == 0)
+            continue;
+        const int row = rowOf[at(t)];
+        units[at(t)] += m.RenkeJieshu[at(d)];
+        sh.setText(row, 2 + ++count[at(t)], views::nameOf(m.BanName, m.RenkeBan[at(d)]) + "【" +
+                                                 views::nameOf(m.KemuName, m.RenkeKe[at(d)]) + "】" +
+                                                 engine::unitsText(m.RenkeJieshu[at(d)]) + "节");
+        sh.setText(row, 2, engine::unitsText(units[at(t)]));
+    }
+    return book;
+}
+
 }  // namespace qv::tmpkb

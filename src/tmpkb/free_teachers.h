@@ -3,6 +3,7 @@
 // with every task covering the date laid over it), the qualifying rule, the substitution filters,
 // and the substitution itself (one edit, one history level).
 
+#include "sheets/workbook.h"
 #include "tmpkb/tmp_timetable.h"
 #include "views/cell_text.h"
 
@@ -44,5 +45,11 @@ std::vector<int32_t> substituteCandidates(const TimetableModel& m, const LessonG
 // slot with its own teacher. Slots without a lesson (and no subject chosen), on a fixed
 // activity, or without a demand or free spare are skipped. Returns the slots given.
 int substitute(TimetableModel& m, ShownTimetable shown, const std::vector<int>& slots, int teacher, int subject);
+
+inline constexpr const char* kFreeListName = "查询空闲或有课教师结果 ";
+
+// The exported list: "姓名", "节数", "任课"; one row per listed teacher with the weekly lessons
+// and one column per assignment ("class【subject】n节").
+sheets::Workbook freeTeacherWorkbook(const TimetableModel& m, const std::vector<int32_t>& teachers);
 
 }  // namespace qv::tmpkb

@@ -3,6 +3,7 @@
 #include "store/database.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <tuple>
 
@@ -213,6 +214,32 @@ std::vector<CoveringTask> tasksCovering(store::Database& db, Date from, Date to)
     });
     for (CoveringTask& c : out)
         c.rows = chainRows(db, c.task.tmpkbid);
+    return out;
+}
+
+std::vector<ChartPlace> chartLayout(const std::vector<TmpTask>& tasks)
+{
+    std::set<int32_t> known;
+    for (const TmpTask& t : tasks)
+        known.insert(t.tmpkbid);
+    std::vector<ChartPlace> out{{0, 0, 10, 10}};
+    std::set<int32_t> placed{0};
+    int lowest = 10;
+    // Depth first, children in id order; a task whose base is gone hangs from the main timetable.
+    std::function<void(int32_t, int, int)> place = [&](int32_t base, int x, int y) {
+        bool first = true;
+        for (const TmpTask& t : tasks) {
+            const int32_t parent = known.count(t.parentid) && t.parentid != t.tmpkbid ? t.parentid : 0;
+            if (parent != base || !placed.insert(t.tmpkbid).second)
+                continue;
+            const int cy = first ? y : lowest + 100;
+            first = false;
+            lowest = std::max(lowest, cy);
+            out.push_back({t.tmpkbid, parent, x + (base == 0 ? 145 : 142), cy});
+            place(t.tmpkbid, out.back().x, cy);
+        }
+    };
+    place(0, 10, 10);
     return out;
 }
 

@@ -75,4 +75,13 @@ struct CoveringTask {
 std::vector<CoveringTask> tasksCovering(store::Database& db, Date from, Date to);
 inline std::vector<CoveringTask> tasksCovering(store::Database& db, Date day) { return tasksCovering(db, day, day); }
 
+// The task chart: where the chart puts each task: a base's first task on its row, each further one on a new
+// row 100 pixels lower; 145 pixels right of the main timetable, 142 right of a task.
+struct ChartPlace {
+    int32_t id = 0;  // 0 the main timetable
+    int32_t parent = 0;
+    int x = 0, y = 0;
+};
+std::vector<ChartPlace> chartLayout(const std::vector<TmpTask>& tasks);
+
 }  // namespace qv::tmpkb
