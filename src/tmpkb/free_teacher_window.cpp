@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -260,6 +261,9 @@ TfrmFreeTea::TfrmFreeTea(app::PageHost& host, QWidget* parent) : QDialog(parent)
     side->addStretch();
     outer->addWidget(pnlBu);
     app::noDefaultButton(this);
+
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, [this] { host_.showHelp(isChn ? "23" : "free_teachers"); });
 
     selKe_ = new TfrmSelKe(this);
     tmpKb_ = new TFrmTmpKb(this);

@@ -416,7 +416,7 @@ void TimetablePage::buildTemporaryBar(QVBoxLayout* into)
     });
     connect(dtpTmpKbFrom, &QDateEdit::dateChanged, this, [this] { barDatesChanged(true); });
     connect(dtpTmpKbTo, &QDateEdit::dateChanged, this, [this] { barDatesChanged(false); });
-    connect(edtChnName, &QLineEdit::textEdited, this, [this](const QString& t) { s_.bar.name = s8(t); });
+    connect(edtChnName, &QLineEdit::textChanged, this, [this](const QString& t) { s_.bar.name = s8(t); });
     connect(btnChnMode, &QPushButton::clicked, this, [this] {
         if (s_.findSubstitute)
             s_.findSubstitute();

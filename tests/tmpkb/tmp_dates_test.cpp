@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace qv::tmpkb {
 namespace {
 
@@ -52,6 +54,23 @@ TEST(TmpTasks, aNewIdIsTheFirstGap)
     } cases[] = {{{}, 1}, {{1, 2, 3, 4}, 5}, {{1, 2, 4}, 3}, {{2, 3}, 1}, {{1, 3, 4}, 2}};
     for (const auto& c : cases)
         EXPECT_EQ(firstFreeTaskId(c.ids), c.want);
+}
+
+TEST(TmpTasks, theChartPutsEachTaskRightOfItsBaseAndFurtherOnesBelow)
+{
+    auto task = [](int32_t id, int32_t parent) {
+        TmpTask t;
+        t.tmpkbid = id;
+        t.parentid = parent;
+        return t;
+    };
+    // 1 and 4 on the main timetable, 2 and 3 on 1, 5 on a task that is gone.
+    const auto places = chartLayout({task(1, 0), task(2, 1), task(3, 1), task(4, 0), task(5, 9)});
+    const std::vector<std::tuple<int32_t, int, int>> want = {
+        {0, 10, 10}, {1, 155, 10}, {2, 297, 10}, {3, 297, 110}, {4, 155, 210}, {5, 155, 310}};
+    ASSERT_EQ(places.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i)
+        EXPECT_EQ(std::make_tuple(places[i].id, places[i].x, places[i].y), want[i]) << i;
 }
 
 }  // namespace
