@@ -106,6 +106,8 @@ sheets::Workbook noticeWorkbook(const std::vector<Notice>& notices, const Notice
         sh.setColumnWidth(c, widths[c - 1]);
     sh.page().paper = sheets::Paper::A4;
     sh.page().centerHorizontally = true;
+    // The four columns stay on one A4 width whatever the program's default font measures.
+    sh.page().fitToPageWidth = true;
     sh.page().top = sh.page().bottom = 15.0 / 72;  // 15 points
     std::string memo;
     for (const std::string& line : o.memo)

@@ -346,10 +346,12 @@ void TfrmFreeTea::build(bool substitution)
         for (int p = 1; p <= P; ++p) {
             const int s = (o - 1) * P + p;
             auto* cell = new SlotCell(grid_, [this, s] { clickSlot(s); });
-            if (isChn)
-                cell->setText(q(shown_.kind == views::TimetableKind::Teacher
-                                    ? views::teacherCell(*m_, g, shown_.id, s, {}).text
-                                    : views::classCell(*m_, g, shown_.id, s, {}).text));
+            if (isChn) {
+                const std::string text = shown_.kind == views::TimetableKind::Teacher
+                                             ? views::teacherCell(*m_, g, shown_.id, s, {}).text
+                                             : views::classCell(*m_, g, shown_.id, s, {}).text;
+                cell->setText(q(text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+            }
             cell->setObjectName(QStringLiteral("slot%1").arg(s));
             cells_[at(s)] = cell;
             gridLayout_->addWidget(cell, p, o);

@@ -86,6 +86,7 @@ protected:
             path.lineTo(midX, to.y());
             path.lineTo(to);
             p.setPen(QPen(QColor(0x55, 0x77, 0xAA), 2));
+            p.setBrush(Qt::NoBrush);
             p.drawPath(path);
             p.setBrush(QColor(0x55, 0x77, 0xAA));
             p.drawPolygon(QPolygonF({to, to + QPointF(-9, -5), to + QPointF(-9, 5)}));

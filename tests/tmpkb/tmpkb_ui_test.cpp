@@ -29,6 +29,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <cstdlib>
@@ -97,6 +99,17 @@ class TmpKbUiTest : public QObject {
         if (!w)
             qFatal("no %s", name);
         return w;
+    }
+
+    // With QUORVEX_SHOTS set, the windows are saved as pictures there for a look.
+    static void shot(QWidget* w, const char* name)
+    {
+        const char* folder = std::getenv("QUORVEX_SHOTS");
+        if (!folder)
+            return;
+        w->show();
+        QApplication::processEvents();
+        w->grab().save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QString::fromLatin1(name));
     }
 
     // A swap of class c that the move checks allow outright.
@@ -186,6 +199,7 @@ private slots:
             if (w->teacherList()->count() == 0)
                 return QDialog::Rejected;
             w->teacherList()->setCurrentRow(0);
+            shot(d, "substitution.png");
             substitute = w->teacherList()->item(0)->data(Qt::UserRole).toInt();
             w->btnOKClick();
             return QDialog::Accepted;
@@ -215,6 +229,8 @@ private slots:
         QVERIFY(now() == edited);
         QCOMPARE(on<QLineEdit>("edtChnName")->text(), QStringLiteral("张老师请假"));
         QCOMPARE(on<QDateEdit>("dtpTmpKbTo")->date(), QDate(2026, 3, 13));
+        frame->pages[Page::Timetable]->resize(1200, 700);
+        shot(frame->pages[Page::Timetable], "timetable_task.png");
 
         // The change notice, written where QUORVEX_SHEETS_DIR points, read back.
         std::string written;
@@ -225,6 +241,9 @@ private slots:
         };
         on<QPushButton>("btnOutTz")->click();
         QVERIFY(!written.empty());
+        if (const char* folder = std::getenv("QUORVEX_SHOTS"))
+            std::filesystem::copy_file(written, std::filesystem::path(folder) / "notice.xlsx",
+                                       std::filesystem::copy_options::overwrite_existing);
         const sheets::Workbook book = sheets::readWorkbook(written);
         const sheets::Sheet& sh = book.sheet(0);
         QVERIFY(QString::fromStdString(sh.value(1, 1)).endsWith(QStringLiteral("老师调代课通知")));
@@ -240,6 +259,24 @@ private slots:
         QVERIFY(substituted);
         QVERIFY(classNotice);
         QVERIFY(frame->hooks_.messages.contains(QStringLiteral("导出完成")));
+        // More tasks for the chart: a clone, and a task on the first one.
+        const int32_t copy = tmpkb::cloneTask(file->db(), tasks[0].tmpkbid);
+        file->db().exec("insert into kechenbd_list(tmpkbid, tmpkbname, begintime, endtime, chntime, parentid) "
+                        "values(?, ?, ?, ?, ?, ?)",
+                        copy + 1, "期中考试调课", "2026-04-20", "2026-04-24", "2026-04-18 09:00:00", tasks[0].tmpkbid);
+        int rows = 0, selected = 0;
+        frame->hooks_.onExec = [&](QDialog* d) {
+            auto* list = static_cast<tmpkb::TFrmNewTmpKb*>(d);
+            rows = list->findChild<QTreeWidget*>(QStringLiteral("lvKb"))->topLevelItemCount();
+            selected = list->selectedId();
+            shot(d, "task_dialog_chart.png");
+            d->findChild<QRadioButton*>(QStringLiteral("rb2"))->setChecked(true);
+            shot(d, "task_dialog_table.png");
+            return QDialog::Rejected;
+        };
+        frame->tools.at(shell::Tool::TemporaryTimetables)();
+        QCOMPARE(rows, 3);
+        QCOMPARE(selected, tasks[0].tmpkbid);  // the open task
         // The text and the office are kept for the next notice.
         QCOMPARE(tmpkb::readNoticeSettings((dir->path() / "info.ini").string()).office, std::string("教务处"));
     }
@@ -258,6 +295,10 @@ private slots:
             busy = w->teacherList()->count();
             w->clickSlot(3);
             after = w->teacherList()->count();
+            w->clickSlot(3);
+            w->clickSlot(4);
+            w->clickSlot(4);
+            shot(d, "free_teachers.png");
             return QDialog::Accepted;
         };
         frame->tools.at(shell::Tool::FreeTeachers)();
