@@ -32,15 +32,20 @@ bool teachesWhere(const TimetableModel& m, int t, auto&& pred)
     return false;
 }
 
-// The classes a lesson x at s occupies: its own, or every class its merged group holds there.
+// The classes a whole lesson x at s occupies: its own and every class taught the same subject by
+// the same teacher there (a merged group, or the group of an earlier substitution).
 std::vector<int> classesOf(const TimetableModel& m, const LessonGrids& g, int32_t x, int s)
 {
-    if (!m.merged(x))
-        return {m.RenkeBan[at(x)]};
+    const int own = m.RenkeBan[at(x)];
+    if (g.Renke_B2(own, s) != engine::kEmptyCell)
+        return {own};
     std::vector<int> out;
-    for (int32_t y : m.groupDemands(m.RenkeHeban[at(x)]))
-        if (g.Renke_B(m.RenkeBan[at(y)], s) == y)
-            out.push_back(m.RenkeBan[at(y)]);
+    for (int c = 1; c <= m.MaxBanID; ++c) {
+        const int32_t y = g.Renke_B(c, s);
+        if (c == own || (y >= 0 && g.Renke_B2(c, s) == engine::kEmptyCell && m.RenkeTea[at(y)] == m.RenkeTea[at(x)] &&
+                         m.RenkeKe[at(y)] == m.RenkeKe[at(x)]))
+            out.push_back(c);
+    }
     return out;
 }
 

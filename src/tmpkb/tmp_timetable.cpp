@@ -107,10 +107,11 @@ RowEffect applyDiffRow(TimetableModel& m, LessonGrids& g, const DiffRow& row)
         return RowEffect::Cleared;
     const auto part = twins == 0 ? LessonPart::Whole : static_cast<LessonPart>(twins);
     const int t = m.RenkeTea[at(d)];
-    // A merged lesson whose group already holds the teacher's cell joins it in its class cell.
+    // The teacher already teaching this subject to another class here: the classes are taught
+    // together (a merged group, or a substitute's group), and this class joins in its class cell.
     const int32_t held = g.Renke_T(t, s);
-    if (part == LessonPart::Whole && m.merged(d) && held >= 0 && held < static_cast<int32_t>(m.RenkeHeban.size()) &&
-        m.RenkeHeban[at(held)] == m.RenkeHeban[at(d)]) {
+    if (part == LessonPart::Whole && held >= 0 && g.Renke_T2(t, s) == kEmptyCell && m.RenkeKe[at(held)] == m.RenkeKe[at(d)] &&
+        m.RenkeBan[at(held)] != c) {
         m.joinGroup(g, d, s);
         return RowEffect::Applied;
     }

@@ -264,6 +264,39 @@ TEST_F(TmpSchool, substitutingTwoSlotsIsOneUndoLevel)
     EXPECT_EQ(now(*m).Renke_T(candidates.front(), slots[1]), now(*m).Renke_B(c, slots[1]));
 }
 
+TEST_F(TmpSchool, aMergedLessonGoesToTheSubstituteInEveryClassOfItsGroup)
+{
+    auto m = open(0);
+    int c = 0, s = 0;
+    for (int cls = 1; cls <= m->MaxBanID && !c; ++cls)
+        for (int slot = 1; slot <= m->slotCount() && !c; ++slot)
+            if (now(*m).Renke_B(cls, slot) >= 0 && m->merged(now(*m).Renke_B(cls, slot)))
+                c = cls, s = slot;
+    if (!c)
+        GTEST_SKIP() << "the sample school has no merged lesson";
+    const int32_t lesson = now(*m).Renke_B(c, s);
+    const int oldTeacher = m->RenkeTea[static_cast<size_t>(lesson)];
+    std::vector<int> group;
+    for (int32_t y : m->groupDemands(m->RenkeHeban[static_cast<size_t>(lesson)]))
+        if (now(*m).Renke_B(m->RenkeBan[static_cast<size_t>(y)], s) == y)
+            group.push_back(m->RenkeBan[static_cast<size_t>(y)]);
+    ASSERT_GE(group.size(), 2u);
+    const auto who = substituteCandidates(*m, now(*m), {s}, {views::TimetableKind::Class, c}, {});
+    ASSERT_FALSE(who.empty());
+    EXPECT_EQ(substitute(*m, {views::TimetableKind::Class, c}, {s}, who.front(), 0), 1);
+    EXPECT_EQ(now(*m).Renke_T(oldTeacher, s), engine::kEmptyCell);
+    for (int cls : group) {
+        const int32_t d = now(*m).Renke_B(cls, s);
+        ASSERT_GE(d, 0) << cls;
+        EXPECT_EQ(m->RenkeTea[static_cast<size_t>(d)], who.front()) << cls;
+    }
+    EXPECT_GE(now(*m).Renke_T(who.front(), s), 0);
+    // Saved and loaded again, the group still sits with the substitute.
+    const LessonGrids edited = now(*m);
+    auto again = open(saveAs(*m, "合班代课"));
+    EXPECT_TRUE(classRowsEqual(*again, now(*again), edited));
+}
+
 TEST_F(TmpSchool, theSubstitutionFiltersNarrowTheCandidates)
 {
     auto m = open(0);
