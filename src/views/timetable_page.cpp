@@ -396,8 +396,12 @@ void TimetablePage::buildTemporaryBar(QVBoxLayout* into)
     edtChnName->setMaxLength(50);
     btnChnMode = new QPushButton(QStringLiteral("寻找教师代课"), pnlTmpKb_);
     btnChnMode->setObjectName(QStringLiteral("btnChnMode"));
-    btnOutTz = new QPushButton(QStringLiteral("调课通知"), pnlTmpKb_);
+    // The notices serve the main timetable's edits too: the button sits with "显示调动情况".
+    btnOutTz = new QPushButton(QStringLiteral("调课通知"), this);
     btnOutTz->setObjectName(QStringLiteral("btnOutTz"));
+    btnOutTz->setToolTip(QStringLiteral("导出调动课节的调课通知"));
+    if (auto* options = qobject_cast<QHBoxLayout*>(findChild<QWidget*>(QStringLiteral("pnlFstKB"))->layout()))
+        options->insertWidget(options->count() - 1, btnOutTz);
     row->addWidget(chkChnTime);
     row->addWidget(dtpTmpKbFrom);
     row->addWidget(new QLabel(QStringLiteral("～"), pnlTmpKb_));
@@ -405,7 +409,6 @@ void TimetablePage::buildTemporaryBar(QVBoxLayout* into)
     row->addWidget(new QLabel(QStringLiteral("任务名称："), pnlTmpKb_));
     row->addWidget(edtChnName, 1);
     row->addWidget(btnChnMode);
-    row->addWidget(btnOutTz);
     into->addWidget(pnlTmpKb_);
     pnlTmpKb_->hide();
 
