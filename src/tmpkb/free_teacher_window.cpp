@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
@@ -300,6 +301,17 @@ TfrmFreeTea::TfrmFreeTea(app::PageHost& host, QWidget* parent) : QDialog(parent)
         if (isChn)
             btnOKClick();
         else
+            openTeacher(item->data(Qt::UserRole).toInt());
+    });
+    lvTea->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lvTea, &QListWidget::customContextMenuRequested, this, [this](QPoint at) {
+        QListWidgetItem* item = lvTea->currentItem();
+        if (!item || !item->isSelected())
+            return;
+        QMenu menu(this);
+        QAction* open = menu.addAction(QStringLiteral("打开课表"));
+        open->setObjectName(QStringLiteral("N1"));
+        if (menu.exec(lvTea->viewport()->mapToGlobal(at)) == open)
             openTeacher(item->data(Qt::UserRole).toInt());
     });
     connect(lvTea, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
