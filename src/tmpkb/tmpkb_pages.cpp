@@ -3,6 +3,7 @@
 #include "app/page_host.h"
 #include "app/qt_text.h"
 #include "app/ui_hooks.h"
+#include "shell/app_state.h"
 #include "store/datafile.h"
 #include "tmpkb/free_teacher_window.h"
 #include "tmpkb/notice_dialog.h"
@@ -60,9 +61,9 @@ struct TmpKbTools {
             host.hooks().inform(host.dialogParent(), app::q("读取课程表失败：") + app::q(e.what()));
             return;
         }
+        // The weekday names the program shows (they may be set apart from the data file).
         for (size_t i = 0; i < m->WeekName.size(); ++i)
-            if (m->WeekName[i].empty())
-                m->WeekName[i] = " ";
+            m->WeekName[i] = host.state().WeekName[i];
         freeTea->showQuery(std::move(m));
     }
 
