@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -332,6 +333,13 @@ void TfrmFreeTea::build(bool substitution)
     lblList->setText(isChn ? QStringLiteral("　2.选择代课老师(单选)：") : QStringLiteral("　查询结果(双击打开课表)："));
     pnlBu->setVisible(isChn);
     resize(isChn ? QSize(780, 400) : QSize(600, 326));
+    const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    const int left = screen.x() + (screen.width() - width()) / 2;
+    int top = screen.y() + (screen.height() - height()) / 2;
+    // In the query the teacher's timetable opens below: leave it room on a tall screen.
+    if (!isChn && screen.height() > 700)
+        top = screen.y() + (screen.height() - height() - tmpKb_->height()) / 2;
+    move(left, top);
     SelKe = 0;
     lblKeName->setText(QStringLiteral("不改变科目"));
     JieVar.assign(at(m_->slotCount() + 1), 0);
@@ -511,8 +519,13 @@ void TfrmFreeTea::openTeacher(int32_t teacher)
     std::vector<SlotMark> marks;
     for (int32_t v : JieVar)
         marks.push_back(static_cast<SlotMark>(v));
-    tmpKb_->fill(*m_, teacher, marks, isChn);
-    tmpKb_->move(x(), std::min(y() + height() + 10, y() + 40));
+    const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    const bool tall = screen.height() > 700;
+    tmpKb_->fill(*m_, teacher, marks, isChn || !tall);
+    // Below the query window when the screen has room for both, else centred.
+    const int left = screen.x() + (screen.width() - tmpKb_->width()) / 2;
+    tmpKb_->move(left, tall && !isChn ? y() + frameGeometry().height() + 10
+                                      : screen.y() + (screen.height() - tmpKb_->height()) / 2);
     tmpKb_->show();
     tmpKb_->raise();
 }
