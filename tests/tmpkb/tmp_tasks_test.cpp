@@ -297,6 +297,31 @@ TEST_F(TmpSchool, aMergedLessonGoesToTheSubstituteInEveryClassOfItsGroup)
     EXPECT_TRUE(classRowsEqual(*again, now(*again), edited));
 }
 
+TEST_F(TmpSchool, aSecondHalfLessonAloneMakesTheTeacherBusy)
+{
+    auto m = open(0);
+    LessonGrids& g = m->historyLevel(0);
+    const int32_t d = 0;
+    const int c = m->RenkeBan[0], t = m->RenkeTea[0];
+    int s = 1;
+    while (g.Renke_B(c, s) != engine::kEmptyCell || g.Renke_T(t, s) != engine::kEmptyCell || m->fixedActivity(c, s))
+        ++s;
+    ASSERT_LE(s, m->slotCount());
+    std::vector<SlotMark> marks(static_cast<size_t>(m->slotCount() + 1));
+    auto listed = [&](SlotMark k) {
+        marks[static_cast<size_t>(s)] = k;
+        const auto list = qualifyingTeachers(*m, g, marks);
+        return std::find(list.begin(), list.end(), t) != list.end();
+    };
+    EXPECT_TRUE(listed(SlotMark::Free));
+    EXPECT_FALSE(listed(SlotMark::Busy));
+    m->PaiHalf(g, d, s, engine::LessonPart::HalfSecond);
+    EXPECT_EQ(g.Renke_T(t, s), engine::kVacantHalf);
+    EXPECT_FALSE(listed(SlotMark::Free));
+    EXPECT_TRUE(listed(SlotMark::Busy));
+    EXPECT_TRUE(qualifyingTeachers(*m, g, std::vector<SlotMark>(marks.size())).empty());  // no mark, no list
+}
+
 TEST_F(TmpSchool, theSubstitutionFiltersNarrowTheCandidates)
 {
     auto m = open(0);

@@ -281,6 +281,37 @@ private slots:
         QCOMPARE(tmpkb::readNoticeSettings((dir->path() / "info.ini").string()).office, std::string("教务处"));
     }
 
+    void theTaskListRenamesClonesAndDeletes()
+    {
+        auto& db = file->db();
+        for (int id = 1; id <= 3; ++id)
+            db.exec("insert into kechenbd_list(tmpkbid, tmpkbname, parentid) values(?, ?, 0)", id, "任务" + std::to_string(id));
+        QList<int> selectedAfter;
+        frame->hooks_.okCancel = {true};
+        frame->hooks_.onExec = [&](QDialog* d) -> int {
+            if (d->objectName() == QStringLiteral("dlgRename")) {
+                d->findChild<QLineEdit*>(QStringLiteral("edtName"))->setText(QStringLiteral("改过的名字"));
+                return QDialog::Accepted;
+            }
+            auto* list = static_cast<tmpkb::TFrmNewTmpKb*>(d);
+            selectedAfter << list->selectedId();  // the last row when no task is open
+            list->selectId(2);
+            list->btnCopyClick();
+            selectedAfter << list->selectedId();  // the clone
+            list->selectId(2);
+            list->btnDelClick();
+            selectedAfter << list->selectedId();  // the row now at the same place
+            list->btnReNameClick();
+            return QDialog::Rejected;
+        };
+        frame->tools.at(shell::Tool::TemporaryTimetables)();
+        QCOMPARE(selectedAfter, (QList<int>{3, 4, 3}));
+        QCOMPARE(tmpkb::readTask(db, 4)->tmpkbname, std::string("任务2 副本"));
+        QVERIFY(!tmpkb::readTask(db, 2));
+        QCOMPARE(tmpkb::readTask(db, 3)->tmpkbname, std::string("改过的名字"));
+        QVERIFY(frame->hooks_.questions.contains(QStringLiteral("确定要删除该调课任务吗？")));
+    }
+
     void theFreeTeacherQueryCyclesItsMarks()
     {
         int listed = -1, busy = -1, before = -1, after = -1;
