@@ -15,6 +15,8 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace qv::app {
 
 using shell::Command;
@@ -381,6 +383,9 @@ void TForm1::leavePage()
         d->state.schedulingPending = false;
         openPage(Page::Scheduling);
     }
+    // Back from a temporary timetable returns to its task list.
+    if (std::exchange(d->state.temporaryTimetableOpen, false) && !d->state.Closing)
+        runTool(shell::Tool::TemporaryTimetables);
 }
 
 void TForm1::btnSaveClick()

@@ -6,6 +6,7 @@
 #include "invigilation/jiankao_list_window.h"
 #include "scheduling/scheduling_pages.h"
 #include "teachers/teacher_pages.h"
+#include "tmpkb/tmpkb_pages.h"
 #include "views/views_pages.h"
 
 #include <array>
@@ -19,6 +20,7 @@ const std::array kInstallers{
     PageInstaller{"teachers", &teachers::installTeacherPages},
     PageInstaller{"constraints", &constraints::installConstraintWindows},
     PageInstaller{"views", &views::installTimetableViews},
+    PageInstaller{"tmpkb", &tmpkb::installTmpKbTools},
     PageInstaller{"import", &importing::installImportTools},
     PageInstaller{"scheduling", &scheduling::installSchedulingPages},
     PageInstaller{"invigilation", &invigilation::installInvigilationTools},

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
+#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -108,6 +109,7 @@ TimetablePage::TimetablePage(TimetableSession& s) : s_(s)
     layout->setSpacing(3);
     buildToolBar(layout);
     buildOptions(layout);
+    buildTemporaryBar(layout);
 
     outer_ = new QSplitter(Qt::Vertical, this);
     upper_ = new QSplitter(Qt::Horizontal, outer_);
@@ -128,14 +130,15 @@ TimetablePage::TimetablePage(TimetableSession& s) : s_(s)
     QPushButton* btnOutChn = toolButton(changedButtons, changedBox_, "btnOutChn", QStringLiteral("调动课程表"));
     btnOutChn->setToolTip(QStringLiteral("打印或导出涉及调动的所有课程表"));
     btnOutTz_ = toolButton(changedButtons, changedBox_, "btnOutTz", QStringLiteral("调课通知"));
+    btnOutTz_->setToolTip(QStringLiteral("导出调动课节的调课通知"));
     changedLayout->addLayout(changedButtons);
     connect(btnOutChn, &QPushButton::clicked, this, [this] {
         if (s_.exportChanged)
             s_.exportChanged();
     });
     connect(btnOutTz_, &QPushButton::clicked, this, [this] {
-        if (s_.changeNotice)
-            s_.changeNotice();
+        if (s_.changeNotices)
+            s_.changeNotices();
     });
     changedBox_->hide();
     connect(lvChnKe_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
@@ -394,6 +397,90 @@ void TimetablePage::moduleOpened()
     (s_.orientation == Orientation::DaysAsRows ? rbShow2 : rbShow1)->setChecked(true);
     grid_->setWeek(weekOf(m()), s_.orientation);
     updateHistoryButtons();
+    showTemporaryBar();
+}
+
+namespace {
+
+QDate qdate(tmpkb::Date d) { return QDate(d.year, d.month, d.day); }
+tmpkb::Date dateOf(const QDate& d) { return {d.year(), d.month(), d.day()}; }
+
+}  // namespace
+
+void TimetablePage::buildTemporaryBar(QVBoxLayout* into)
+{
+    pnlTmpKb_ = new QWidget(this);
+    pnlTmpKb_->setObjectName(QStringLiteral("pnlTmpKb"));
+    auto* row = new QHBoxLayout(pnlTmpKb_);
+    row->setContentsMargins(0, 0, 0, 0);
+    chkChnTime = new QCheckBox(QStringLiteral("填写调代期限："), pnlTmpKb_);
+    chkChnTime->setObjectName(QStringLiteral("chkChnTime"));
+    auto makeDate = [this](const char* name, const char* hint) {
+        auto* d = new QDateEdit(pnlTmpKb_);
+        d->setObjectName(QString::fromLatin1(name));
+        d->setToolTip(q(hint));
+        d->setCalendarPopup(true);
+        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        return d;
+    };
+    dtpTmpKbFrom = makeDate("dtpTmpKbFrom", "该次调代课起始时间");
+    dtpTmpKbTo = makeDate("dtpTmpKbTo", "该次调代课结束时间");
+    edtChnName = new QLineEdit(pnlTmpKb_);
+    edtChnName->setObjectName(QStringLiteral("edtChnName"));
+    edtChnName->setToolTip(QStringLiteral("建议设置调代课任务名称，以方便识别。"));
+    edtChnName->setMaxLength(50);
+    btnChnMode = new QPushButton(QStringLiteral("寻找教师代课"), pnlTmpKb_);
+    btnChnMode->setObjectName(QStringLiteral("btnChnMode"));
+    row->addWidget(chkChnTime);
+    row->addWidget(dtpTmpKbFrom);
+    row->addWidget(new QLabel(QStringLiteral("～"), pnlTmpKb_));
+    row->addWidget(dtpTmpKbTo);
+    row->addWidget(new QLabel(QStringLiteral("任务名称："), pnlTmpKb_));
+    row->addWidget(edtChnName, 1);
+    row->addWidget(btnChnMode);
+    into->addWidget(pnlTmpKb_);
+    pnlTmpKb_->hide();
+
+    connect(chkChnTime, &QCheckBox::toggled, this, [this](bool on) {
+        s_.bar.hasRange = on;
+        dtpTmpKbFrom->setEnabled(on);
+        dtpTmpKbTo->setEnabled(on);
+    });
+    connect(dtpTmpKbFrom, &QDateEdit::dateChanged, this, [this] { barDatesChanged(true); });
+    connect(dtpTmpKbTo, &QDateEdit::dateChanged, this, [this] { barDatesChanged(false); });
+    connect(edtChnName, &QLineEdit::textChanged, this, [this](const QString& t) { s_.bar.name = s8(t); });
+    connect(btnChnMode, &QPushButton::clicked, this, [this] {
+        if (s_.findSubstitute)
+            s_.findSubstitute();
+    });
+}
+
+void TimetablePage::barDatesChanged(bool fromMoved)
+{
+    const tmpkb::DateRange picked{dateOf(dtpTmpKbFrom->date()), dateOf(dtpTmpKbTo->date())};
+    const tmpkb::DateRange r = fromMoved ? tmpkb::fromChanged(picked) : tmpkb::toChanged(picked);
+    s_.bar.range = r;
+    const QSignalBlocker a(dtpTmpKbFrom), b(dtpTmpKbTo);
+    dtpTmpKbFrom->setDate(qdate(r.from));
+    dtpTmpKbTo->setDate(qdate(r.to));
+}
+
+void TimetablePage::showTemporaryBar()
+{
+    const bool on = s_.temporary();
+    pnlTmpKb_->setVisible(on);
+    if (!on)
+        return;
+    const QSignalBlocker a(dtpTmpKbFrom), b(dtpTmpKbTo), c(chkChnTime);
+    chkChnTime->setChecked(s_.bar.hasRange);
+    dtpTmpKbFrom->setEnabled(s_.bar.hasRange);
+    dtpTmpKbTo->setEnabled(s_.bar.hasRange);
+    dtpTmpKbFrom->setDate(qdate(s_.bar.range.from));
+    dtpTmpKbTo->setDate(qdate(s_.bar.range.to));
+    edtChnName->setText(q(s_.bar.name));
+    // The changes show from the start, as the list of timetables changed.
+    chkShowChn->setChecked(true);
+    updateEditButtons();
 }
 
 void TimetablePage::fillCombos()
@@ -920,7 +1007,7 @@ void TimetablePage::updateEditButtons()
     btnLock_->setVisible(lockable && !locked);
     btnUnLock_->setVisible(lockable && locked);
     changedBox_->setVisible(chkShowChn->isChecked());
-    btnOutTz_->setEnabled(static_cast<bool>(s_.changeNotice));
+    btnOutTz_->setEnabled(static_cast<bool>(s_.changeNotices));
     if (!chkShowChn->isChecked())
         return;
     lvChnKe_->clear();

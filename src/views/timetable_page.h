@@ -16,6 +16,7 @@
 class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
+class QDateEdit;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -53,6 +54,9 @@ public:
     // After an edit, an undo or a lock change: the data is changed and the view shown again.
     void afterEdit();
 
+    TimetableKind shownKind() const { return shownKind_; }
+    int shownId() const { return shownId_; }
+
     TFrmShowKbInfo* checkWindow() const { return kbInfo_; }
     FloatingTimetable* floating() const { return floating_; }
     KebiaoGrid* grid() const { return grid_; }
@@ -67,6 +71,10 @@ protected:
 private:
     void buildToolBar(QVBoxLayout* into);
     void buildOptions(QVBoxLayout* into);
+    // The date bar of a temporary timetable: its dates, its name and its two tools.
+    void buildTemporaryBar(QVBoxLayout* into);
+    void showTemporaryBar();
+    void barDatesChanged(bool fromMoved);
     void fillCombos();
     void refresh();  // the current view again
     void fillGridFrame(const std::string& corner);
@@ -125,6 +133,11 @@ private:
     QWidget* changedBox_;
     QPushButton* btnOutTz_;
     QPushButton *btnUndo_, *btnRedo_, *btnLock_, *btnUnLock_;
+    QWidget* pnlTmpKb_;
+    QCheckBox* chkChnTime;
+    QDateEdit *dtpTmpKbFrom, *dtpTmpKbTo;
+    QLineEdit* edtChnName;
+    QPushButton* btnChnMode;
 
     TileList tileList_;
     TilePositions classTilePlaces_, teacherTilePlaces_;

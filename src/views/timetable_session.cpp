@@ -11,16 +11,23 @@
 #include <QApplication>
 
 #include <exception>
+#include <utility>
 
 namespace qv::views {
 
 bool TimetableSession::open()
 {
     auto fresh = std::make_unique<engine::TimetableModel>();
+    const OpenRequest request = std::exchange(next, OpenRequest{});
     try {
         store::Database& db = host.dataFile().db();
+        // The spare demands of a temporary timetable are made with the demand arrays.
+        fresh->KbOpenMode = request.KbOpenMode == 1 ? 1 : 0;
         engine::loadBaseData(db, *fresh);
-        engine::LoadKeChenData(db, *fresh);
+        if (fresh->KbOpenMode == 1)
+            bar = tmpkb::loadTemporaryTimetable(db, *fresh, request.TmpKbId, request.ParentKbID, tmpkb::today()).bar;
+        else
+            engine::LoadKeChenData(db, *fresh);
     } catch (const std::exception& e) {
         host.hooks().inform(host.dialogParent(), app::q("读取课程表失败：") + app::q(e.what()));
         return false;
@@ -30,6 +37,7 @@ bool TimetableSession::open()
         fresh->WeekName[i] = state.WeekName[i];
     model = std::move(fresh);
     loaded = true;
+    host.state().temporaryTimetableOpen = model->KbOpenMode == 1;
     ++loadGeneration;
     history.clear();
     highlights.resize(model->KemuOldNum, model->TeaOldNum);

@@ -3,6 +3,7 @@
 // memory, the view selection, the orientation and the page history.
 
 #include "engine/timetable_model.h"
+#include "tmpkb/tmp_timetable.h"
 #include "views/grid_layout.h"
 #include "views/page_history.h"
 #include "views/whole_school.h"
@@ -17,6 +18,16 @@ class PageHost;
 }
 
 namespace qv::views {
+
+class TimetablePage;
+
+// Which timetable the next opening of the module loads: the main one, or a temporary one
+// (`KbOpenMode` 1) by id, or a new one on a base.
+struct OpenRequest {
+    int32_t KbOpenMode = 0;
+    int32_t TmpKbId = 0;
+    int32_t ParentKbID = 0;
+};
 
 // `SelKB`: the view shown.
 enum class ViewKind { Room = 0, Class = 1, Teacher = 2, Whole = 3, Master = 4 };
@@ -33,6 +44,11 @@ struct TimetableSession {
     PageHistory history;
     Highlights highlights;
     int loadGeneration = 0;  // grows with every load; lazily built views compare it
+    // The next opening's timetable; an opening takes it and leaves the main timetable as the next.
+    OpenRequest next;
+    tmpkb::TaskBar bar;  // the date bar of an open temporary timetable
+    TimetablePage* page = nullptr;
+    bool temporary() const { return loaded && model->KbOpenMode == 1; }
 
     const engine::TimetableModel& m() const { return *model; }
     // Opening the module: base data and the stored timetable into a fresh model. False (and a
@@ -46,10 +62,12 @@ struct TimetableSession {
     std::function<void(int cls)> openClass;
     std::function<void(int teacher)> openTeacher;
     std::function<void()> showDistribution;
-    // The buttons under "被调动的表": export every changed timetable; the change notice (unset
-    // until a notice window is plugged in, which leaves its button disabled).
+    // "调动课程表" under "被调动的表": export every changed timetable.
     std::function<void()> exportChanged;
-    std::function<void()> changeNotice;
+    // The temporary timetable's tools, offered by the window that provides them.
+    std::function<void()> findSubstitute;  // "寻找教师代课"
+    std::function<void()> changeNotices;   // "调课通知"
+    std::function<void()> showTaskList;    // back from a temporary timetable
 };
 
 QColor colour(Rgb rgb);

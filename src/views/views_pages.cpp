@@ -18,6 +18,7 @@
 #include <QPushButton>
 
 #include <exception>
+#include <map>
 
 namespace qv::views {
 
@@ -77,10 +78,23 @@ struct TimetableModule {
     {
         if (!session.loaded)
             return true;
+        if (session.temporary())
+            return saveTemporary();
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const SaveOutcome r = saveEditedTimetable(host.dataFile().db(), *session.model);
         QApplication::restoreOverrideCursor();
         host.hooks().inform(host.dialogParent(), app::q(r.ok ? std::string(kSaveDone) : saveFailedMessage(r)));
+        return r.ok;
+    }
+
+    // A temporary timetable goes back as its differences; the main timetable stays as it is.
+    bool saveTemporary()
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto r = tmpkb::saveTemporaryTimetable(host.dataFile().db(), *session.model, session.bar);
+        QApplication::restoreOverrideCursor();
+        host.hooks().inform(host.dialogParent(),
+                            app::q(r.ok ? std::string(kSaveDone) : saveFailedMessage(SaveOutcome{false, 0, 0, 0, r.error})));
         return r.ok;
     }
 
@@ -157,17 +171,34 @@ struct TimetableModule {
     }
 };
 
+std::map<app::PageHost*, TimetableSession*>& sessions()
+{
+    static std::map<app::PageHost*, TimetableSession*> all;
+    return all;
+}
+
 }  // namespace
+
+TimetableSession* timetableSession(app::PageHost& host)
+{
+    const auto it = sessions().find(&host);
+    return it == sessions().end() ? nullptr : it->second;
+}
 
 void installTimetableViews(app::PageHost& host)
 {
     auto* module = new TimetableModule(host);  // lives as long as the program
     TimetableSession& s = module->session;
     module->page = new TimetablePage(s);
+    s.page = module->page;
     module->whole = new WholeTimetablePage(s);
     module->master = new MasterTablePage(s);
     module->seePos = new TFrmSeePos(host.dialogParent());
-    QObject::connect(module->page, &QObject::destroyed, [module] { delete module; });
+    sessions()[&host] = &s;
+    QObject::connect(module->page, &QObject::destroyed, [module] {
+        sessions().erase(&module->host);
+        delete module;
+    });
 
     s.switchView = [module](ViewKind v) { module->switchView(v); };
     s.exportChanged = [module] { module->exportChanged(); };

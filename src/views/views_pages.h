@@ -8,6 +8,11 @@ class PageHost;
 
 namespace qv::views {
 
+struct TimetableSession;
+
 void installTimetableViews(app::PageHost& host);
+// The timetable module installed for a host, for the windows that work on its timetable
+// (temporary timetables, substitution); nullptr before installTimetableViews.
+TimetableSession* timetableSession(app::PageHost& host);
 
 }  // namespace qv::views

@@ -1,0 +1,347 @@
+// The temporary-timetable windows as a user drives them: a task made from the welcome tool,
+// lessons moved and one substituted on the timetable page, saved, reopened, and its change
+// notice exported and read back.
+
+#include "app/page_host.h"
+#include "engine/constraints.h"
+#include "engine/demo_school.h"
+#include "engine/inputs.h"
+#include "engine/scheduling_run.h"
+#include "sheets/workbook_reader.h"
+#include "shell/app_state.h"
+#include "store/database.h"
+#include "store/datafile.h"
+#include "store/settings.h"
+#include "support/scripted_hooks.h"
+#include "support/temp_dir.h"
+#include "tmpkb/free_teacher_window.h"
+#include "tmpkb/notice_dialog.h"
+#include "tmpkb/task_dialog.h"
+#include "tmpkb/tmpkb_pages.h"
+#include "views/edit_history.h"
+#include "views/manual_edit.h"
+#include "views/move_check.h"
+#include "views/timetable_page.h"
+#include "views/views_pages.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+using namespace qv;
+using shell::Page;
+
+namespace {
+
+// The frame as far as these windows need it: pages by id, their loads, the tools.
+class Frame : public app::PageHost {
+public:
+    explicit Frame(store::DataFile& f) : file(f) {}
+    store::DataFile& dataFile() override { return file; }
+    shell::AppState& state() override { return appState; }
+    store::Settings& settings() override { return set; }
+    app::UiHooks& hooks() override { return hooks_; }
+    QWidget* dialogParent() override { return nullptr; }
+    void setPageContent(Page p, QWidget* w) override { pages[p] = w; }
+    void setPageOps(Page p, app::PageOps o) override { ops[p] = std::move(o); }
+    void setMenuCommand(Page, shell::Command, std::function<void()>) override {}
+    void setToolHandler(shell::Tool t, std::function<void()> run) override { tools[t] = std::move(run); }
+    // Every opening reloads, as coming from the welcome page does.
+    void openPage(Page p) override
+    {
+        pages[p]->show();
+        if (ops[p].load)
+            ops[p].load();
+    }
+    void save() override {}
+    bool back() override { return true; }
+    void setDataChanged(bool) override {}
+    void setStatusText(const QString&) override {}
+    bool refuseViewer() override { return false; }
+    void reloadFlags() override {}
+    void showHelp(const std::string&) override {}
+    void setNavigationEnabled(bool) override {}
+
+    store::DataFile& file;
+    shell::AppState appState;
+    store::Settings set;
+    test::ScriptedHooks hooks_;
+    std::map<Page, QWidget*> pages;
+    std::map<Page, app::PageOps> ops;
+    std::map<shell::Tool, std::function<void()>> tools;
+};
+
+}  // namespace
+
+class TmpKbUiTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::TempDir> dir;
+    std::unique_ptr<store::DataFile> file;
+    std::unique_ptr<Frame> frame;
+
+    views::TimetableSession& session() { return *views::timetableSession(*frame); }
+    engine::TimetableModel& model() { return *session().model; }
+    const engine::LessonGrids& now() { return views::shownGrids(model()); }
+    template <typename T>
+    T* on(const char* name)
+    {
+        T* w = frame->pages[Page::Timetable]->findChild<T*>(QString::fromLatin1(name));
+        if (!w)
+            qFatal("no %s", name);
+        return w;
+    }
+
+    // With QUORVEX_SHOTS set, the windows are saved as pictures there for a look.
+    static void shot(QWidget* w, const char* name)
+    {
+        const char* folder = std::getenv("QUORVEX_SHOTS");
+        if (!folder)
+            return;
+        w->show();
+        QApplication::processEvents();
+        w->grab().save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QString::fromLatin1(name));
+    }
+
+    // A swap of class c that the move checks allow outright.
+    bool swapAllowed(int c)
+    {
+        for (int from = 1; from <= model().slotCount(); ++from) {
+            if (now().Renke_B(c, from) < 0 || now().Renke_B2(c, from) != engine::kEmptyCell)
+                continue;
+            const auto t = views::ShowMvKe_B(model(), now(), c, from);
+            for (int to = 1; to <= model().slotCount(); ++to)
+                if (t.status[static_cast<size_t>(to)] == views::TargetStatus::Allowed) {
+                    views::ChnBanJ(model(), c, from, to);
+                    return true;
+                }
+        }
+        return false;
+    }
+
+private slots:
+    void init()
+    {
+        dir = std::make_unique<test::TempDir>();
+        setenv("QUORVEX_HOME", dir->path().c_str(), 1);
+        setenv("QUORVEX_SHEETS_DIR", dir->path().c_str(), 1);
+        const std::string path = dir->file("school.dat");
+        engine::createDemoFile(path, engine::DemoSize::Small, 1);
+        file = std::make_unique<store::DataFile>();
+        QVERIFY(file->open(path).ok());
+        engine::TimetableModel m;
+        engine::loadBaseData(file->db(), m);
+        engine::RunRequest request;
+        request.options = engine::loadPaiOpt(file->db());
+        request.seed = 1;
+        engine::runScheduling(file->db(), m, request);
+        frame = std::make_unique<Frame>(*file);
+        views::installTimetableViews(*frame);
+        tmpkb::installTmpKbTools(*frame);
+    }
+    void cleanup()
+    {
+        for (auto& [p, w] : frame->pages)
+            delete w;
+        frame.reset();
+        file->close();
+        file.reset();
+        dir.reset();
+        unsetenv("QUORVEX_SHEETS_DIR");
+        unsetenv("QUORVEX_HOME");
+    }
+
+    void aTaskIsMadeEditedSavedReopenedAndNoticed()
+    {
+        // New task on the main timetable from the welcome tool.
+        frame->hooks_.onExec = [](QDialog* d) {
+            auto* tasks = qobject_cast<QDialog*>(d);
+            static_cast<tmpkb::TFrmNewTmpKb*>(tasks)->mniNew1Click();
+            return QDialog::Accepted;
+        };
+        frame->tools.at(shell::Tool::TemporaryTimetables)();
+        QVERIFY(session().temporary());
+        QVERIFY(frame->appState.temporaryTimetableOpen);
+        QVERIFY(!on<QWidget>("pnlTmpKb")->isHidden());
+        QCOMPARE(on<QLineEdit>("edtChnName")->text(), QStringLiteral("未命名调代任务"));
+
+        // The date pickers stay ordered.
+        on<QDateEdit>("dtpTmpKbFrom")->setDate(QDate(2026, 3, 9));
+        on<QDateEdit>("dtpTmpKbTo")->setDate(QDate(2026, 3, 1));
+        QCOMPARE(on<QDateEdit>("dtpTmpKbFrom")->date(), QDate(2026, 3, 1));
+        on<QDateEdit>("dtpTmpKbTo")->setDate(QDate(2026, 3, 13));
+        on<QDateEdit>("dtpTmpKbFrom")->setDate(QDate(2026, 3, 9));
+        on<QLineEdit>("edtChnName")->setText(QStringLiteral("张老师请假"));
+
+        // Two lessons moved, then one lesson of the class shown given to a substitute.
+        QVERIFY(swapAllowed(1));
+        QVERIFY(swapAllowed(2));
+        session().page->afterEdit();
+        const int shown = session().page->shownId();
+        QCOMPARE(session().page->shownKind(), views::TimetableKind::Class);
+        int s = 1;
+        while (now().Renke_B(shown, s) < 0 || now().Renke_B2(shown, s) != engine::kEmptyCell)
+            ++s;
+        const int levels = model().History.AtdoNum;
+        int substitute = 0;
+        frame->hooks_.onExec = [&](QDialog* d) {
+            auto* w = static_cast<tmpkb::TfrmFreeTea*>(d);
+            w->clickSlot(s);
+            if (w->teacherList()->count() == 0)
+                return QDialog::Rejected;
+            w->teacherList()->setCurrentRow(0);
+            shot(d, "substitution.png");
+            substitute = w->teacherList()->item(0)->data(Qt::UserRole).toInt();
+            w->btnOKClick();
+            return QDialog::Accepted;
+        };
+        on<QPushButton>("btnChnMode")->click();
+        QVERIFY(substitute > 0);
+        QCOMPARE(model().History.AtdoNum, levels + 1);
+        QCOMPARE(model().RenkeTea[static_cast<size_t>(now().Renke_B(shown, s))], substitute);
+        const engine::LessonGrids edited = now();
+
+        QVERIFY(frame->ops[Page::Timetable].save());
+        const auto tasks = tmpkb::readTasks(file->db());
+        QCOMPARE(tasks.size(), size_t{1});
+        QCOMPARE(tasks[0].tmpkbname, std::string("张老师请假"));
+        QCOMPARE(tmpkb::isoDate(*tasks[0].begin), std::string("2026-03-09"));
+        QCOMPARE(tmpkb::isoDate(*tasks[0].end), std::string("2026-03-13"));
+        QVERIFY(!tmpkb::taskRows(file->db(), tasks[0].tmpkbid).empty());
+
+        // Reopened from the task list: the same timetable, the same bar.
+        frame->hooks_.onExec = [](QDialog* d) {
+            auto* list = static_cast<tmpkb::TFrmNewTmpKb*>(d);
+            list->btnOpenClick();
+            return QDialog::Accepted;
+        };
+        frame->tools.at(shell::Tool::TemporaryTimetables)();
+        QCOMPARE(model().TmpKbId, tasks[0].tmpkbid);
+        QVERIFY(now() == edited);
+        QCOMPARE(on<QLineEdit>("edtChnName")->text(), QStringLiteral("张老师请假"));
+        QCOMPARE(on<QDateEdit>("dtpTmpKbTo")->date(), QDate(2026, 3, 13));
+        frame->pages[Page::Timetable]->resize(1200, 700);
+        shot(frame->pages[Page::Timetable], "timetable_task.png");
+
+        // The change notice, written where QUORVEX_SHEETS_DIR points, read back.
+        std::string written;
+        frame->hooks_.onExec = [&](QDialog* d) {
+            d->findChild<QCheckBox*>(QStringLiteral("chkBan"))->setChecked(true);
+            written = static_cast<tmpkb::TfrmChnInfo*>(d)->btnOutClick();
+            return QDialog::Accepted;
+        };
+        on<QPushButton>("btnOutTz")->click();
+        QVERIFY(!written.empty());
+        if (const char* folder = std::getenv("QUORVEX_SHOTS"))
+            std::filesystem::copy_file(written, std::filesystem::path(folder) / "notice.xlsx",
+                                       std::filesystem::copy_options::overwrite_existing);
+        const sheets::Workbook book = sheets::readWorkbook(written);
+        const sheets::Sheet& sh = book.sheet(0);
+        QVERIFY(QString::fromStdString(sh.value(1, 1)).endsWith(QStringLiteral("老师调代课通知")));
+        QCOMPARE(sh.value(3, 1), std::string(tmpkb::kDefaultMemoLine));
+        QCOMPARE(sh.value(4, 3), std::string("原上课时间"));
+        bool validity = false, substituted = false, classNotice = false;
+        for (int r = 1; r <= sh.lastRow(); ++r) {
+            validity |= sh.value(r, 2) == "期限:2026.03.09～2026.03.13";
+            substituted |= sh.value(r, 4) == "被代课" || sh.value(r, 3) == "代课";
+            classNotice |= sh.value(r, 1).ends_with("班调课通知");
+        }
+        QVERIFY(validity);
+        QVERIFY(substituted);
+        QVERIFY(classNotice);
+        QVERIFY(frame->hooks_.messages.contains(QStringLiteral("导出完成")));
+        // More tasks for the chart: a clone, and a task on the first one.
+        const int32_t copy = tmpkb::cloneTask(file->db(), tasks[0].tmpkbid);
+        file->db().exec("insert into kechenbd_list(tmpkbid, tmpkbname, begintime, endtime, chntime, parentid) "
+                        "values(?, ?, ?, ?, ?, ?)",
+                        copy + 1, "期中考试调课", "2026-04-20", "2026-04-24", "2026-04-18 09:00:00", tasks[0].tmpkbid);
+        int rows = 0, selected = 0;
+        frame->hooks_.onExec = [&](QDialog* d) {
+            auto* list = static_cast<tmpkb::TFrmNewTmpKb*>(d);
+            rows = list->findChild<QTreeWidget*>(QStringLiteral("lvKb"))->topLevelItemCount();
+            selected = list->selectedId();
+            shot(d, "task_dialog_chart.png");
+            d->findChild<QRadioButton*>(QStringLiteral("rb2"))->setChecked(true);
+            shot(d, "task_dialog_table.png");
+            return QDialog::Rejected;
+        };
+        frame->tools.at(shell::Tool::TemporaryTimetables)();
+        QCOMPARE(rows, 3);
+        QCOMPARE(selected, tasks[0].tmpkbid);  // the open task
+        // The text and the office are kept for the next notice.
+        QCOMPARE(tmpkb::readNoticeSettings((dir->path() / "info.ini").string()).office, std::string("教务处"));
+    }
+
+    void theTaskListRenamesClonesAndDeletes()
+    {
+        auto& db = file->db();
+        for (int id = 1; id <= 3; ++id)
+            db.exec("insert into kechenbd_list(tmpkbid, tmpkbname, parentid) values(?, ?, 0)", id, "任务" + std::to_string(id));
+        QList<int> selectedAfter;
+        frame->hooks_.okCancel = {true};
+        frame->hooks_.onExec = [&](QDialog* d) -> int {
+            if (d->objectName() == QStringLiteral("dlgRename")) {
+                d->findChild<QLineEdit*>(QStringLiteral("edtName"))->setText(QStringLiteral("改过的名字"));
+                return QDialog::Accepted;
+            }
+            auto* list = static_cast<tmpkb::TFrmNewTmpKb*>(d);
+            selectedAfter << list->selectedId();  // the last row when no task is open
+            list->selectId(2);
+            list->btnCopyClick();
+            selectedAfter << list->selectedId();  // the clone
+            list->selectId(2);
+            list->btnDelClick();
+            selectedAfter << list->selectedId();  // the row now at the same place
+            list->btnReNameClick();
+            return QDialog::Rejected;
+        };
+        frame->tools.at(shell::Tool::TemporaryTimetables)();
+        QCOMPARE(selectedAfter, (QList<int>{3, 4, 3}));
+        QCOMPARE(tmpkb::readTask(db, 4)->tmpkbname, std::string("任务2 副本"));
+        QVERIFY(!tmpkb::readTask(db, 2));
+        QCOMPARE(tmpkb::readTask(db, 3)->tmpkbname, std::string("改过的名字"));
+        QVERIFY(frame->hooks_.questions.contains(QStringLiteral("确定要删除该调课任务吗？")));
+    }
+
+    void theFreeTeacherQueryCyclesItsMarks()
+    {
+        int listed = -1, busy = -1, before = -1, after = -1;
+        frame->hooks_.onExec = [&](QDialog* d) -> int {
+            auto* w = static_cast<tmpkb::TfrmFreeTea*>(d);
+            if (w->windowTitle() != QStringLiteral("查询空闲或有课的老师"))
+                return QDialog::Rejected;
+            before = w->teacherList()->count();
+            w->clickSlot(3);
+            listed = w->teacherList()->count();
+            w->clickSlot(3);
+            busy = w->teacherList()->count();
+            w->clickSlot(3);
+            after = w->teacherList()->count();
+            w->clickSlot(3);
+            w->clickSlot(4);
+            w->clickSlot(4);
+            shot(d, "free_teachers.png");
+            return QDialog::Accepted;
+        };
+        frame->tools.at(shell::Tool::FreeTeachers)();
+        engine::TimetableModel m;
+        engine::loadBaseData(file->db(), m);
+        QCOMPARE(before, 0);
+        QCOMPARE(after, 0);
+        QVERIFY(listed > 0);
+        QVERIFY(busy > 0);
+        QCOMPARE(listed + busy, m.TeaOldNum);
+    }
+};
+
+QTEST_MAIN(TmpKbUiTest)
+#include "tmpkb_ui_test.moc"
