@@ -4,6 +4,7 @@
 #include "constraints/constraint_windows.h"
 #include "import/timetable_import_window.h"
 #include "scheduling/scheduling_pages.h"
+#include "stats/stats_tools.h"
 #include "teachers/teacher_pages.h"
 #include "views/views_pages.h"
 
@@ -20,6 +21,7 @@ const std::array kInstallers{
     PageInstaller{"views", &views::installTimetableViews},
     PageInstaller{"import", &importing::installImportTools},
     PageInstaller{"scheduling", &scheduling::installSchedulingPages},
+    PageInstaller{"stats", &stats::installStatsTools},
 };
 
 }  // namespace
