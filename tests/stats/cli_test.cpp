@@ -94,6 +94,35 @@ TEST_F(CliSchool, importedCountsSavedAsThePageSavesThem)
     EXPECT_EQ(counts(), before);
 }
 
+// The reverse import reads merged and lone half lessons as errors: the school here has neither.
+TEST_F(CliSchool, theWholeSchoolTemplateImportsBackToTheSameTimetable)
+{
+    auto lessons = [&] {
+        std::string all;
+        withFile([&](store::Database& db) {
+            auto st = db.prepare("select theday, thejie, theban, thetea, theke, ishalf from kechenbd "
+                                 "order by theban, theday, thejie, ishalf");
+            while (st.step())
+                for (int c = 0; c < 6; ++c)
+                    all += st.getText(c) + (c == 5 ? ";" : ",");
+        });
+        return all;
+    };
+    withFile([&](store::Database& db) {
+        db.exec("update renkebd set heban = 0, jieshu = jieshu / 10 * 10");
+        db.exec("update kemujieshu set jieshu = jieshu / 10 * 10");
+    });
+    ASSERT_EQ(test::runCli("schedule " + shellQuote(path) + " --seed 7").exitCode, 0);
+    const std::string before = lessons();
+    const std::string book = dir.file("whole.xlsx");
+    ASSERT_EQ(test::runCli("export " + shellQuote(path) + " --kind template --out " + shellQuote(book)).exitCode, 0);
+    withFile([&](store::Database& db) { db.exec("delete from kechenbd"); });
+
+    const auto run = test::runCli("import " + shellQuote(path) + " --kind whole " + shellQuote(book));
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(lessons(), before);
+}
+
 TEST_F(CliSchool, importRefusalsSayWhyAndChangeNothing)
 {
     const std::string bad = dir.file("bad.xlsx");
