@@ -5,8 +5,11 @@
 #include "store/datafile.h"
 #include "store/users.h"
 #include "support/scripted_hooks.h"
+#include "teachers/teacher_pages.h"
 
+#include <QAction>
 #include <QDateEdit>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -61,6 +64,7 @@ private slots:
         test::ScriptedHooks hooks;
         app::TForm1 w(&hooks);
         stats::installStatsTools(w);
+        teachers::installTeacherPages(w);
         QVERIFY(w.startUp());
         w.state().login.theUserType = store::kOperator;
         w.LoadMain();
@@ -146,6 +150,22 @@ private slots:
             return int(QDialog::Accepted);
         };
         w.runTool(shell::Tool::BasicData);
+
+        // "任课统计表格" of the teacher pages: the demands they hold, one teacher a row.
+        w.openPage(shell::Page::TeacherList);
+        QAction* statistics = nullptr;
+        for (QAction* a : w.findChildren<QAction*>())
+            if (a->text() == QStringLiteral("任课统计表格"))
+                statistics = a;
+        QVERIFY(statistics && statistics->isEnabled());
+        statistics->trigger();
+        const QStringList sheetsWritten = QDir(home.path()).entryList({QStringLiteral("教师任课统计2*.xlsx")});
+        QCOMPARE(sheetsWritten.size(), 1);
+        const sheets::Workbook weekly = sheets::readWorkbook(home.filePath(sheetsWritten[0]).toStdString());
+        QCOMPARE(QString::fromStdString(weekly.sheet(0).value(2, 1)), QStringLiteral("王明"));
+        QCOMPARE(QString::fromStdString(weekly.sheet(0).value(2, 2)), QStringLiteral("2"));
+        QCOMPARE(QString::fromStdString(weekly.sheet(0).value(2, 3)), QStringLiteral("1班【语文】2节"));
+        w.btnCancelClick();
 
         // Without a stored timetable the workload is refused before it opens.
         w.dataFile().db().exec("delete from kechenbd");
