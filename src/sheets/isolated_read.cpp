@@ -165,7 +165,7 @@ void writeAll(int fd, const std::string& bytes)
 
 }  // namespace
 
-Workbook readIsolated(const std::function<Workbook()>& read)
+Workbook readIsolated(const std::function<Workbook()>& read, int seconds)
 {
     int fds[2];
     if (::pipe(fds) != 0)
@@ -184,7 +184,7 @@ Workbook readIsolated(const std::function<Workbook()>& read)
 
     std::string bytes;
     bool stopped = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kIsolatedReadSeconds);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
@@ -214,7 +214,7 @@ Workbook readIsolated(const std::function<Workbook()>& read)
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (stopped)
-        throw SheetError(kDamaged, "读取超过" + std::to_string(kIsolatedReadSeconds) + "秒");
+        throw SheetError(kDamaged, "读取超过" + std::to_string(seconds) + "秒");
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw SheetError(kDamaged, WIFSIGNALED(status) ? "reader stopped by signal " + std::to_string(WTERMSIG(status)) : "");
     return Decoder(bytes).decode();

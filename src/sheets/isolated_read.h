@@ -13,8 +13,8 @@ namespace qv::sheets {
 inline constexpr int kIsolatedReadSeconds = 60;
 
 // The values and merged ranges `read` returns (formats are not carried), a SheetError it throws,
-// or SheetError("无法读取电子表格文件：文件不完整或已损坏。") when the child dies, is stopped or
-// throws anything else.
-Workbook readIsolated(const std::function<Workbook()>& read);
+// or SheetError("无法读取电子表格文件：文件不完整或已损坏。") when the child dies, takes longer
+// than `seconds` or throws anything else.
+Workbook readIsolated(const std::function<Workbook()>& read, int seconds = kIsolatedReadSeconds);
 
 }  // namespace qv::sheets

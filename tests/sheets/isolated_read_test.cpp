@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -61,6 +64,22 @@ TEST(IsolatedRead, aRefusalKeepsItsMessageAndAnythingElseIsADamagedFile)
     EXPECT_EQ(refusal([]() -> Workbook { throw std::out_of_range("cell"); }), damaged);
     EXPECT_EQ(refusal([]() -> Workbook { std::abort(); }), damaged);
     EXPECT_EQ(refusal([]() -> Workbook { std::_Exit(3); }), damaged);
+}
+
+TEST(IsolatedRead, aReaderThatTakesTooLongIsStoppedAndRefused)
+{
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        readIsolated([]() -> Workbook {
+            for (;;)
+                ::pause();
+        }, 1);
+        FAIL();
+    } catch (const SheetError& e) {
+        EXPECT_STREQ(e.what(), "无法读取电子表格文件：文件不完整或已损坏。");
+        EXPECT_EQ(e.detail(), "读取超过1秒");
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 // A file on which the .xls library reads past a buffer of its own (found by fuzzing): refused,
