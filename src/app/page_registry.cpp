@@ -5,6 +5,7 @@
 #include "import/timetable_import_window.h"
 #include "invigilation/jiankao_list_window.h"
 #include "scheduling/scheduling_pages.h"
+#include "stats/stats_tools.h"
 #include "teachers/teacher_pages.h"
 #include "tmpkb/tmpkb_pages.h"
 #include "views/views_pages.h"
@@ -24,6 +25,7 @@ const std::array kInstallers{
     PageInstaller{"import", &importing::installImportTools},
     PageInstaller{"scheduling", &scheduling::installSchedulingPages},
     PageInstaller{"invigilation", &invigilation::installInvigilationTools},
+    PageInstaller{"stats", &stats::installStatsTools},
 };
 
 }  // namespace

@@ -42,7 +42,11 @@ bool write(app::PageHost& host, const sheets::Workbook& book, const std::string&
 
 std::string saveWorkbook(app::PageHost& host, const sheets::Workbook& book, const std::string& namePrefix)
 {
-    const std::string proposed = proposedName(namePrefix, localNow());
+    return saveWorkbookNamed(host, book, proposedName(namePrefix, localNow()));
+}
+
+std::string saveWorkbookNamed(app::PageHost& host, const sheets::Workbook& book, const std::string& proposed)
+{
     if (!sheets::sheetsDirOverride().empty()) {
         const std::string path = sheets::exportPath(proposed + ".xlsx");
         return write(host, book, path) ? path : std::string();

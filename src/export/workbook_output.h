@@ -16,8 +16,11 @@ namespace qv::exporting {
 
 inline constexpr const char* kSheetFilter = "excel或wps表格 (*.xlsx *.xls)";
 
-// Returns the path written, or empty when cancelled or failed (the failure was shown).
+// Returns the path written, or empty when cancelled or failed (the failure was shown). The name
+// proposed is the prefix with the time of day (proposedName).
 std::string saveWorkbook(app::PageHost& host, const sheets::Workbook& book, const std::string& namePrefix);
+// The same with the whole name proposed as given.
+std::string saveWorkbookNamed(app::PageHost& host, const sheets::Workbook& book, const std::string& proposed);
 
 // Writes a workbook for the user to fill in (an import's template) and opens it in the
 // spreadsheet program; says where it is when no program is found.

@@ -555,9 +555,9 @@ int importExamRooms(const sheets::Sheet& sheet, Plan& plan, int grade)
         try {
             size_t used = 0;
             const long v = std::stol(c, &used);
-            // The count is held in 8 bits.
+            // A room has one to three invigilators; a count kept in 8 bits would turn 256 into 0.
             if (used == c.size())
-                count = static_cast<int>(static_cast<unsigned char>(v));
+                count = static_cast<int>(std::clamp(v, 1L, 3L));
         } catch (const std::exception&) {
         }
         if (addRoom(plan, grade, name, count) == 0)

@@ -1,5 +1,6 @@
 #include "sheets/workbook_reader.h"
 
+#include "sheets/isolated_read.h"
 #include "sheets/sheet_error.h"
 #include "text/utf8.h"
 
@@ -237,7 +238,9 @@ Workbook readXlsx(const std::string& path)
     return book;
 }
 
-Workbook readXls(const std::string& path)
+// The .xls reading itself, run in a child process: the library it rests on reads past its own
+// buffers on some damaged files.
+static Workbook readXlsHere(const std::string& path)
 {
     const void* handle = nullptr;
     struct Closer {
@@ -287,6 +290,11 @@ Workbook readXls(const std::string& path)
             }
     }
     return book;
+}
+
+Workbook readXls(const std::string& path)
+{
+    return readIsolated([&path] { return readXlsHere(path); });
 }
 
 Workbook readWorkbook(const std::string& path)

@@ -251,6 +251,7 @@ TeacherListPage::TeacherListPage(TeacherSession& s) : s_(s)
                                menu->popup(QCursor::pos());
                            });
     s_.host.setMenuCommand(shell::Page::TeacherList, shell::Command::ExportTeachers, [this] { exportAssignments(s_); });
+    s_.host.setMenuCommand(shell::Page::TeacherList, shell::Command::ExportTeacherWorkload, [this] { exportStatistics(s_); });
     s_.host.setMenuCommand(shell::Page::TeacherList, shell::Command::DeleteTeacher, [this] { deleteTeacher(); });
     s_.host.setMenuCommand(shell::Page::TeacherList, shell::Command::FillTeacherShortNames, [this] { showFillMenu(); });
 }

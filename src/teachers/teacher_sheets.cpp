@@ -5,6 +5,7 @@
 #include "export/page_exports.h"
 #include "import/page_imports.h"
 #include "import/teacher_imports.h"
+#include "stats/stats_tools.h"
 #include "teachers/roster_window.h"
 #include "teachers/teacher_ui.h"
 
@@ -33,6 +34,8 @@ void importTeacherNames(TeacherSession& s)
 
 void exportAssignments(TeacherSession& s) { exporting::exportAssignments(s.host, s.page); }
 
+void exportStatistics(TeacherSession& s) { stats::exportTeacherStatistics(s.host, s.page); }
+
 QMenu* importMenu(TeacherSession& s, QWidget* parent)
 {
     auto* menu = new QMenu(parent);
@@ -45,8 +48,7 @@ QMenu* exportMenu(TeacherSession& s, QWidget* parent)
 {
     auto* menu = new QMenu(parent);
     menu->addAction(QStringLiteral("任课数据（可用于导入）"), parent, [&s] { exportAssignments(s); });
-    // The per-teacher statistics come with the workload sheets.
-    menu->addAction(QStringLiteral("任课统计表格"))->setEnabled(false);
+    menu->addAction(QStringLiteral("任课统计表格"), parent, [&s] { exportStatistics(s); });
     return menu;
 }
 

@@ -267,6 +267,21 @@ TEST(Import, ExamRoomsFromASheet)
     EXPECT_EQ(plan.usedRooms(2), (std::vector<int>{2, 3, 4}));
 }
 
+TEST(Import, ExamRoomCountsAreClampedToOneToThree)
+{
+    const std::pair<const char*, int> cases[] = {{"0", 1}, {"-2", 1}, {"3", 3}, {"4", 3}, {"256", 3}, {"99999999999", 3}};
+    sheets::Sheet sheet("Sheet1");
+    int row = 2;
+    for (const auto& [count, expected] : cases) {
+        sheet.setText(row, 1, "试室" + std::to_string(row));
+        sheet.setText(row++, 2, count);
+    }
+    Plan plan;
+    ASSERT_EQ(importExamRooms(sheet, plan, 1), static_cast<int>(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(plan.rooms[i].teaNum, cases[i].second) << cases[i].first;
+}
+
 TEST(Dates, RoundTrip)
 {
     EXPECT_EQ(isoDate(dayNumber(2026, 6, 7)), "2026-06-07");
