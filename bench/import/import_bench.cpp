@@ -69,12 +69,7 @@ int main()
         std::filesystem::copy_file(path, blank);
         if (!file.open(path).ok())
             return 1;
-        engine::TimetableModel m;
-        engine::loadBaseData(file.db(), m);
-        engine::RunRequest request;
-        request.options = engine::loadPaiOpt(file.db());
-        request.seed = 1;
-        engine::runScheduling(file.db(), m, request);
+        engine::scheduleWithStoredOptions(file.db(), 1);
         scheduled = lessons(file.db());
 
         engine::TimetableModel shown;

@@ -45,14 +45,7 @@ int main()
     store::DataFile file;
     if (!file.open(path).ok())
         return 3;
-    {
-        engine::TimetableModel run;
-        engine::loadBaseData(file.db(), run);
-        engine::RunRequest request;
-        request.options = engine::loadPaiOpt(file.db());
-        request.seed = 1;
-        engine::runScheduling(file.db(), run, request);
-    }
+    engine::scheduleWithStoredOptions(file.db(), 1);
     int32_t parent = 0;
     for (int task = 1; task <= 3; ++task) {
         double load = 0;

@@ -107,14 +107,7 @@ int main()
     store::DataFile file;
     if (!file.open(path).ok())
         return 1;
-    {
-        engine::TimetableModel run;
-        engine::loadBaseData(file.db(), run);
-        engine::RunRequest request;
-        request.options = engine::loadPaiOpt(file.db());
-        request.seed = 1;
-        engine::runScheduling(file.db(), run, request);
-    }
+    engine::scheduleWithStoredOptions(file.db(), 1);
     engine::TimetableModel m;
     engine::loadBaseData(file.db(), m);
     engine::LoadKeChenData(file.db(), m);

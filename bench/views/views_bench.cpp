@@ -202,14 +202,7 @@ int main(int argc, char** argv)
     store::DataFile file;
     if (!file.open(path).ok())
         return 1;
-    {
-        engine::TimetableModel m;
-        engine::loadBaseData(file.db(), m);
-        engine::RunRequest request;
-        request.options = engine::loadPaiOpt(file.db());
-        request.seed = 1;
-        engine::runScheduling(file.db(), m, request);
-    }
+    engine::scheduleWithStoredOptions(file.db(), 1);
     BenchHost host(file);
     host.settings().kbAllType = 1;
     host.settings().ShowInfo = 1;

@@ -296,4 +296,14 @@ RunResult runScheduling(store::Database& db, TimetableModel& m, const RunRequest
     return result;
 }
 
+RunResult scheduleWithStoredOptions(store::Database& db, uint32_t seed)
+{
+    TimetableModel m;
+    loadBaseData(db, m);
+    RunRequest request;
+    request.options = loadPaiOpt(db);
+    request.seed = seed;
+    return runScheduling(db, m, request);
+}
+
 }  // namespace qv::engine

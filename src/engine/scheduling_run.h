@@ -47,6 +47,10 @@ inline constexpr const char* kRunCancelledText = "中途取消排课";
 // transaction. The run arrays are released when it returns.
 RunResult runScheduling(store::Database& db, TimetableModel& m, const RunRequest& request);
 
+// A whole run in one call, as the sample schools of tests and benchmarks are scheduled: the base
+// data loaded into a model of its own, the stored options, the given seed.
+RunResult scheduleWithStoredOptions(store::Database& db, uint32_t seed);
+
 // Writes the run's timetable from the class grids into kechenbd and clears every lock, in one
 // transaction; returns the summary lines.
 std::vector<std::string> SavePai(store::Database& db, const TimetableModel& m);

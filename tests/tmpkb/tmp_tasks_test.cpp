@@ -34,12 +34,7 @@ protected:
         path = dir.file("school.dat");
         engine::createDemoFile(path, engine::DemoSize::Small, 1);
         ASSERT_TRUE(file.open(path).ok());
-        TimetableModel run;
-        engine::loadBaseData(db(), run);
-        engine::RunRequest request;
-        request.options = engine::loadPaiOpt(db());
-        request.seed = 1;
-        engine::runScheduling(db(), run, request);
+        engine::scheduleWithStoredOptions(db(), 1);
     }
     void TearDown() override { file.close(); }
     store::Database& db() { return file.db(); }

@@ -138,12 +138,7 @@ private slots:
         engine::createDemoFile(path, engine::DemoSize::Small, 1);
         file = std::make_unique<store::DataFile>();
         QVERIFY(file->open(path).ok());
-        engine::TimetableModel m;
-        engine::loadBaseData(file->db(), m);
-        engine::RunRequest request;
-        request.options = engine::loadPaiOpt(file->db());
-        request.seed = 1;
-        engine::runScheduling(file->db(), m, request);
+        engine::scheduleWithStoredOptions(file->db(), 1);
         frame = std::make_unique<Frame>(*file);
         views::installTimetableViews(*frame);
         tmpkb::installTmpKbTools(*frame);

@@ -27,14 +27,7 @@ protected:
         path = dir.file("school.dat");
         engine::createDemoFile(path, engine::DemoSize::Medium, 1);
         ASSERT_TRUE(file.open(path).ok());
-        {
-            engine::TimetableModel run;
-            engine::loadBaseData(file.db(), run);
-            engine::RunRequest request;
-            request.options = engine::loadPaiOpt(file.db());
-            request.seed = 1;
-            engine::runScheduling(file.db(), run, request);
-        }
+        engine::scheduleWithStoredOptions(file.db(), 1);
         m = load();
     }
     void TearDown() override { file.close(); }

@@ -129,12 +129,7 @@ private slots:
         school = engine::createDemoFile(path, engine::DemoSize::Medium, 1);
         file = std::make_unique<store::DataFile>();
         QVERIFY(file->open(path).ok());
-        engine::TimetableModel m;
-        engine::loadBaseData(file->db(), m);
-        engine::RunRequest request;
-        request.options = engine::loadPaiOpt(file->db());
-        request.seed = 1;
-        engine::runScheduling(file->db(), m, request);
+        engine::scheduleWithStoredOptions(file->db(), 1);
         host = std::make_unique<TestHost>(*file);
         views::installTimetableViews(*host);
     }
