@@ -174,6 +174,234 @@ private:
         return !out.empty();
     }
 
+    // One lesson crossing between the two slots of a chain, with the rank it leaves behind.
+    struct Move {
+        int32_t d;
+        int from, to;
+        int32_t rank;
+    };
+    static constexpr size_t kChainLimit = 24;
+
+    // The Kempe chain of slots a and b from x (at a): x crosses to b, and whatever then shares a
+    // class or teacher row with a crossing lesson crosses the other way, until no row holds two
+    // lessons. False where one of them may not move, a fixed activity or a half lesson is in the
+    // way, or the chain grows past kChainLimit.
+    bool chainOf(int32_t x, int a, int b, std::vector<Move>& chain) const
+    {
+        chain.clear();
+        std::vector<std::pair<int32_t, int>> todo{{x, a}};
+        while (!todo.empty()) {
+            const auto [d, from] = todo.back();
+            todo.pop_back();
+            if (std::any_of(chain.begin(), chain.end(), [&](const Move& mv) { return mv.d == d && mv.from == from; }))
+                continue;
+            const int to = from == a ? b : a;
+            const int c = m_.RenkeBan[z(d)], t = m_.RenkeTea[z(d)];
+            if (!movable(d, from) || m_.fixedActivity(c, to) || chain.size() == kChainLimit)
+                return false;
+            chain.push_back({d, from, to, m_.RankGrid(c, from)});
+            for (const auto& [main, half] : {std::pair{m_.Renke_B(c, to), m_.Renke_B2(c, to)},
+                                             std::pair{m_.Renke_T(t, to), m_.Renke_T2(t, to)}}) {
+                if (main == kEmptyCell && half == kEmptyCell)
+                    continue;
+                if (main < 0 || half != kEmptyCell)
+                    return false;
+                todo.push_back({main, to});
+            }
+        }
+        return true;
+    }
+
+    // Takes every lesson of the chain out and puts each on its other slot where the scorer
+    // accepts it there, in turn; on a refusal everything goes back and false is returned.
+    bool applyChain(const std::vector<Move>& chain)
+    {
+        for (const Move& mv : chain)
+            m_.CancelPai(mv.d, mv.from, LessonPart::Whole);
+        size_t placed = 0;
+        for (; placed < chain.size(); ++placed) {
+            const Move& mv = chain[placed];
+            const int32_t sc =
+                p_.HaveSpacePai(mv.d, mv.to, SpaceMode::Free, LessonSize::Whole) ? rank(mv.d, mv.to, LessonSize::Whole) : 0;
+            if (sc <= 0)
+                break;
+            m_.placeWhole(mv.d, mv.to, sc);
+        }
+        if (placed == chain.size())
+            return true;
+        for (size_t i = 0; i < placed; ++i)
+            m_.CancelPai(chain[i].d, chain[i].to, LessonPart::Whole);
+        for (const Move& mv : chain)
+            m_.placeWhole(mv.d, mv.from, mv.rank);
+        return false;
+    }
+
+    void undoChain(const std::vector<Move>& chain)
+    {
+        for (const Move& mv : chain)
+            m_.CancelPai(mv.d, mv.to, LessonPart::Whole);
+        for (const Move& mv : chain)
+            m_.placeWhole(mv.d, mv.from, mv.rank);
+    }
+
+    // R's next whole lesson at J if both rows are free there and the scorer accepts it.
+    bool fitAt(int32_t R, int J)
+    {
+        if (!p_.HaveSpacePai(R, J, SpaceMode::Free, LessonSize::Whole))
+            return false;
+        const int32_t sc = rank(R, J, LessonSize::Whole);
+        if (sc <= 0)
+            return false;
+        place(R, J, LessonSize::Whole, sc);
+        return true;
+    }
+
+    // Where the class (or the teacher) of R is busy in every slot the rules leave it: the class's
+    // lesson at A crosses with its chain to a slot B where the class is free; if R's teacher is
+    // still busy at A, a second chain takes the teacher's lesson there to a slot where the teacher
+    // is free. Nothing leaves the timetable, so each success places one lesson more.
+    bool kempePlace(int32_t R)
+    {
+        if (m_.merged(R))
+            return false;
+        const int c = m_.RenkeBan[z(R)], t = m_.RenkeTea[z(R)], N = m_.slotCount();
+        std::vector<int> classFree;
+        for (int J = 1; J <= N; ++J)
+            if (!m_.fixedActivity(c, J) && TimetableModel::freeForWhole(m_.Renke_B(c, J), m_.Renke_B2(c, J)))
+                classFree.push_back(J);
+        std::vector<std::pair<int, int>> tries;  // (A, B), B = 0 where the class is free at A
+        for (int A = 1; A <= N; ++A) {
+            if (m_.fixedActivity(c, A))
+                continue;
+            if (TimetableModel::freeForWhole(m_.Renke_B(c, A), m_.Renke_B2(c, A))) {
+                if (!TimetableModel::freeForWhole(m_.Renke_T(t, A), m_.Renke_T2(t, A)))
+                    tries.push_back({A, 0});
+                continue;
+            }
+            for (int B : classFree)
+                tries.push_back({A, B});
+        }
+        rng_.shuffle(tries.begin(), tries.end());
+        std::vector<Move> first;
+        for (const auto& [A, B] : tries) {
+            if (stopped())
+                return false;
+            if (B != 0 && (!chainOf(m_.Renke_B(c, A), A, B, first) || !applyChain(first)))
+                continue;
+            if (fitAt(R, A) || clearTeacherAndFit(R, A))
+                return true;
+            if (B != 0)
+                undoChain(first);
+        }
+        return false;
+    }
+
+    // The class of R is free at A and its teacher is not: the teacher's lesson there crosses to a
+    // slot where the teacher is free (no lesson of R's class joins that chain, as its row is free
+    // at A), then R takes A.
+    bool clearTeacherAndFit(int32_t R, int A)
+    {
+        const int c = m_.RenkeBan[z(R)], t = m_.RenkeTea[z(R)], N = m_.slotCount();
+        if (!TimetableModel::freeForWhole(m_.Renke_B(c, A), m_.Renke_B2(c, A)) || m_.Renke_T(t, A) < 0)
+            return false;
+        std::vector<Move> second;
+        for (int B = 1; B <= N; ++B) {
+            if (B == A || !TimetableModel::freeForWhole(m_.Renke_T(t, B), m_.Renke_T2(t, B)))
+                continue;
+            if (stopped())
+                return false;
+            if (!chainOf(m_.Renke_T(t, A), A, B, second) || !applyChain(second))
+                continue;
+            if (fitAt(R, A))
+                return true;
+            undoChain(second);
+        }
+        return false;
+    }
+
+    // x, just taken out of slot from, moves to a free slot the scorer accepts, or to one where a
+    // single movable lesson stands, which moves on in turn, at most depth lessons down the path.
+    // A failed path is put back as it was; nodes bounds the slots tried with a lesson to move.
+    bool relocate(int32_t x, int from, int depth, int64_t& nodes)
+    {
+        const int N = m_.slotCount();
+        std::vector<std::pair<int, int32_t>> steps;  // (slot, the one lesson to move on)
+        std::vector<int32_t> blockers;
+        const int first = rng_.between(1, N);
+        for (int i = 0; i < N; ++i) {
+            const int S = (first - 1 + i) % N + 1;
+            if (S == from)
+                continue;
+            if (p_.HaveSpacePai(x, S, SpaceMode::Free, LessonSize::Whole)) {
+                if (const int32_t sc = rank(x, S, LessonSize::Whole); sc > 0) {
+                    m_.placeWhole(x, S, sc);
+                    return true;
+                }
+            } else if (depth > 0 && blockersAt(x, S, blockers) && blockers.size() == 1 && !onPath(blockers[0], S)) {
+                steps.push_back({S, blockers[0]});
+            }
+        }
+        for (const auto& [S, w] : steps) {
+            if (nodes-- <= 0 || stopped())
+                return false;
+            const int cw = m_.RenkeBan[z(w)];
+            const int32_t wRank = m_.RankGrid(cw, S);
+            m_.CancelPai(w, S, LessonPart::Whole);
+            const int32_t sc = p_.HaveSpacePai(x, S, SpaceMode::Free, LessonSize::Whole) ? rank(x, S, LessonSize::Whole) : 0;
+            if (sc > 0) {
+                m_.placeWhole(x, S, sc);
+                path_.push_back({x, S});
+                const bool done = relocate(w, S, depth - 1, nodes);
+                path_.pop_back();
+                if (done)
+                    return true;
+                m_.CancelPai(x, S, LessonPart::Whole);
+            }
+            m_.placeWhole(w, S, wRank);
+        }
+        return false;
+    }
+    bool onPath(int32_t d, int s) const
+    {
+        return std::find(path_.begin(), path_.end(), std::pair{d, s}) != path_.end();
+    }
+
+    // R takes a slot whose one or two blocking lessons each find a new place along a path of
+    // single displacements (relocate); nothing else leaves the timetable, so a success places one
+    // lesson more. Slots are tried in random order, each path search within a node budget.
+    bool pathPlace(int32_t R)
+    {
+        const int N = m_.slotCount();
+        std::vector<std::pair<int, std::vector<int32_t>>> slots;
+        std::vector<int32_t> blockers;
+        for (int J = 1; J <= N; ++J)
+            if (blockersAt(R, J, blockers) && blockers.size() <= 2)
+                slots.push_back({J, blockers});
+        rng_.shuffle(slots.begin(), slots.end());
+        for (const auto& [J, out] : slots) {
+            if (stopped())
+                return false;
+            const auto before = m_.snapshot();
+            const int32_t unitsBefore = m_.UnitsDone;
+            for (int32_t x : out)
+                m_.CancelPai(x, J, LessonPart::Whole);
+            const int32_t sc = p_.HaveSpacePai(R, J, SpaceMode::Free, LessonSize::Whole) ? rank(R, J, LessonSize::Whole) : 0;
+            bool done = false;
+            if (sc > 0) {
+                place(R, J, LessonSize::Whole, sc);
+                path_.assign(1, {R, J});
+                int64_t nodes = kPathNodes;
+                done = std::all_of(out.begin(), out.end(), [&](int32_t x) { return relocate(x, J, kPathDepth, nodes); });
+                path_.clear();
+            }
+            if (done)
+                return true;
+            m_.restore(before);
+            m_.UnitsDone = unitsBefore;
+        }
+        return false;
+    }
+
     bool tabu(int32_t d, int s) const
     {
         auto it = tabu_.find({d, s});
@@ -245,7 +473,7 @@ private:
             const LessonSize size = m_.remainingUnits(R) % kWholeUnits != 0 ? LessonSize::Half : LessonSize::Whole;
             bool placed = placeFree(R, size);
             if (!placed && size == LessonSize::Whole)
-                placed = eject(R, queue);
+                placed = kempePlace(R) || pathPlace(R) || eject(R, queue);
             if (placed) {
                 idle = 0;
                 const int32_t now = unplacedUnits(m_);
@@ -323,6 +551,18 @@ private:
                             }
                             m_.restore(before);
                             m_.setRank(m_.RenkeBan[z(d)], from, oldRank);
+                            // Else the lesson at the target crosses to d's old slot, with its
+                            // chain; lessons in doubles are not movable here, so none is lost.
+                            std::vector<Move> chain;
+                            if (chainOf(d, from, to, chain) && applyChain(chain)) {
+                                if (pairsOf(m_, d) > pairsBefore) {
+                                    ++result_.doublesMade;
+                                    lastGain_ = steps_;
+                                    progress = true;
+                                    break;
+                                }
+                                undoChain(chain);
+                            }
                         }
                         if (progress)
                             break;
@@ -347,7 +587,10 @@ private:
     int64_t lastClock_ = 0;
     int64_t moves_ = 0;
     bool keepDoubles_ = false;
-    std::map<std::pair<int32_t, int>, int64_t> tabu_;  // (lesson, slot) -> move from which it may return
+    std::map<std::pair<int32_t, int>, int64_t> tabu_;
+    std::vector<std::pair<int32_t, int>> path_;  // lessons placed along the path being searched
+    static constexpr int kPathDepth = 8;
+    static constexpr int64_t kPathNodes = 400;  // (lesson, slot) -> move from which it may return
     CompletionResult result_;
 };
 
