@@ -1,6 +1,7 @@
 #include "engine/completion.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <deque>
 #include <map>
@@ -93,12 +94,14 @@ private:
 
     // A lesson the search may move: whole, of a selected class, not merged, not on a must slot;
     // while doubles are completed, not one half of a double either.
-    bool movable(int32_t x, int s) const
+    bool movable(int32_t x, int s) const { return movableLesson(x, s) && !(keepDoubles_ && inDouble(x, s)); }
+    // The same, doubles aside: a chain that moves one is kept only where the doubles gain.
+    bool movableLesson(int32_t x, int s) const
     {
         if (x < 0 || m_.merged(x) || !wholeOwnLesson(m_, x, s))
             return false;
         const int c = m_.RenkeBan[z(x)];
-        return !m_.classExcluded(c) && m_.RankGrid(c, s) <= kImmovableRank && !(keepDoubles_ && inDouble(x, s));
+        return !m_.classExcluded(c) && m_.RankGrid(c, s) <= kImmovableRank;
     }
     bool inDouble(int32_t x, int s) const
     {
@@ -186,8 +189,9 @@ private:
     // class or teacher row with a crossing lesson crosses the other way, until no row holds two
     // lessons. False where one of them may not move, a fixed activity or a half lesson is in the
     // way, or the chain grows past kChainLimit.
-    bool chainOf(int32_t x, int a, int b, std::vector<Move>& chain) const
+    bool chainOf(int32_t x, int a, int b, std::vector<Move>& chain)
     {
+        ++steps_;
         chain.clear();
         std::vector<std::pair<int32_t, int>> todo{{x, a}};
         while (!todo.empty()) {
@@ -197,7 +201,7 @@ private:
                 continue;
             const int to = from == a ? b : a;
             const int c = m_.RenkeBan[z(d)], t = m_.RenkeTea[z(d)];
-            if (!movable(d, from) || m_.fixedActivity(c, to) || chain.size() == kChainLimit)
+            if (!movableLesson(d, from) || m_.fixedActivity(c, to) || chain.size() == kChainLimit)
                 return false;
             chain.push_back({d, from, to, m_.RankGrid(c, from)});
             for (const auto& [main, half] : {std::pair{m_.Renke_B(c, to), m_.Renke_B2(c, to)},
@@ -234,6 +238,20 @@ private:
         for (const Move& mv : chain)
             m_.placeWhole(mv.d, mv.from, mv.rank);
         return false;
+    }
+
+    // Wanted doubles placed, summed over the demands of the chains (each counted once).
+    int doublesOf(std::initializer_list<const std::vector<Move>*> chains, int32_t extra) const
+    {
+        std::vector<int32_t> ds{extra};
+        for (const auto* chain : chains)
+            for (const Move& mv : *chain)
+                if (std::find(ds.begin(), ds.end(), mv.d) == ds.end())
+                    ds.push_back(mv.d);
+        int n = 0;
+        for (int32_t d : ds)
+            n += std::min(wantedPairs(m_, d), pairsOf(m_, d));
+        return n;
     }
 
     void undoChain(const std::vector<Move>& chain)
@@ -526,6 +544,7 @@ private:
                                 return;
                             const int32_t oldRank = m_.RankGrid(m_.RenkeBan[z(d)], from);
                             const auto before = m_.snapshot();
+                            const int32_t unitsBefore = m_.UnitsDone;  // the blocker's move counts nothing
                             m_.CancelPai(d, from, LessonPart::Whole);
                             // One lesson in the way may step aside to a free slot of its own.
                             std::vector<int32_t> blockers;
@@ -540,6 +559,7 @@ private:
                             const int32_t sc = clear && p_.HaveSpacePai(d, to, SpaceMode::Free, LessonSize::Whole)
                                                    ? rank(d, to, LessonSize::Whole)
                                                    : 0;
+                            m_.UnitsDone = unitsBefore;
                             if (sc > 0) {
                                 m_.placeWhole(d, to, sc);
                                 if (pairsOf(m_, d) > pairsBefore) {
@@ -554,8 +574,11 @@ private:
                             // Else the lesson at the target crosses to d's old slot, with its
                             // chain; lessons in doubles are not movable here, so none is lost.
                             std::vector<Move> chain;
-                            if (chainOf(d, from, to, chain) && applyChain(chain)) {
-                                if (pairsOf(m_, d) > pairsBefore) {
+                            if (!chainOf(d, from, to, chain))
+                                continue;
+                            const int doublesBefore = doublesOf({&chain}, d);
+                            if (applyChain(chain)) {
+                                if (pairsOf(m_, d) > pairsBefore && doublesOf({&chain}, d) > doublesBefore) {
                                     ++result_.doublesMade;
                                     lastGain_ = steps_;
                                     progress = true;
@@ -570,8 +593,53 @@ private:
                     if (progress)
                         break;
                 }
+                if (!progress && pairLone(d, lone)) {
+                    ++result_.doublesMade;
+                    lastGain_ = steps_;
+                    progress = true;
+                }
             }
         }
+    }
+
+    // Two lone lessons of d cross, each with its chain, to two adjacent slots anywhere in the
+    // week; kept only where d has a double more.
+    bool pairLone(int32_t d, const std::vector<int>& lone)
+    {
+        const int c = m_.RenkeBan[z(d)], N = m_.slotCount();
+        const int pairsBefore = pairsOf(m_, d);
+        std::vector<std::array<int, 3>> tries;  // lessons at l1 and l2 go to P and P + 1
+        for (int l1 : lone)
+            for (int l2 : lone)
+                for (int P = 1; l1 != l2 && P < N; ++P)
+                    if (m_.adjacent(P, P + 1) && P != l1 && P != l2 && P + 1 != l1 && P + 1 != l2)
+                        tries.push_back({l1, l2, P});
+        rng_.shuffle(tries.begin(), tries.end());
+        std::vector<Move> first, second;
+        for (const auto& [l1, l2, P] : tries) {
+            if (stopped())
+                return false;
+            if (!chainOf(d, l1, P, first))
+                continue;
+            const int firstBefore = doublesOf({&first}, d);
+            if (!applyChain(first))
+                continue;
+            if (m_.Renke_B(c, l2) == d && chainOf(d, l2, P + 1, second)) {
+                // Demands of the second chain that the first left alone count as they were.
+                std::vector<Move> only;
+                for (const Move& mv : second)
+                    if (std::none_of(first.begin(), first.end(), [&](const Move& f) { return f.d == mv.d; }))
+                        only.push_back(mv);
+                const int before = firstBefore + (only.empty() ? 0 : doublesOf({&only}, only.front().d));
+                if (applyChain(second)) {
+                    if (pairsOf(m_, d) > pairsBefore && doublesOf({&first, &second}, d) > before)
+                        return true;
+                    undoChain(second);
+                }
+            }
+            undoChain(first);
+        }
+        return false;
     }
 
     Placement& p_;
