@@ -401,23 +401,33 @@ private:
                 return false;
             const auto before = m_.snapshot();
             const int32_t unitsBefore = m_.UnitsDone;
-            for (int32_t x : out)
-                m_.CancelPai(x, J, LessonPart::Whole);
-            const int32_t sc = p_.HaveSpacePai(R, J, SpaceMode::Free, LessonSize::Whole) ? rank(R, J, LessonSize::Whole) : 0;
-            bool done = false;
-            if (sc > 0) {
-                place(R, J, LessonSize::Whole, sc);
-                path_.assign(1, {R, J});
-                int64_t nodes = kPathNodes;
-                done = std::all_of(out.begin(), out.end(), [&](int32_t x) { return relocate(x, J, kPathDepth, nodes); });
-                path_.clear();
-            }
-            if (done)
+            if (displaceAndPlace(R, J, out, true))
                 return true;
             m_.restore(before);
             m_.UnitsDone = unitsBefore;
         }
         return false;
+    }
+
+    // The blockers leave J, R's lesson takes it (a new lesson, or one the caller took out), and
+    // each blocker moves on along a path of its own. False where a step fails; the grids are then
+    // part-changed and the caller restores them.
+    bool displaceAndPlace(int32_t R, int J, const std::vector<int32_t>& out, bool newLesson)
+    {
+        for (int32_t x : out)
+            m_.CancelPai(x, J, LessonPart::Whole);
+        const int32_t sc = p_.HaveSpacePai(R, J, SpaceMode::Free, LessonSize::Whole) ? rank(R, J, LessonSize::Whole) : 0;
+        if (sc <= 0)
+            return false;
+        if (newLesson)
+            place(R, J, LessonSize::Whole, sc);
+        else
+            m_.placeWhole(R, J, sc);
+        path_.assign(1, {R, J});
+        int64_t nodes = kPathNodes;
+        const bool done = std::all_of(out.begin(), out.end(), [&](int32_t x) { return relocate(x, J, kPathDepth, nodes); });
+        path_.clear();
+        return done;
     }
 
     bool tabu(int32_t d, int s) const
@@ -586,6 +596,19 @@ private:
                                 }
                                 undoChain(chain);
                             }
+                            // Else the lessons in the way move on along paths (none of them
+                            // in a double, as blockers are movable lessons here).
+                            const auto again = m_.snapshot();
+                            m_.CancelPai(d, from, LessonPart::Whole);
+                            if (blockersAt(d, to, blockers) && blockers.size() <= 2 &&
+                                std::find(blockers.begin(), blockers.end(), d) == blockers.end() &&
+                                displaceAndPlace(d, to, blockers, false) && pairsOf(m_, d) > pairsBefore) {
+                                ++result_.doublesMade;
+                                lastGain_ = steps_;
+                                progress = true;
+                                break;
+                            }
+                            m_.restore(again);
                         }
                         if (progress)
                             break;
