@@ -55,10 +55,17 @@ public:
         const int64_t N = m_.slotCount();
         budget_ = limits_.steps > 0 ? limits_.steps : std::min<int64_t>(1'500'000, N * 400 * (lessonsLeft + 8));
         stallLimit_ = std::max<int64_t>(20'000, N * 2000);
+        for (int32_t d = 0; d < m_.RenKeNum && !anyDoubles_; ++d)
+            anyDoubles_ = wantedPairs(m_, d) > 0;
         if (before > 0)
             placeLeftovers();
         lastGain_ = steps_;
         keepDoubles_ = true;
+        if (limits_.steps == 0 && !result_.timedOut && !p_.cancelled()) {
+            // The doubles have a budget of their own, scaled to those missing.
+            const DoubleCount doubles = countDoubles(m_);
+            budget_ = steps_ + std::min<int64_t>(1'500'000, N * 100 * (doubles.wanted - doubles.placed + 8));
+        }
         if (!stopped())
             completeDoubles();
         result_.steps = steps_;
@@ -94,7 +101,10 @@ private:
 
     // A lesson the search may move: whole, of a selected class, not merged, not on a must slot;
     // while doubles are completed, not one half of a double either.
-    bool movable(int32_t x, int s) const { return movableLesson(x, s) && !(keepDoubles_ && inDouble(x, s)); }
+    bool movable(int32_t x, int s) const
+    {
+        return movableLesson(x, s) && !((keepDoubles_ || protectDoubles_) && inDouble(x, s));
+    }
     // The same, doubles aside: a chain that moves one is kept only where the doubles gain.
     bool movableLesson(int32_t x, int s) const
     {
@@ -201,7 +211,8 @@ private:
                 continue;
             const int to = from == a ? b : a;
             const int c = m_.RenkeBan[z(d)], t = m_.RenkeTea[z(d)];
-            if (!movableLesson(d, from) || m_.fixedActivity(c, to) || chain.size() == kChainLimit)
+            if (!(keepDoubles_ ? movableLesson(d, from) : movable(d, from)) || m_.fixedActivity(c, to) ||
+                chain.size() == kChainLimit)
                 return false;
             chain.push_back({d, from, to, m_.RankGrid(c, from)});
             for (const auto& [main, half] : {std::pair{m_.Renke_B(c, to), m_.Renke_B2(c, to)},
@@ -500,6 +511,11 @@ private:
                 continue;
             const LessonSize size = m_.remainingUnits(R) % kWholeUnits != 0 ? LessonSize::Half : LessonSize::Whole;
             bool placed = placeFree(R, size);
+            if (!placed && size == LessonSize::Whole && anyDoubles_) {
+                protectDoubles_ = true;  // first without breaking up a wanted double
+                placed = kempePlace(R) || pathPlace(R);
+                protectDoubles_ = false;
+            }
             if (!placed && size == LessonSize::Whole)
                 placed = kempePlace(R) || pathPlace(R) || eject(R, queue);
             if (placed) {
@@ -526,7 +542,16 @@ private:
 
     // A lone whole lesson of a demand that wants more doubles moves beside another lone one,
     // into a free slot the scorer accepts.
+    // Passes over the demands while one of them gains: a move for one opens room for another.
     void completeDoubles()
+    {
+        for (int made = -1; made != result_.doublesMade && !stopped();) {
+            made = result_.doublesMade;
+            doublesPass();
+        }
+    }
+
+    void doublesPass()
     {
         const int N = m_.slotCount();
         for (int32_t d : m_.demandsInRunOrder()) {
@@ -536,13 +561,24 @@ private:
             while (progress && pairsOf(m_, d) < wantedPairs(m_, d) && !stopped()) {
                 progress = false;
                 const int pairsBefore = pairsOf(m_, d);
+                // Lessons no double needs: lone ones and the ends of odd runs (a run of three
+                // keeps its double when an end leaves, and grows a second one when one joins).
                 std::vector<int> lone;
-                for (int s = 1; s <= N; ++s)
-                    if (wholeOwnLesson(m_, d, s) && !(m_.adjacent(s - 1, s) && m_.Renke_B(m_.RenkeBan[z(d)], s - 1) == d) &&
-                        !(m_.adjacent(s, s + 1) && m_.Renke_B(m_.RenkeBan[z(d)], s + 1) == d))
-                        lone.push_back(s);
+                const int c = m_.RenkeBan[z(d)];
+                for (int a = 1; a <= N; ++a) {
+                    if (m_.Renke_B(c, a) != d || (m_.adjacent(a - 1, a) && m_.Renke_B(c, a - 1) == d))
+                        continue;
+                    int b = a;
+                    while (m_.adjacent(b, b + 1) && m_.Renke_B(c, b + 1) == d)
+                        ++b;
+                    if ((b - a) % 2 == 0) {
+                        for (int e : {a, b})
+                            if (wholeOwnLesson(m_, d, e) && (e == a || b != a))
+                                lone.push_back(e);
+                    }
+                }
                 for (int from : lone) {
-                    if (!movable(d, from))
+                    if (!movableLesson(d, from))
                         continue;
                     for (int anchor : lone) {
                         if (anchor == from)
@@ -552,63 +588,12 @@ private:
                                 continue;
                             if (stopped())
                                 return;
-                            const int32_t oldRank = m_.RankGrid(m_.RenkeBan[z(d)], from);
-                            const auto before = m_.snapshot();
-                            const int32_t unitsBefore = m_.UnitsDone;  // the blocker's move counts nothing
-                            m_.CancelPai(d, from, LessonPart::Whole);
-                            // One lesson in the way may step aside to a free slot of its own.
-                            std::vector<int32_t> blockers;
-                            bool clear = true;
-                            if (blockersAt(d, to, blockers)) {
-                                clear = blockers.size() == 1 && blockers[0] != d;
-                                if (clear) {
-                                    m_.CancelPai(blockers[0], to, LessonPart::Whole);
-                                    clear = placeFree(blockers[0], LessonSize::Whole, to);
-                                }
-                            }
-                            const int32_t sc = clear && p_.HaveSpacePai(d, to, SpaceMode::Free, LessonSize::Whole)
-                                                   ? rank(d, to, LessonSize::Whole)
-                                                   : 0;
-                            m_.UnitsDone = unitsBefore;
-                            if (sc > 0) {
-                                m_.placeWhole(d, to, sc);
-                                if (pairsOf(m_, d) > pairsBefore) {
-                                    ++result_.doublesMade;
-                                    lastGain_ = steps_;
-                                    progress = true;
-                                    break;
-                                }
-                            }
-                            m_.restore(before);
-                            m_.setRank(m_.RenkeBan[z(d)], from, oldRank);
-                            // Else the lesson at the target crosses to d's old slot, with its
-                            // chain; lessons in doubles are not movable here, so none is lost.
-                            std::vector<Move> chain;
-                            if (!chainOf(d, from, to, chain))
-                                continue;
-                            const int doublesBefore = doublesOf({&chain}, d);
-                            if (applyChain(chain)) {
-                                if (pairsOf(m_, d) > pairsBefore && doublesOf({&chain}, d) > doublesBefore) {
-                                    ++result_.doublesMade;
-                                    lastGain_ = steps_;
-                                    progress = true;
-                                    break;
-                                }
-                                undoChain(chain);
-                            }
-                            // Else the lessons in the way move on along paths (none of them
-                            // in a double, as blockers are movable lessons here).
-                            const auto again = m_.snapshot();
-                            m_.CancelPai(d, from, LessonPart::Whole);
-                            if (blockersAt(d, to, blockers) && blockers.size() <= 2 &&
-                                std::find(blockers.begin(), blockers.end(), d) == blockers.end() &&
-                                displaceAndPlace(d, to, blockers, false) && pairsOf(m_, d) > pairsBefore) {
+                            if (moveBeside(d, from, to, pairsBefore)) {
                                 ++result_.doublesMade;
                                 lastGain_ = steps_;
                                 progress = true;
                                 break;
                             }
-                            m_.restore(again);
                         }
                         if (progress)
                             break;
@@ -623,6 +608,53 @@ private:
                 }
             }
         }
+    }
+
+    // d's lesson at from moves to to, where it has a partner; true where d has a double more and
+    // no wanted double was lost, else everything is as it was. First the one lesson in the way
+    // may step aside to a free slot; else the lesson at to crosses to from with its Kempe chain;
+    // else the lessons in the way move on along paths.
+    bool moveBeside(int32_t d, int from, int to, int pairsBefore)
+    {
+        const auto before = m_.snapshot();
+        const int32_t unitsBefore = m_.UnitsDone;  // the blocker's move counts nothing
+        m_.CancelPai(d, from, LessonPart::Whole);
+        std::vector<int32_t> blockers;
+        bool clear = true;
+        if (blockersAt(d, to, blockers)) {
+            clear = blockers.size() == 1 && blockers[0] != d;
+            if (clear) {
+                m_.CancelPai(blockers[0], to, LessonPart::Whole);
+                clear = placeFree(blockers[0], LessonSize::Whole, to);
+            }
+        }
+        const int32_t sc = clear && p_.HaveSpacePai(d, to, SpaceMode::Free, LessonSize::Whole) ? rank(d, to, LessonSize::Whole) : 0;
+        m_.UnitsDone = unitsBefore;
+        if (sc > 0) {
+            m_.placeWhole(d, to, sc);
+            if (pairsOf(m_, d) > pairsBefore)
+                return true;
+        }
+        m_.restore(before);
+
+        std::vector<Move> chain;
+        if (chainOf(d, from, to, chain)) {
+            const int doublesBefore = doublesOf({&chain}, d);
+            if (applyChain(chain)) {
+                if (pairsOf(m_, d) > pairsBefore && doublesOf({&chain}, d) > doublesBefore)
+                    return true;
+                undoChain(chain);
+            }
+        }
+
+        // Blockers are movable lessons here, so no double moves along a path.
+        m_.CancelPai(d, from, LessonPart::Whole);
+        if (blockersAt(d, to, blockers) && blockers.size() <= 2 &&
+            std::find(blockers.begin(), blockers.end(), d) == blockers.end() && displaceAndPlace(d, to, blockers, false) &&
+            pairsOf(m_, d) > pairsBefore)
+            return true;
+        m_.restore(before);
+        return false;
     }
 
     // Two lone lessons of d cross, each with its chain, to two adjacent slots anywhere in the
@@ -677,7 +709,9 @@ private:
     int64_t lastGain_ = 0;
     int64_t lastClock_ = 0;
     int64_t moves_ = 0;
-    bool keepDoubles_ = false;
+    bool keepDoubles_ = false;     // the doubles stage: no lesson of a double moves, chains aside
+    bool protectDoubles_ = false;  // a leftover's first try: no lesson of a double moves
+    bool anyDoubles_ = false;
     std::map<std::pair<int32_t, int>, int64_t> tabu_;
     std::vector<std::pair<int32_t, int>> path_;  // lessons placed along the path being searched
     static constexpr int kPathDepth = 8;
