@@ -74,6 +74,8 @@ public:
     }
 
 private:
+    bool uses(CompletionMove kind) const { return (limits_.moves & kind) != 0; }
+
     bool stopped()
     {
         if (steps_ >= budget_ || steps_ - lastGain_ > stallLimit_ || p_.cancelled())
@@ -513,11 +515,12 @@ private:
             bool placed = placeFree(R, size);
             if (!placed && size == LessonSize::Whole && anyDoubles_) {
                 protectDoubles_ = true;  // first without breaking up a wanted double
-                placed = kempePlace(R) || pathPlace(R);
+                placed = (uses(kMoveChain) && kempePlace(R)) || (uses(kMovePath) && pathPlace(R));
                 protectDoubles_ = false;
             }
             if (!placed && size == LessonSize::Whole)
-                placed = kempePlace(R) || pathPlace(R) || eject(R, queue);
+                placed = (uses(kMoveChain) && kempePlace(R)) || (uses(kMovePath) && pathPlace(R)) ||
+                         (uses(kMoveEject) && eject(R, queue));
             if (placed) {
                 idle = 0;
                 const int32_t now = unplacedUnits(m_);
@@ -601,7 +604,7 @@ private:
                     if (progress)
                         break;
                 }
-                if (!progress && pairLone(d, lone)) {
+                if (!progress && uses(kMoveChain) && pairLone(d, lone)) {
                     ++result_.doublesMade;
                     lastGain_ = steps_;
                     progress = true;
@@ -638,7 +641,7 @@ private:
         m_.restore(before);
 
         std::vector<Move> chain;
-        if (chainOf(d, from, to, chain)) {
+        if (uses(kMoveChain) && chainOf(d, from, to, chain)) {
             const int doublesBefore = doublesOf({&chain}, d);
             if (applyChain(chain)) {
                 if (pairsOf(m_, d) > pairsBefore && doublesOf({&chain}, d) > doublesBefore)
@@ -648,6 +651,8 @@ private:
         }
 
         // Blockers are movable lessons here, so no double moves along a path.
+        if (!uses(kMovePath))
+            return false;
         m_.CancelPai(d, from, LessonPart::Whole);
         if (blockersAt(d, to, blockers) && blockers.size() <= 2 &&
             std::find(blockers.begin(), blockers.end(), d) == blockers.end() && displaceAndPlace(d, to, blockers, false) &&
@@ -743,7 +748,34 @@ DoubleCount countDoubles(const TimetableModel& m)
     return n;
 }
 
-std::vector<std::string> explainUnplaced(const TimetableModel& m, const SlotRanker& ranker)
+namespace {
+
+std::string lessonName(const TimetableModel& m, int32_t d)
+{
+    return m.BanName[z(m.RenkeBan[z(d)])] + m.KemuName[z(m.RenkeKe[z(d)])] + "(" + m.TeaName[z(m.RenkeTea[z(d)])] + ")";
+}
+
+// The one whole lesson (not merged) standing in d's way at J, where the scorer would take d's
+// next lesson there once it left; -1 otherwise. The lesson is taken out to ask and put back.
+int32_t soleBlocker(TimetableModel& m, const SlotRanker& ranker, int32_t d, int J, LessonSize size)
+{
+    const int c = m.RenkeBan[z(d)], t = m.RenkeTea[z(d)];
+    if (m.merged(d) || m.fixedActivity(c, J) || m.Renke_B2(c, J) != kEmptyCell || m.Renke_T2(t, J) != kEmptyCell)
+        return -1;
+    const int32_t a = m.Renke_B(c, J), b = m.Renke_T(t, J);
+    const int32_t x = a >= 0 ? a : b;
+    if (x < 0 || x == d || (a != x && a != kEmptyCell) || (b != x && b != kEmptyCell) || m.merged(x))
+        return -1;
+    const int32_t xRank = m.RankGrid(m.RenkeBan[z(x)], J);
+    m.CancelPai(x, J, LessonPart::Whole);
+    const bool fits = ranker.PaiRank(d, J, {.size = size, .rulesOnly = true}) > 0;
+    m.placeWhole(x, J, xRank);
+    return fits ? x : -1;
+}
+
+}  // namespace
+
+std::vector<std::string> explainUnplaced(TimetableModel& m, const SlotRanker& ranker)
 {
     static const char* const kVetoText[] = {"其他",         "固定活动",         "预设不排",     "同时上课班数已满",
                                             "教师已有课",   "午休前后连课",     "科目相邻或同日互斥", "连堂规则",
@@ -759,6 +791,7 @@ std::vector<std::string> explainUnplaced(const TimetableModel& m, const SlotRank
         auto free = [&](int32_t a, int32_t b) {
             return size == LessonSize::Half ? TimetableModel::freeForHalf(a, b) : TimetableModel::freeForWhole(a, b);
         };
+        std::vector<std::string> blockedBy;  // slots one lesson's move would open, with that lesson
         std::map<std::string, int> reasons;
         std::vector<std::string> order;
         auto count = [&](const std::string& why) {
@@ -769,6 +802,8 @@ std::vector<std::string> explainUnplaced(const TimetableModel& m, const SlotRank
             bool membersBusy = false;
             for (int32_t e : m.groupDemands(m.RenkeHeban[z(d)]))
                 membersBusy = membersBusy || (e != d && !free(m.Renke_B(m.RenkeBan[z(e)], J), m.Renke_B2(m.RenkeBan[z(e)], J)));
+            if (const int32_t x = soleBlocker(m, ranker, d, J, size); x >= 0)
+                blockedBy.push_back(m.WeekName[z(m.weekdayOfSlot(J))] + m.JieName[z(m.SlotPeriod[z(J)])] + "的" + lessonName(m, x));
             if (m.fixedActivity(c, J))
                 count("固定活动");
             else if (!free(m.Renke_B(c, J), m.Renke_B2(c, J)))
@@ -780,10 +815,17 @@ std::vector<std::string> explainUnplaced(const TimetableModel& m, const SlotRank
             else
                 count(kVetoText[static_cast<size_t>(ranker.whyVetoed(d, J, {.size = size}))]);
         }
-        std::string text = m.BanName[z(c)] + m.KemuName[z(m.RenkeKe[z(d)])] + "(" + m.TeaName[z(t)] + ")有" +
-                           unitsText(left) + "节未排：";
+        std::string text = lessonName(m, d) + "有" + unitsText(left) + "节未排：";
         for (size_t i = 0; i < order.size(); ++i)
             text += (i ? "，" : "") + order[i] + std::to_string(reasons[order[i]]) + "个课节";
+        if (!blockedBy.empty()) {
+            constexpr size_t kNamed = 6;
+            text += "；只被一节课挡住：";
+            for (size_t i = 0; i < std::min(kNamed, blockedBy.size()); ++i)
+                text += (i ? "，" : "") + blockedBy[i];
+            if (blockedBy.size() > kNamed)
+                text += "等" + std::to_string(blockedBy.size()) + "个课节";
+        }
         lines.push_back(text + "。");
     }
     return lines;

@@ -16,9 +16,15 @@
 
 namespace qv::engine {
 
+// The kinds of moves the search makes: a lesson takes a slot and its blockers go back in the
+// queue (ejection); lessons cross between two slots with their Kempe chain; blockers move on
+// along paths of single displacements.
+enum CompletionMove : uint8_t { kMoveEject = 1, kMoveChain = 2, kMovePath = 4, kAllMoves = 7 };
+
 struct CompletionLimits {
     int64_t steps = 0;      // scorer calls; 0 = scaled to the school
     double seconds = 10.0;  // safety stop
+    uint8_t moves = kAllMoves;  // fewer to compare the kinds of moves
 };
 
 struct CompletionResult {
@@ -41,7 +47,9 @@ DoubleCount countDoubles(const TimetableModel& m);
 
 // For every assignment with lessons still unplaced, one line: why each slot of the week refuses
 // the next lesson (a fixed activity, the class's or the teacher's lesson there, or the rule the
-// scorer vetoes with), with the number of slots per reason.
-std::vector<std::string> explainUnplaced(const TimetableModel& m, const SlotRanker& ranker);
+// scorer vetoes with), with the number of slots per reason; then the slots where one lesson
+// alone is in the way, naming it (its class, subject, teacher and slot). The model is the same
+// afterwards: a blocking lesson is taken out only to ask the scorer and put back.
+std::vector<std::string> explainUnplaced(TimetableModel& m, const SlotRanker& ranker);
 
 }  // namespace qv::engine
