@@ -295,14 +295,18 @@ private:
     {
         if (m_.merged(R))
             return false;
-        const int c = m_.RenkeBan[z(R)], t = m_.RenkeTea[z(R)], N = m_.slotCount();
+        const int c = m_.RenkeBan[z(R)], t = m_.RenkeTea[z(R)], k = m_.RenkeKe[z(R)], N = m_.slotCount();
         std::vector<int> classFree;
         for (int J = 1; J <= N; ++J)
             if (!m_.fixedActivity(c, J) && TimetableModel::freeForWhole(m_.Renke_B(c, J), m_.Renke_B2(c, J)))
                 classFree.push_back(J);
+        // Slots R's own marks rule out are not worth a chain.
+        auto marked = [&](int J) {
+            return m_.teshuTea(t, J) == kMarkNever || m_.teshuKe(k, c, J) == kMarkNever || m_.teshuKe(k, 0, J) == kMarkNever;
+        };
         std::vector<std::pair<int, int>> tries;  // (A, B), B = 0 where the class is free at A
         for (int A = 1; A <= N; ++A) {
-            if (m_.fixedActivity(c, A))
+            if (m_.fixedActivity(c, A) || marked(A))
                 continue;
             if (TimetableModel::freeForWhole(m_.Renke_B(c, A), m_.Renke_B2(c, A))) {
                 if (!TimetableModel::freeForWhole(m_.Renke_T(t, A), m_.Renke_T2(t, A)))
