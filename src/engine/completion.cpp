@@ -105,7 +105,7 @@ private:
     // while doubles are completed, not one half of a double either.
     bool movable(int32_t x, int s) const
     {
-        return movableLesson(x, s) && !((keepDoubles_ || protectDoubles_) && inDouble(x, s));
+        return movableLesson(x, s) && !((keepDoubles_ || protectDoubles_) && !looseDoubles_ && inDouble(x, s));
     }
     // The same, doubles aside: a chain that moves one is kept only where the doubles gain.
     bool movableLesson(int32_t x, int s) const
@@ -552,9 +552,16 @@ private:
     // Passes over the demands while one of them gains: a move for one opens room for another.
     void completeDoubles()
     {
-        for (int made = -1; made != result_.doublesMade && !stopped();) {
-            made = result_.doublesMade;
+        // Strict passes while they gain, then a loose one; strict ones again after a gain.
+        for (bool loose = false; !stopped();) {
+            const int made = result_.doublesMade;
+            looseDoubles_ = loose && uses(kMovePath);
+            doublesNow_ = countDoubles(m_).placed;
             doublesPass();
+            looseDoubles_ = false;
+            if (result_.doublesMade == made && (loose || !uses(kMovePath)))
+                break;
+            loose = result_.doublesMade == made;
         }
     }
 
@@ -596,6 +603,7 @@ private:
                             if (stopped())
                                 return;
                             if (moveBeside(d, from, to, pairsBefore)) {
+                                doublesNow_ = countDoubles(m_).placed;
                                 ++result_.doublesMade;
                                 lastGain_ = steps_;
                                 progress = true;
@@ -609,6 +617,7 @@ private:
                         break;
                 }
                 if (!progress && uses(kMoveChain) && pairLone(d, lone)) {
+                    doublesNow_ = countDoubles(m_).placed;
                     ++result_.doublesMade;
                     lastGain_ = steps_;
                     progress = true;
@@ -654,13 +663,14 @@ private:
             }
         }
 
-        // Blockers are movable lessons here, so no double moves along a path.
+        // Else the lessons in the way move on along paths: lessons of doubles too in a loose
+        // pass, where the move is kept only if the doubles gain in all.
         if (!uses(kMovePath))
             return false;
         m_.CancelPai(d, from, LessonPart::Whole);
         if (blockersAt(d, to, blockers) && blockers.size() <= 2 &&
             std::find(blockers.begin(), blockers.end(), d) == blockers.end() && displaceAndPlace(d, to, blockers, false) &&
-            pairsOf(m_, d) > pairsBefore)
+            pairsOf(m_, d) > pairsBefore && (!looseDoubles_ || countDoubles(m_).placed > doublesNow_))
             return true;
         m_.restore(before);
         return false;
@@ -721,6 +731,8 @@ private:
     bool keepDoubles_ = false;     // the doubles stage: no lesson of a double moves, chains aside
     bool protectDoubles_ = false;  // a leftover's first try: no lesson of a double moves
     bool anyDoubles_ = false;
+    bool looseDoubles_ = false;  // a double's lessons may move on a path; the gain is checked
+    int doublesNow_ = 0;         // wanted doubles placed, while the doubles are completed
     std::map<std::pair<int32_t, int>, int64_t> tabu_;
     std::vector<std::pair<int32_t, int>> path_;  // lessons placed along the path being searched
     static constexpr int kPathDepth = 8;
