@@ -62,9 +62,12 @@ public:
         lastGain_ = steps_;
         keepDoubles_ = true;
         if (limits_.steps == 0 && !result_.timedOut && !p_.cancelled()) {
-            // The doubles have a budget of their own, scaled to those missing.
+            // The doubles have a budget of their own, scaled to those missing; their passes end
+            // by themselves when a loose one gains nothing, so no stretch without gain stops them.
             const DoubleCount doubles = countDoubles(m_);
-            budget_ = steps_ + std::min<int64_t>(1'500'000, N * 100 * (doubles.wanted - doubles.placed + 8));
+            const int64_t doublesBudget = std::min<int64_t>(1'500'000, N * 150 * (doubles.wanted - doubles.placed + 8));
+            budget_ = steps_ + doublesBudget;
+            stallLimit_ = std::max(stallLimit_, doublesBudget);
         }
         if (!stopped())
             completeDoubles();
