@@ -1,8 +1,10 @@
 #pragma once
-// The completion stage after the two placement passes: what is left is placed by ejection
-// chains (a lesson takes a slot whose blocking lessons move on in turn, a short tabu keeping them
-// from coming straight back), then wanted double periods are completed by moving a lone lesson
-// beside another. A slot is taken only where the scorer does not veto it, so no rule the scorer
+// The completion stage after the two placement passes. What is left is placed by Kempe chains
+// (lessons cross between two slots so that no row holds two), by paths of single displacements
+// and by ejection chains (a lesson takes a slot whose blocking lessons move on in turn, a short
+// tabu keeping them from coming straight back). Then wanted double periods are completed by
+// moving a lesson beside its partner, or two lone lessons to two adjacent slots, with the same
+// kinds of moves. A slot is taken only where the scorer does not veto it, so no rule the scorer
 // enforces is broken; lessons on must slots, lessons of kept classes and merged or half lessons
 // are never moved. The search is bounded by a number of scorer calls, so a seed gives the same
 // timetable on any machine; a wall-clock stop guards against a runaway and is reported.
