@@ -404,6 +404,17 @@ private:
         return std::find(path_.begin(), path_.end(), std::pair{d, s}) != path_.end();
     }
 
+    bool hasRoom(int32_t R) const
+    {
+        const int c = m_.RenkeBan[z(R)], t = m_.RenkeTea[z(R)];
+        bool classRoom = false, teacherRoom = false;
+        for (int J = 1; J <= m_.slotCount() && !(classRoom && teacherRoom); ++J) {
+            classRoom = classRoom || (!m_.fixedActivity(c, J) && TimetableModel::freeForWhole(m_.Renke_B(c, J), m_.Renke_B2(c, J)));
+            teacherRoom = teacherRoom || TimetableModel::freeForWhole(m_.Renke_T(t, J), m_.Renke_T2(t, J));
+        }
+        return classRoom && teacherRoom;
+    }
+
     // R takes a slot whose one or two blocking lessons each find a new place along a path of
     // single displacements (relocate); nothing else leaves the timetable, so a success places one
     // lesson more. Slots are tried in random order, each path search within a node budget.
@@ -520,14 +531,18 @@ private:
                 continue;
             const LessonSize size = m_.remainingUnits(R) % kWholeUnits != 0 ? LessonSize::Half : LessonSize::Whole;
             bool placed = placeFree(R, size);
-            if (!placed && size == LessonSize::Whole && anyDoubles_) {
+            // Chains and paths keep every lesson where it was counted: without a free slot in
+            // R's class or its teacher's week, none of them can make room.
+            const bool room = size == LessonSize::Whole && hasRoom(R);
+            if (!placed && room && anyDoubles_) {
                 protectDoubles_ = true;  // first without breaking up a wanted double
                 placed = (uses(kMoveChain) && kempePlace(R)) || (uses(kMovePath) && pathPlace(R));
                 protectDoubles_ = false;
             }
+            if (!placed && room)
+                placed = (uses(kMoveChain) && kempePlace(R)) || (uses(kMovePath) && pathPlace(R));
             if (!placed && size == LessonSize::Whole)
-                placed = (uses(kMoveChain) && kempePlace(R)) || (uses(kMovePath) && pathPlace(R)) ||
-                         (uses(kMoveEject) && eject(R, queue));
+                placed = uses(kMoveEject) && eject(R, queue);
             if (placed) {
                 idle = 0;
                 const int32_t now = unplacedUnits(m_);
