@@ -309,6 +309,40 @@ TEST(CompletionMoves, DoubleCompletedInAFullDay)
     }
 }
 
+// D wants a double; the only week with two is D at periods 1-2, E's double one period on, in
+// F's slot, and F in the last period, which D leaves: three lessons in a cycle, one of them of a
+// double. No chain between two slots does it; a loose pass moves the lesson of E's double along
+// a path and keeps the move because the doubles gain in all.
+TEST(CompletionMoves, LoosePassMovesADoubleAlong)
+{
+    for (uint8_t moves : {uint8_t{kMoveChain | kMoveEject}, uint8_t{kMovePath}}) {
+        SCOPED_TRACE(moves);
+        Day w(5);
+        w.f.addGrade(1, "一年级");
+        w.f.addClass(1, 1);
+        w.f.addSubject(1, {}, 0, 1);
+        w.f.addSubject(2, {}, 0, 1);
+        w.f.addSubject(3);
+        for (int t = 1; t <= 3; ++t)
+            w.f.addTeacher(t);
+        w.f.addAssignment(1, 1, 1, 20);
+        w.f.addAssignment(2, 1, 2, 20);
+        w.f.addAssignment(3, 1, 3, 10);
+        w.f.db().exec(test::kTeacherMark, 2, 1, 1, 3);  // E never in periods 1 and 5
+        w.f.db().exec(test::kTeacherMark, 2, 1, 5, 3);
+        w.f.db().exec(test::kTeacherMark, 3, 1, 1, 3);  // F never in period 1
+        w.load();
+        const int32_t D = w.d(1, 1, 1), E = w.d(1, 2, 2), F = w.d(1, 3, 3);
+        for (auto [d, period] : {std::pair{D, 1}, {E, 2}, {E, 3}, {F, 4}, {D, 5}})
+            w.put(d, w.p(period));
+        ASSERT_EQ(countDoubles(w.m).placed, 1);
+        w.complete(moves);
+        EXPECT_EQ(countDoubles(w.m).placed, moves == kMovePath ? 2 : 1);
+        EXPECT_EQ(unplacedUnits(w.m), 0);
+        EXPECT_TRUE(w.rulesKept());
+    }
+}
+
 // Where one lesson alone is in the way, the explanation names it with its slot; a slot the
 // lesson's teacher never teaches is not named although one lesson stands there too.
 TEST(CompletionMoves, ExplanationNamesTheBlockingLesson)
