@@ -404,12 +404,15 @@ private:
         return std::find(path_.begin(), path_.end(), std::pair{d, s}) != path_.end();
     }
 
+
+    // Some slot where R's class is free, and some where its teacher is.
     bool hasRoom(int32_t R) const
     {
         const int c = m_.RenkeBan[z(R)], t = m_.RenkeTea[z(R)];
         bool classRoom = false, teacherRoom = false;
         for (int J = 1; J <= m_.slotCount() && !(classRoom && teacherRoom); ++J) {
-            classRoom = classRoom || (!m_.fixedActivity(c, J) && TimetableModel::freeForWhole(m_.Renke_B(c, J), m_.Renke_B2(c, J)));
+            classRoom = classRoom ||
+                        (!m_.fixedActivity(c, J) && TimetableModel::freeForWhole(m_.Renke_B(c, J), m_.Renke_B2(c, J)));
             teacherRoom = teacherRoom || TimetableModel::freeForWhole(m_.Renke_T(t, J), m_.Renke_T2(t, J));
         }
         return classRoom && teacherRoom;
