@@ -1,6 +1,7 @@
 #include "engine/completion.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <deque>
 #include <map>
@@ -54,10 +55,20 @@ public:
         const int64_t N = m_.slotCount();
         budget_ = limits_.steps > 0 ? limits_.steps : std::min<int64_t>(1'500'000, N * 400 * (lessonsLeft + 8));
         stallLimit_ = std::max<int64_t>(20'000, N * 2000);
+        for (int32_t d = 0; d < m_.RenKeNum && !anyDoubles_; ++d)
+            anyDoubles_ = wantedPairs(m_, d) > 0;
         if (before > 0)
             placeLeftovers();
         lastGain_ = steps_;
         keepDoubles_ = true;
+        if (limits_.steps == 0 && !result_.timedOut && !p_.cancelled()) {
+            // The doubles have a budget of their own, scaled to those missing; their passes end
+            // by themselves when a loose one gains nothing, so no stretch without gain stops them.
+            const DoubleCount doubles = countDoubles(m_);
+            const int64_t doublesBudget = std::min<int64_t>(1'500'000, N * 150 * (doubles.wanted - doubles.placed + 8));
+            budget_ = steps_ + doublesBudget;
+            stallLimit_ = std::max(stallLimit_, doublesBudget);
+        }
         if (!stopped())
             completeDoubles();
         result_.steps = steps_;
@@ -66,6 +77,8 @@ public:
     }
 
 private:
+    bool uses(CompletionMove kind) const { return (limits_.moves & kind) != 0; }
+
     bool stopped()
     {
         if (steps_ >= budget_ || steps_ - lastGain_ > stallLimit_ || p_.cancelled())
@@ -95,10 +108,15 @@ private:
     // while doubles are completed, not one half of a double either.
     bool movable(int32_t x, int s) const
     {
+        return movableLesson(x, s) && !((keepDoubles_ || protectDoubles_) && !looseDoubles_ && inDouble(x, s));
+    }
+    // The same, doubles aside: a chain that moves one is kept only where the doubles gain.
+    bool movableLesson(int32_t x, int s) const
+    {
         if (x < 0 || m_.merged(x) || !wholeOwnLesson(m_, x, s))
             return false;
         const int c = m_.RenkeBan[z(x)];
-        return !m_.classExcluded(c) && m_.RankGrid(c, s) <= kImmovableRank && !(keepDoubles_ && inDouble(x, s));
+        return !m_.classExcluded(c) && m_.RankGrid(c, s) <= kImmovableRank;
     }
     bool inDouble(int32_t x, int s) const
     {
@@ -174,6 +192,278 @@ private:
         return !out.empty();
     }
 
+    // One lesson crossing between the two slots of a chain, with the rank it leaves behind.
+    struct Move {
+        int32_t d;
+        int from, to;
+        int32_t rank;
+    };
+    static constexpr size_t kChainLimit = 24;
+
+    // The Kempe chain of slots a and b from x (at a): x crosses to b, and whatever then shares a
+    // class or teacher row with a crossing lesson crosses the other way, until no row holds two
+    // lessons. False where one of them may not move, a fixed activity or a half lesson is in the
+    // way, or the chain grows past kChainLimit.
+    bool chainOf(int32_t x, int a, int b, std::vector<Move>& chain)
+    {
+        ++steps_;
+        chain.clear();
+        std::vector<std::pair<int32_t, int>> todo{{x, a}};
+        while (!todo.empty()) {
+            const auto [d, from] = todo.back();
+            todo.pop_back();
+            if (std::any_of(chain.begin(), chain.end(), [&](const Move& mv) { return mv.d == d && mv.from == from; }))
+                continue;
+            const int to = from == a ? b : a;
+            const int c = m_.RenkeBan[z(d)], t = m_.RenkeTea[z(d)];
+            if (!(keepDoubles_ ? movableLesson(d, from) : movable(d, from)) || m_.fixedActivity(c, to) ||
+                chain.size() == kChainLimit)
+                return false;
+            chain.push_back({d, from, to, m_.RankGrid(c, from)});
+            for (const auto& [main, half] : {std::pair{m_.Renke_B(c, to), m_.Renke_B2(c, to)},
+                                             std::pair{m_.Renke_T(t, to), m_.Renke_T2(t, to)}}) {
+                if (main == kEmptyCell && half == kEmptyCell)
+                    continue;
+                if (main < 0 || half != kEmptyCell)
+                    return false;
+                todo.push_back({main, to});
+            }
+        }
+        return true;
+    }
+
+    // Takes every lesson of the chain out and puts each on its other slot where the scorer
+    // accepts it there, in turn; on a refusal everything goes back and false is returned.
+    bool applyChain(const std::vector<Move>& chain)
+    {
+        for (const Move& mv : chain)
+            m_.CancelPai(mv.d, mv.from, LessonPart::Whole);
+        size_t placed = 0;
+        for (; placed < chain.size(); ++placed) {
+            const Move& mv = chain[placed];
+            const int32_t sc =
+                p_.HaveSpacePai(mv.d, mv.to, SpaceMode::Free, LessonSize::Whole) ? rank(mv.d, mv.to, LessonSize::Whole) : 0;
+            if (sc <= 0)
+                break;
+            m_.placeWhole(mv.d, mv.to, sc);
+        }
+        if (placed == chain.size())
+            return true;
+        for (size_t i = 0; i < placed; ++i)
+            m_.CancelPai(chain[i].d, chain[i].to, LessonPart::Whole);
+        for (const Move& mv : chain)
+            m_.placeWhole(mv.d, mv.from, mv.rank);
+        return false;
+    }
+
+    // Wanted doubles placed, summed over the demands of the chains (each counted once).
+    int doublesOf(std::initializer_list<const std::vector<Move>*> chains, int32_t extra) const
+    {
+        std::vector<int32_t> ds{extra};
+        for (const auto* chain : chains)
+            for (const Move& mv : *chain)
+                if (std::find(ds.begin(), ds.end(), mv.d) == ds.end())
+                    ds.push_back(mv.d);
+        int n = 0;
+        for (int32_t d : ds)
+            n += std::min(wantedPairs(m_, d), pairsOf(m_, d));
+        return n;
+    }
+
+    void undoChain(const std::vector<Move>& chain)
+    {
+        for (const Move& mv : chain)
+            m_.CancelPai(mv.d, mv.to, LessonPart::Whole);
+        for (const Move& mv : chain)
+            m_.placeWhole(mv.d, mv.from, mv.rank);
+    }
+
+    // R's next whole lesson at J if both rows are free there and the scorer accepts it.
+    bool fitAt(int32_t R, int J)
+    {
+        if (!p_.HaveSpacePai(R, J, SpaceMode::Free, LessonSize::Whole))
+            return false;
+        const int32_t sc = rank(R, J, LessonSize::Whole);
+        if (sc <= 0)
+            return false;
+        place(R, J, LessonSize::Whole, sc);
+        return true;
+    }
+
+    // Where the class (or the teacher) of R is busy in every slot the rules leave it: the class's
+    // lesson at A crosses with its chain to a slot B where the class is free; if R's teacher is
+    // still busy at A, a second chain takes the teacher's lesson there to a slot where the teacher
+    // is free. Nothing leaves the timetable, so each success places one lesson more.
+    bool kempePlace(int32_t R)
+    {
+        if (m_.merged(R))
+            return false;
+        const int c = m_.RenkeBan[z(R)], t = m_.RenkeTea[z(R)], k = m_.RenkeKe[z(R)], N = m_.slotCount();
+        std::vector<int> classFree;
+        for (int J = 1; J <= N; ++J)
+            if (!m_.fixedActivity(c, J) && TimetableModel::freeForWhole(m_.Renke_B(c, J), m_.Renke_B2(c, J)))
+                classFree.push_back(J);
+        // Slots R's own marks rule out are not worth a chain.
+        auto marked = [&](int J) {
+            return m_.teshuTea(t, J) == kMarkNever || m_.teshuKe(k, c, J) == kMarkNever || m_.teshuKe(k, 0, J) == kMarkNever;
+        };
+        std::vector<std::pair<int, int>> tries;  // (A, B), B = 0 where the class is free at A
+        for (int A = 1; A <= N; ++A) {
+            if (m_.fixedActivity(c, A) || marked(A))
+                continue;
+            if (TimetableModel::freeForWhole(m_.Renke_B(c, A), m_.Renke_B2(c, A))) {
+                if (!TimetableModel::freeForWhole(m_.Renke_T(t, A), m_.Renke_T2(t, A)))
+                    tries.push_back({A, 0});
+                continue;
+            }
+            for (int B : classFree)
+                tries.push_back({A, B});
+        }
+        rng_.shuffle(tries.begin(), tries.end());
+        std::vector<Move> first;
+        for (const auto& [A, B] : tries) {
+            if (stopped())
+                return false;
+            if (B != 0 && (!chainOf(m_.Renke_B(c, A), A, B, first) || !applyChain(first)))
+                continue;
+            if (fitAt(R, A) || clearTeacherAndFit(R, A))
+                return true;
+            if (B != 0)
+                undoChain(first);
+        }
+        return false;
+    }
+
+    // The class of R is free at A and its teacher is not: the teacher's lesson there crosses to a
+    // slot where the teacher is free (no lesson of R's class joins that chain, as its row is free
+    // at A), then R takes A.
+    bool clearTeacherAndFit(int32_t R, int A)
+    {
+        const int c = m_.RenkeBan[z(R)], t = m_.RenkeTea[z(R)], N = m_.slotCount();
+        if (!TimetableModel::freeForWhole(m_.Renke_B(c, A), m_.Renke_B2(c, A)) || m_.Renke_T(t, A) < 0)
+            return false;
+        std::vector<Move> second;
+        for (int B = 1; B <= N; ++B) {
+            if (B == A || !TimetableModel::freeForWhole(m_.Renke_T(t, B), m_.Renke_T2(t, B)))
+                continue;
+            if (stopped())
+                return false;
+            if (!chainOf(m_.Renke_T(t, A), A, B, second) || !applyChain(second))
+                continue;
+            if (fitAt(R, A))
+                return true;
+            undoChain(second);
+        }
+        return false;
+    }
+
+    // x, just taken out of slot from, moves to a free slot the scorer accepts, or to one where a
+    // single movable lesson stands, which moves on in turn, at most depth lessons down the path.
+    // A failed path is put back as it was; nodes bounds the slots tried with a lesson to move.
+    bool relocate(int32_t x, int from, int depth, int64_t& nodes)
+    {
+        const int N = m_.slotCount();
+        std::vector<std::pair<int, int32_t>> steps;  // (slot, the one lesson to move on)
+        std::vector<int32_t> blockers;
+        const int first = rng_.between(1, N);
+        for (int i = 0; i < N; ++i) {
+            const int S = (first - 1 + i) % N + 1;
+            if (S == from)
+                continue;
+            if (p_.HaveSpacePai(x, S, SpaceMode::Free, LessonSize::Whole)) {
+                if (const int32_t sc = rank(x, S, LessonSize::Whole); sc > 0) {
+                    m_.placeWhole(x, S, sc);
+                    return true;
+                }
+            } else if (depth > 0 && blockersAt(x, S, blockers) && blockers.size() == 1 && !onPath(blockers[0], S)) {
+                steps.push_back({S, blockers[0]});
+            }
+        }
+        for (const auto& [S, w] : steps) {
+            if (nodes-- <= 0 || stopped())
+                return false;
+            const int cw = m_.RenkeBan[z(w)];
+            const int32_t wRank = m_.RankGrid(cw, S);
+            m_.CancelPai(w, S, LessonPart::Whole);
+            const int32_t sc = p_.HaveSpacePai(x, S, SpaceMode::Free, LessonSize::Whole) ? rank(x, S, LessonSize::Whole) : 0;
+            if (sc > 0) {
+                m_.placeWhole(x, S, sc);
+                path_.push_back({x, S});
+                const bool done = relocate(w, S, depth - 1, nodes);
+                path_.pop_back();
+                if (done)
+                    return true;
+                m_.CancelPai(x, S, LessonPart::Whole);
+            }
+            m_.placeWhole(w, S, wRank);
+        }
+        return false;
+    }
+    bool onPath(int32_t d, int s) const
+    {
+        return std::find(path_.begin(), path_.end(), std::pair{d, s}) != path_.end();
+    }
+
+
+    // Some slot where R's class is free, and some where its teacher is.
+    bool hasRoom(int32_t R) const
+    {
+        const int c = m_.RenkeBan[z(R)], t = m_.RenkeTea[z(R)];
+        bool classRoom = false, teacherRoom = false;
+        for (int J = 1; J <= m_.slotCount() && !(classRoom && teacherRoom); ++J) {
+            classRoom = classRoom ||
+                        (!m_.fixedActivity(c, J) && TimetableModel::freeForWhole(m_.Renke_B(c, J), m_.Renke_B2(c, J)));
+            teacherRoom = teacherRoom || TimetableModel::freeForWhole(m_.Renke_T(t, J), m_.Renke_T2(t, J));
+        }
+        return classRoom && teacherRoom;
+    }
+
+    // R takes a slot whose one or two blocking lessons each find a new place along a path of
+    // single displacements (relocate); nothing else leaves the timetable, so a success places one
+    // lesson more. Slots are tried in random order, each path search within a node budget.
+    bool pathPlace(int32_t R)
+    {
+        const int N = m_.slotCount();
+        std::vector<std::pair<int, std::vector<int32_t>>> slots;
+        std::vector<int32_t> blockers;
+        for (int J = 1; J <= N; ++J)
+            if (blockersAt(R, J, blockers) && blockers.size() <= 2)
+                slots.push_back({J, blockers});
+        rng_.shuffle(slots.begin(), slots.end());
+        for (const auto& [J, out] : slots) {
+            if (stopped())
+                return false;
+            const auto before = m_.snapshot();
+            const int32_t unitsBefore = m_.UnitsDone;
+            if (displaceAndPlace(R, J, out, true))
+                return true;
+            m_.restore(before);
+            m_.UnitsDone = unitsBefore;
+        }
+        return false;
+    }
+
+    // The blockers leave J, R's lesson takes it (a new lesson, or one the caller took out), and
+    // each blocker moves on along a path of its own. False where a step fails; the grids are then
+    // part-changed and the caller restores them.
+    bool displaceAndPlace(int32_t R, int J, const std::vector<int32_t>& out, bool newLesson)
+    {
+        for (int32_t x : out)
+            m_.CancelPai(x, J, LessonPart::Whole);
+        const int32_t sc = p_.HaveSpacePai(R, J, SpaceMode::Free, LessonSize::Whole) ? rank(R, J, LessonSize::Whole) : 0;
+        if (sc <= 0)
+            return false;
+        if (newLesson)
+            place(R, J, LessonSize::Whole, sc);
+        else
+            m_.placeWhole(R, J, sc);
+        path_.assign(1, {R, J});
+        int64_t nodes = kPathNodes;
+        const bool done = std::all_of(out.begin(), out.end(), [&](int32_t x) { return relocate(x, J, kPathDepth, nodes); });
+        path_.clear();
+        return done;
+    }
+
     bool tabu(int32_t d, int s) const
     {
         auto it = tabu_.find({d, s});
@@ -244,8 +534,18 @@ private:
                 continue;
             const LessonSize size = m_.remainingUnits(R) % kWholeUnits != 0 ? LessonSize::Half : LessonSize::Whole;
             bool placed = placeFree(R, size);
+            // Chains and paths keep every lesson where it was counted: without a free slot in
+            // R's class or its teacher's week, none of them can make room.
+            const bool room = size == LessonSize::Whole && hasRoom(R);
+            if (!placed && room && anyDoubles_) {
+                protectDoubles_ = true;  // first without breaking up a wanted double
+                placed = (uses(kMoveChain) && kempePlace(R)) || (uses(kMovePath) && pathPlace(R));
+                protectDoubles_ = false;
+            }
+            if (!placed && room)
+                placed = (uses(kMoveChain) && kempePlace(R)) || (uses(kMovePath) && pathPlace(R));
             if (!placed && size == LessonSize::Whole)
-                placed = eject(R, queue);
+                placed = uses(kMoveEject) && eject(R, queue);
             if (placed) {
                 idle = 0;
                 const int32_t now = unplacedUnits(m_);
@@ -270,7 +570,23 @@ private:
 
     // A lone whole lesson of a demand that wants more doubles moves beside another lone one,
     // into a free slot the scorer accepts.
+    // Passes over the demands while one of them gains: a move for one opens room for another.
     void completeDoubles()
+    {
+        // Strict passes while they gain, then a loose one; strict ones again after a gain.
+        for (bool loose = false; !stopped();) {
+            const int made = result_.doublesMade;
+            looseDoubles_ = loose && uses(kMovePath);
+            doublesNow_ = countDoubles(m_).placed;
+            doublesPass();
+            looseDoubles_ = false;
+            if (result_.doublesMade == made && (loose || !uses(kMovePath)))
+                break;
+            loose = result_.doublesMade == made;
+        }
+    }
+
+    void doublesPass()
     {
         const int N = m_.slotCount();
         for (int32_t d : m_.demandsInRunOrder()) {
@@ -280,13 +596,24 @@ private:
             while (progress && pairsOf(m_, d) < wantedPairs(m_, d) && !stopped()) {
                 progress = false;
                 const int pairsBefore = pairsOf(m_, d);
+                // Lessons no double needs: lone ones and the ends of odd runs (a run of three
+                // keeps its double when an end leaves, and grows a second one when one joins).
                 std::vector<int> lone;
-                for (int s = 1; s <= N; ++s)
-                    if (wholeOwnLesson(m_, d, s) && !(m_.adjacent(s - 1, s) && m_.Renke_B(m_.RenkeBan[z(d)], s - 1) == d) &&
-                        !(m_.adjacent(s, s + 1) && m_.Renke_B(m_.RenkeBan[z(d)], s + 1) == d))
-                        lone.push_back(s);
+                const int c = m_.RenkeBan[z(d)];
+                for (int a = 1; a <= N; ++a) {
+                    if (m_.Renke_B(c, a) != d || (m_.adjacent(a - 1, a) && m_.Renke_B(c, a - 1) == d))
+                        continue;
+                    int b = a;
+                    while (m_.adjacent(b, b + 1) && m_.Renke_B(c, b + 1) == d)
+                        ++b;
+                    if ((b - a) % 2 == 0) {
+                        for (int e : {a, b})
+                            if (wholeOwnLesson(m_, d, e) && (e == a || b != a))
+                                lone.push_back(e);
+                    }
+                }
                 for (int from : lone) {
-                    if (!movable(d, from))
+                    if (!movableLesson(d, from))
                         continue;
                     for (int anchor : lone) {
                         if (anchor == from)
@@ -296,33 +623,13 @@ private:
                                 continue;
                             if (stopped())
                                 return;
-                            const int32_t oldRank = m_.RankGrid(m_.RenkeBan[z(d)], from);
-                            const auto before = m_.snapshot();
-                            m_.CancelPai(d, from, LessonPart::Whole);
-                            // One lesson in the way may step aside to a free slot of its own.
-                            std::vector<int32_t> blockers;
-                            bool clear = true;
-                            if (blockersAt(d, to, blockers)) {
-                                clear = blockers.size() == 1 && blockers[0] != d;
-                                if (clear) {
-                                    m_.CancelPai(blockers[0], to, LessonPart::Whole);
-                                    clear = placeFree(blockers[0], LessonSize::Whole, to);
-                                }
+                            if (moveBeside(d, from, to, pairsBefore)) {
+                                doublesNow_ = countDoubles(m_).placed;
+                                ++result_.doublesMade;
+                                lastGain_ = steps_;
+                                progress = true;
+                                break;
                             }
-                            const int32_t sc = clear && p_.HaveSpacePai(d, to, SpaceMode::Free, LessonSize::Whole)
-                                                   ? rank(d, to, LessonSize::Whole)
-                                                   : 0;
-                            if (sc > 0) {
-                                m_.placeWhole(d, to, sc);
-                                if (pairsOf(m_, d) > pairsBefore) {
-                                    ++result_.doublesMade;
-                                    lastGain_ = steps_;
-                                    progress = true;
-                                    break;
-                                }
-                            }
-                            m_.restore(before);
-                            m_.setRank(m_.RenkeBan[z(d)], from, oldRank);
                         }
                         if (progress)
                             break;
@@ -330,8 +637,104 @@ private:
                     if (progress)
                         break;
                 }
+                if (!progress && uses(kMoveChain) && pairLone(d, lone)) {
+                    doublesNow_ = countDoubles(m_).placed;
+                    ++result_.doublesMade;
+                    lastGain_ = steps_;
+                    progress = true;
+                }
             }
         }
+    }
+
+    // d's lesson at from moves to to, where it has a partner; true where d has a double more and
+    // no wanted double was lost, else everything is as it was. First the one lesson in the way
+    // may step aside to a free slot; else the lesson at to crosses to from with its Kempe chain;
+    // else the lessons in the way move on along paths.
+    bool moveBeside(int32_t d, int from, int to, int pairsBefore)
+    {
+        const auto before = m_.snapshot();
+        const int32_t unitsBefore = m_.UnitsDone;  // the blocker's move counts nothing
+        m_.CancelPai(d, from, LessonPart::Whole);
+        std::vector<int32_t> blockers;
+        bool clear = true;
+        if (blockersAt(d, to, blockers)) {
+            clear = blockers.size() == 1 && blockers[0] != d;
+            if (clear) {
+                m_.CancelPai(blockers[0], to, LessonPart::Whole);
+                clear = placeFree(blockers[0], LessonSize::Whole, to);
+            }
+        }
+        const int32_t sc = clear && p_.HaveSpacePai(d, to, SpaceMode::Free, LessonSize::Whole) ? rank(d, to, LessonSize::Whole) : 0;
+        m_.UnitsDone = unitsBefore;
+        if (sc > 0) {
+            m_.placeWhole(d, to, sc);
+            if (pairsOf(m_, d) > pairsBefore)
+                return true;
+        }
+        m_.restore(before);
+
+        std::vector<Move> chain;
+        if (uses(kMoveChain) && chainOf(d, from, to, chain)) {
+            const int doublesBefore = doublesOf({&chain}, d);
+            if (applyChain(chain)) {
+                if (pairsOf(m_, d) > pairsBefore && doublesOf({&chain}, d) > doublesBefore)
+                    return true;
+                undoChain(chain);
+            }
+        }
+
+        // Else the lessons in the way move on along paths: lessons of doubles too in a loose
+        // pass, where the move is kept only if the doubles gain in all.
+        if (!uses(kMovePath))
+            return false;
+        m_.CancelPai(d, from, LessonPart::Whole);
+        if (blockersAt(d, to, blockers) && blockers.size() <= 2 &&
+            std::find(blockers.begin(), blockers.end(), d) == blockers.end() && displaceAndPlace(d, to, blockers, false) &&
+            pairsOf(m_, d) > pairsBefore && (!looseDoubles_ || countDoubles(m_).placed > doublesNow_))
+            return true;
+        m_.restore(before);
+        return false;
+    }
+
+    // Two lone lessons of d cross, each with its chain, to two adjacent slots anywhere in the
+    // week; kept only where d has a double more.
+    bool pairLone(int32_t d, const std::vector<int>& lone)
+    {
+        const int c = m_.RenkeBan[z(d)], N = m_.slotCount();
+        const int pairsBefore = pairsOf(m_, d);
+        std::vector<std::array<int, 3>> tries;  // lessons at l1 and l2 go to P and P + 1
+        for (int l1 : lone)
+            for (int l2 : lone)
+                for (int P = 1; l1 != l2 && P < N; ++P)
+                    if (m_.adjacent(P, P + 1) && P != l1 && P != l2 && P + 1 != l1 && P + 1 != l2)
+                        tries.push_back({l1, l2, P});
+        rng_.shuffle(tries.begin(), tries.end());
+        std::vector<Move> first, second;
+        for (const auto& [l1, l2, P] : tries) {
+            if (stopped())
+                return false;
+            if (!chainOf(d, l1, P, first))
+                continue;
+            const int firstBefore = doublesOf({&first}, d);
+            if (!applyChain(first))
+                continue;
+            if (m_.Renke_B(c, l2) == d && chainOf(d, l2, P + 1, second)) {
+                // Demands of the second chain that the first left alone count as they were.
+                std::vector<Move> only;
+                for (const Move& mv : second)
+                    if (std::none_of(first.begin(), first.end(), [&](const Move& f) { return f.d == mv.d; }))
+                        only.push_back(mv);
+                const int before = firstBefore + (only.empty() ? 0 : doublesOf({&only}, only.front().d));
+                if (applyChain(second)) {
+                    if (pairsOf(m_, d) > pairsBefore && doublesOf({&first, &second}, d) > before)
+                        return true;
+                    undoChain(second);
+                }
+            }
+            undoChain(first);
+        }
+        return false;
     }
 
     Placement& p_;
@@ -346,8 +749,15 @@ private:
     int64_t lastGain_ = 0;
     int64_t lastClock_ = 0;
     int64_t moves_ = 0;
-    bool keepDoubles_ = false;
-    std::map<std::pair<int32_t, int>, int64_t> tabu_;  // (lesson, slot) -> move from which it may return
+    bool keepDoubles_ = false;     // the doubles stage: no lesson of a double moves, chains aside
+    bool protectDoubles_ = false;  // a leftover's first try: no lesson of a double moves
+    bool anyDoubles_ = false;
+    bool looseDoubles_ = false;  // a double's lessons may move on a path; the gain is checked
+    int doublesNow_ = 0;         // wanted doubles placed, while the doubles are completed
+    std::map<std::pair<int32_t, int>, int64_t> tabu_;
+    std::vector<std::pair<int32_t, int>> path_;  // lessons placed along the path being searched
+    static constexpr int kPathDepth = 8;
+    static constexpr int64_t kPathNodes = 400;  // (lesson, slot) -> move from which it may return
     CompletionResult result_;
 };
 
@@ -375,7 +785,34 @@ DoubleCount countDoubles(const TimetableModel& m)
     return n;
 }
 
-std::vector<std::string> explainUnplaced(const TimetableModel& m, const SlotRanker& ranker)
+namespace {
+
+std::string lessonName(const TimetableModel& m, int32_t d)
+{
+    return m.BanName[z(m.RenkeBan[z(d)])] + m.KemuName[z(m.RenkeKe[z(d)])] + "(" + m.TeaName[z(m.RenkeTea[z(d)])] + ")";
+}
+
+// The one whole lesson (not merged) standing in d's way at J, where the scorer would take d's
+// next lesson there once it left; -1 otherwise. The lesson is taken out to ask and put back.
+int32_t soleBlocker(TimetableModel& m, const SlotRanker& ranker, int32_t d, int J, LessonSize size)
+{
+    const int c = m.RenkeBan[z(d)], t = m.RenkeTea[z(d)];
+    if (m.merged(d) || m.fixedActivity(c, J) || m.Renke_B2(c, J) != kEmptyCell || m.Renke_T2(t, J) != kEmptyCell)
+        return -1;
+    const int32_t a = m.Renke_B(c, J), b = m.Renke_T(t, J);
+    const int32_t x = a >= 0 ? a : b;
+    if (x < 0 || x == d || (a != x && a != kEmptyCell) || (b != x && b != kEmptyCell) || m.merged(x))
+        return -1;
+    const int32_t xRank = m.RankGrid(m.RenkeBan[z(x)], J);
+    m.CancelPai(x, J, LessonPart::Whole);
+    const bool fits = ranker.PaiRank(d, J, {.size = size, .rulesOnly = true}) > 0;
+    m.placeWhole(x, J, xRank);
+    return fits ? x : -1;
+}
+
+}  // namespace
+
+std::vector<std::string> explainUnplaced(TimetableModel& m, const SlotRanker& ranker)
 {
     static const char* const kVetoText[] = {"其他",         "固定活动",         "预设不排",     "同时上课班数已满",
                                             "教师已有课",   "午休前后连课",     "科目相邻或同日互斥", "连堂规则",
@@ -391,6 +828,7 @@ std::vector<std::string> explainUnplaced(const TimetableModel& m, const SlotRank
         auto free = [&](int32_t a, int32_t b) {
             return size == LessonSize::Half ? TimetableModel::freeForHalf(a, b) : TimetableModel::freeForWhole(a, b);
         };
+        std::vector<std::string> blockedBy;  // slots one lesson's move would open, with that lesson
         std::map<std::string, int> reasons;
         std::vector<std::string> order;
         auto count = [&](const std::string& why) {
@@ -401,6 +839,8 @@ std::vector<std::string> explainUnplaced(const TimetableModel& m, const SlotRank
             bool membersBusy = false;
             for (int32_t e : m.groupDemands(m.RenkeHeban[z(d)]))
                 membersBusy = membersBusy || (e != d && !free(m.Renke_B(m.RenkeBan[z(e)], J), m.Renke_B2(m.RenkeBan[z(e)], J)));
+            if (const int32_t x = soleBlocker(m, ranker, d, J, size); x >= 0)
+                blockedBy.push_back(m.WeekName[z(m.weekdayOfSlot(J))] + m.JieName[z(m.SlotPeriod[z(J)])] + "的" + lessonName(m, x));
             if (m.fixedActivity(c, J))
                 count("固定活动");
             else if (!free(m.Renke_B(c, J), m.Renke_B2(c, J)))
@@ -412,10 +852,17 @@ std::vector<std::string> explainUnplaced(const TimetableModel& m, const SlotRank
             else
                 count(kVetoText[static_cast<size_t>(ranker.whyVetoed(d, J, {.size = size}))]);
         }
-        std::string text = m.BanName[z(c)] + m.KemuName[z(m.RenkeKe[z(d)])] + "(" + m.TeaName[z(t)] + ")有" +
-                           unitsText(left) + "节未排：";
+        std::string text = lessonName(m, d) + "有" + unitsText(left) + "节未排：";
         for (size_t i = 0; i < order.size(); ++i)
             text += (i ? "，" : "") + order[i] + std::to_string(reasons[order[i]]) + "个课节";
+        if (!blockedBy.empty()) {
+            constexpr size_t kNamed = 6;
+            text += "；只被一节课挡住：";
+            for (size_t i = 0; i < std::min(kNamed, blockedBy.size()); ++i)
+                text += (i ? "，" : "") + blockedBy[i];
+            if (blockedBy.size() > kNamed)
+                text += "等" + std::to_string(blockedBy.size()) + "个课节";
+        }
         lines.push_back(text + "。");
     }
     return lines;

@@ -1,8 +1,10 @@
 #pragma once
-// The completion stage after the two placement passes: what is left is placed by ejection
-// chains (a lesson takes a slot whose blocking lessons move on in turn, a short tabu keeping them
-// from coming straight back), then wanted double periods are completed by moving a lone lesson
-// beside another. A slot is taken only where the scorer does not veto it, so no rule the scorer
+// The completion stage after the two placement passes. What is left is placed by Kempe chains
+// (lessons cross between two slots so that no row holds two), by paths of single displacements
+// and by ejection chains (a lesson takes a slot whose blocking lessons move on in turn, a short
+// tabu keeping them from coming straight back). Then wanted double periods are completed by
+// moving a lesson beside its partner, or two lone lessons to two adjacent slots, with the same
+// kinds of moves. A slot is taken only where the scorer does not veto it, so no rule the scorer
 // enforces is broken; lessons on must slots, lessons of kept classes and merged or half lessons
 // are never moved. The search is bounded by a number of scorer calls, so a seed gives the same
 // timetable on any machine; a wall-clock stop guards against a runaway and is reported.
@@ -16,9 +18,15 @@
 
 namespace qv::engine {
 
+// The kinds of moves the search makes: a lesson takes a slot and its blockers go back in the
+// queue (ejection); lessons cross between two slots with their Kempe chain; blockers move on
+// along paths of single displacements.
+enum CompletionMove : uint8_t { kMoveEject = 1, kMoveChain = 2, kMovePath = 4, kAllMoves = 7 };
+
 struct CompletionLimits {
     int64_t steps = 0;      // scorer calls; 0 = scaled to the school
     double seconds = 10.0;  // safety stop
+    uint8_t moves = kAllMoves;  // fewer to compare the kinds of moves
 };
 
 struct CompletionResult {
@@ -41,7 +49,9 @@ DoubleCount countDoubles(const TimetableModel& m);
 
 // For every assignment with lessons still unplaced, one line: why each slot of the week refuses
 // the next lesson (a fixed activity, the class's or the teacher's lesson there, or the rule the
-// scorer vetoes with), with the number of slots per reason.
-std::vector<std::string> explainUnplaced(const TimetableModel& m, const SlotRanker& ranker);
+// scorer vetoes with), with the number of slots per reason; then the slots where one lesson
+// alone is in the way, naming it (its class, subject, teacher and slot). The model is the same
+// afterwards: a blocking lesson is taken out only to ask the scorer and put back.
+std::vector<std::string> explainUnplaced(TimetableModel& m, const SlotRanker& ranker);
 
 }  // namespace qv::engine

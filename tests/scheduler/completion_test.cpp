@@ -4,6 +4,7 @@
 #include "engine/random.h"
 #include "engine/scheduling_run.h"
 #include "engine/timetable_verify.h"
+#include "engine/run_progress.h"
 #include "sched_fixture.h"
 
 #include <gtest/gtest.h>
@@ -196,6 +197,172 @@ TEST(Completion, BudgetAndSafetyStop)
     EXPECT_TRUE(stopped.completionTimedOut);
     EXPECT_EQ(stopped.lines.back(), "补排到达0秒的安全时限，提前结束。");
     EXPECT_EQ(verifyTimetable(demo.db()).violations, 0);
+}
+
+// ---- The kinds of moves, each on a hand-made week the passes left with a lesson over ----------
+
+// One day of a few periods; the grids are set cell by cell and the stage runs on them.
+struct Day : test::Sched {
+    explicit Day(int periods) : Sched({1}, periods, 0, 0) {}
+    int32_t d(int cls, int teacher, int subject) const { return demand(cls, teacher, subject); }
+    int p(int period) const { return slot(1, period); }
+    CompletionResult complete(uint8_t moves)
+    {
+        RunProgress progress;
+        return completeTimetable(*place, progress, {.steps = 20'000, .seconds = 3600, .moves = moves});
+    }
+    // Every lesson in a class row is one the scorer would place there, the others as they are.
+    ::testing::AssertionResult rulesKept()
+    {
+        for (int c = 1; c <= m.MaxBanID; ++c)
+            for (int s = 1; s <= m.slotCount(); ++s)
+                if (const int32_t x = m.Renke_B(c, s); x >= 0) {
+                    const int32_t r = m.RankGrid(c, s);
+                    m.CancelPai(x, s, LessonPart::Whole);
+                    const bool ok = ranker->PaiRank(x, s, {.rulesOnly = true}) > 0;
+                    m.placeWhole(x, s, r);
+                    if (!ok)
+                        return ::testing::AssertionFailure() << "demand " << x << " at slot " << s;
+                }
+        return consistent();
+    }
+};
+
+// A full class whose one free period its teacher never teaches: the lesson there must cross to
+// the free period, and its teacher's lesson in the other class the other way (a Kempe chain).
+// A path does it too; the old kind, ejection, is left out to show the chain alone does.
+TEST(CompletionMoves, KempeChainThroughASharedTeacher)
+{
+    Day w(3);
+    w.f.addSchool(2, 3, 3);
+    w.f.addAssignment(1, 1, 1, 10);  // class 1: subject 1 by teacher 1, left over
+    w.f.addAssignment(2, 1, 2, 10);
+    w.f.addAssignment(3, 1, 3, 10);
+    w.f.addAssignment(2, 2, 2, 10);  // class 2: teacher 2 too
+    w.f.db().exec(test::kTeacherMark, 1, 1, 3, 3);  // teacher 1 never in period 3
+    w.load();
+    w.put(w.d(1, 2, 2), w.p(1));
+    w.put(w.d(1, 3, 3), w.p(2));
+    w.put(w.d(2, 2, 2), w.p(3));
+    const int32_t R = w.d(1, 1, 1);
+    ASSERT_EQ(w.m.remainingUnits(R), 10);
+    w.complete(kMoveChain);
+    EXPECT_EQ(w.m.remainingUnits(R), 0);
+    EXPECT_EQ(w.m.Renke_B(1, w.p(1)), R);
+    EXPECT_EQ(w.m.Renke_B(1, w.p(3)), w.d(1, 2, 2));
+    EXPECT_EQ(w.m.Renke_B(2, w.p(1)), w.d(2, 2, 2));
+    EXPECT_TRUE(w.rulesKept());
+}
+
+// Every Kempe chain crosses into a period someone never teaches; a path of single moves does it:
+// the left lesson takes period 1, whose lesson takes period 3, whose lesson takes the free 4.
+TEST(CompletionMoves, PathWhereEveryChainIsRefused)
+{
+    for (uint8_t moves : {uint8_t{kMoveChain}, uint8_t{kMovePath}}) {
+        SCOPED_TRACE(moves);
+        Day w(4);
+        w.f.addSchool(1, 4, 4);
+        for (int k = 1; k <= 4; ++k)
+            w.f.addAssignment(k, 1, k, 10);  // teacher k teaches subject k
+        for (auto [teacher, period] : {std::pair{1, 3}, {1, 4}, {2, 4}, {3, 4}})
+            w.f.db().exec(test::kTeacherMark, teacher, 1, period, 3);
+        w.load();
+        w.put(w.d(1, 2, 2), w.p(1));
+        w.put(w.d(1, 3, 3), w.p(2));
+        w.put(w.d(1, 4, 4), w.p(3));
+        w.complete(moves);
+        EXPECT_EQ(w.m.remainingUnits(w.d(1, 1, 1)), moves == kMovePath ? 0 : 10);
+        EXPECT_TRUE(w.rulesKept());
+    }
+}
+
+// A subject wanting a double, its two lessons apart in a full day: the lesson between them must
+// cross over, where its teacher is busy in another class or never teaches. The old step aside
+// to a free period finds none; a chain or a path completes the double.
+TEST(CompletionMoves, DoubleCompletedInAFullDay)
+{
+    for (uint8_t moves : {uint8_t{kMoveEject}, uint8_t{kMoveChain}, uint8_t{kMovePath}}) {
+        SCOPED_TRACE(moves);
+        Day w(3);
+        w.f.addGrade(1, "一年级");
+        w.f.addClass(1, 1);
+        w.f.addClass(2, 1);
+        w.f.addSubject(1, {}, 0, 1);  // one double a week
+        w.f.addSubject(2);
+        w.f.addTeacher(1);
+        w.f.addTeacher(2);
+        w.f.addAssignment(1, 1, 1, 20);
+        w.f.addAssignment(2, 1, 2, 10);
+        w.f.addAssignment(2, 2, 2, 10);
+        w.f.db().exec(test::kTeacherMark, 2, 1, 1, 3);  // teacher 2 never in period 1
+        w.load();
+        w.put(w.d(1, 1, 1), w.p(1));
+        w.put(w.d(1, 2, 2), w.p(2));
+        w.put(w.d(1, 1, 1), w.p(3));
+        w.put(w.d(2, 2, 2), w.p(3));
+        ASSERT_EQ(countDoubles(w.m).placed, 0);
+        const CompletionResult r = w.complete(moves);
+        EXPECT_EQ(countDoubles(w.m).placed, moves == kMoveEject ? 0 : 1);
+        EXPECT_EQ(r.doublesMade, countDoubles(w.m).placed);
+        EXPECT_EQ(unplacedUnits(w.m), 0);
+        EXPECT_TRUE(w.rulesKept());
+    }
+}
+
+// D wants a double; the only week with two is D at periods 1-2, E's double one period on, in
+// F's slot, and F in the last period, which D leaves: three lessons in a cycle, one of them of a
+// double. No chain between two slots does it; a loose pass moves the lesson of E's double along
+// a path and keeps the move because the doubles gain in all.
+TEST(CompletionMoves, LoosePassMovesADoubleAlong)
+{
+    for (uint8_t moves : {uint8_t{kMoveChain | kMoveEject}, uint8_t{kMovePath}}) {
+        SCOPED_TRACE(moves);
+        Day w(5);
+        w.f.addGrade(1, "一年级");
+        w.f.addClass(1, 1);
+        w.f.addSubject(1, {}, 0, 1);
+        w.f.addSubject(2, {}, 0, 1);
+        w.f.addSubject(3);
+        for (int t = 1; t <= 3; ++t)
+            w.f.addTeacher(t);
+        w.f.addAssignment(1, 1, 1, 20);
+        w.f.addAssignment(2, 1, 2, 20);
+        w.f.addAssignment(3, 1, 3, 10);
+        w.f.db().exec(test::kTeacherMark, 2, 1, 1, 3);  // E never in periods 1 and 5
+        w.f.db().exec(test::kTeacherMark, 2, 1, 5, 3);
+        w.f.db().exec(test::kTeacherMark, 3, 1, 1, 3);  // F never in period 1
+        w.load();
+        const int32_t D = w.d(1, 1, 1), E = w.d(1, 2, 2), F = w.d(1, 3, 3);
+        for (auto [d, period] : {std::pair{D, 1}, {E, 2}, {E, 3}, {F, 4}, {D, 5}})
+            w.put(d, w.p(period));
+        ASSERT_EQ(countDoubles(w.m).placed, 1);
+        w.complete(moves);
+        EXPECT_EQ(countDoubles(w.m).placed, moves == kMovePath ? 2 : 1);
+        EXPECT_EQ(unplacedUnits(w.m), 0);
+        EXPECT_TRUE(w.rulesKept());
+    }
+}
+
+// Where one lesson alone is in the way, the explanation names it with its slot; a slot the
+// lesson's teacher never teaches is not named although one lesson stands there too.
+TEST(CompletionMoves, ExplanationNamesTheBlockingLesson)
+{
+    Day w(2);
+    w.f.addSchool(1, 3, 3);
+    for (int k = 1; k <= 3; ++k)
+        w.f.addAssignment(k, 1, k, 10);
+    w.f.db().exec(test::kTeacherMark, 1, 1, 2, 3);  // teacher 1 never in period 2
+    w.load();
+    w.put(w.d(1, 2, 2), w.p(1));
+    w.put(w.d(1, 3, 3), w.p(2));
+    const auto before = w.m.snapshot();
+    const auto lines = explainUnplaced(w.m, *w.ranker);
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string first = w.m.WeekName[1] + w.m.JieName[1] + "的" + w.m.BanName[1] + w.m.KemuName[2] + "(" +
+                              w.m.TeaName[2] + ")";
+    EXPECT_NE(lines[0].find("；只被一节课挡住：" + first + "。"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0].find(w.m.KemuName[3] + "("), std::string::npos) << lines[0];
+    EXPECT_TRUE(w.m.grids() == before.grids && w.m.RankGrid() == before.ranks) << "the model is as it was";
 }
 
 }  // namespace
