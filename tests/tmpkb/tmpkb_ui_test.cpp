@@ -14,6 +14,7 @@
 #include "store/settings.h"
 #include "support/scripted_hooks.h"
 #include "support/temp_dir.h"
+#include "support/test_page_host.h"
 #include "tmpkb/free_teacher_window.h"
 #include "tmpkb/notice_dialog.h"
 #include "tmpkb/task_dialog.h"
@@ -42,42 +43,10 @@ using shell::Page;
 
 namespace {
 
-// The frame as far as these windows need it: pages by id, their loads, the tools.
-class Frame : public app::PageHost {
-public:
-    explicit Frame(store::DataFile& f) : file(f) {}
-    store::DataFile& dataFile() override { return file; }
-    shell::AppState& state() override { return appState; }
-    store::Settings& settings() override { return set; }
-    app::UiHooks& hooks() override { return hooks_; }
-    QWidget* dialogParent() override { return nullptr; }
-    void setPageContent(Page p, QWidget* w) override { pages[p] = w; }
-    void setPageOps(Page p, app::PageOps o) override { ops[p] = std::move(o); }
-    void setMenuCommand(Page, shell::Command, std::function<void()>) override {}
-    void setToolHandler(shell::Tool t, std::function<void()> run) override { tools[t] = std::move(run); }
-    // Every opening reloads, as coming from the welcome page does.
-    void openPage(Page p) override
-    {
-        pages[p]->show();
-        if (ops[p].load)
-            ops[p].load();
-    }
-    void save() override {}
-    bool back() override { return true; }
-    void setDataChanged(bool) override {}
-    void setStatusText(const QString&) override {}
-    bool refuseViewer() override { return false; }
-    void reloadFlags() override {}
-    void showHelp(const std::string&) override {}
-    void setNavigationEnabled(bool) override {}
-
-    store::DataFile& file;
-    shell::AppState appState;
-    store::Settings set;
+// The shared frame stand-in; every opening reloads, as coming from the welcome page does.
+struct Frame : test::TestPageHost {
+    explicit Frame(store::DataFile& f) : test::TestPageHost(f, hooks_) { reloadShown = true; }
     test::ScriptedHooks hooks_;
-    std::map<Page, QWidget*> pages;
-    std::map<Page, app::PageOps> ops;
-    std::map<shell::Tool, std::function<void()>> tools;
 };
 
 }  // namespace
@@ -95,7 +64,7 @@ class TmpKbUiTest : public QObject {
     template <typename T>
     T* on(const char* name)
     {
-        T* w = frame->pages[Page::Timetable]->findChild<T*>(QString::fromLatin1(name));
+        T* w = frame->content[Page::Timetable]->findChild<T*>(QString::fromLatin1(name));
         if (!w)
             qFatal("no %s", name);
         return w;
@@ -145,7 +114,7 @@ private slots:
     }
     void cleanup()
     {
-        for (auto& [p, w] : frame->pages)
+        for (auto& [p, w] : frame->content)
             delete w;
         frame.reset();
         file->close();
@@ -224,8 +193,8 @@ private slots:
         QVERIFY(now() == edited);
         QCOMPARE(on<QLineEdit>("edtChnName")->text(), QStringLiteral("张老师请假"));
         QCOMPARE(on<QDateEdit>("dtpTmpKbTo")->date(), QDate(2026, 3, 13));
-        frame->pages[Page::Timetable]->resize(1200, 700);
-        shot(frame->pages[Page::Timetable], "timetable_task.png");
+        frame->content[Page::Timetable]->resize(1200, 700);
+        shot(frame->content[Page::Timetable], "timetable_task.png");
 
         // The change notice, written where QUORVEX_SHEETS_DIR points, read back.
         std::string written;

@@ -12,6 +12,7 @@
 #include "store/settings.h"
 #include "sheets/workbook_reader.h"
 #include "support/temp_dir.h"
+#include "support/test_page_host.h"
 #include "views/check_window.h"
 #include "views/move_check.h"
 #include "views/view_widgets.h"
@@ -53,51 +54,10 @@ public:
     }
 };
 
-// Plays the frame: remembers what the pages plug in, opens a page by running its load.
-class TestHost : public app::PageHost {
-public:
-    explicit TestHost(store::DataFile& f) : file(f) {}
-    store::DataFile& dataFile() override { return file; }
-    shell::AppState& state() override { return appState; }
-    store::Settings& settings() override { return set; }
-    app::UiHooks& hooks() override { return scripted; }
-    QWidget* dialogParent() override { return nullptr; }
-    void setPageContent(Page p, QWidget* w) override { content[p] = w; }
-    void setPageOps(Page p, app::PageOps o) override { ops[p] = std::move(o); }
-    void setMenuCommand(Page p, Command c, std::function<void()> run) override { commands[{p, c}] = std::move(run); }
-    void setToolHandler(shell::Tool t, std::function<void()> run) override { tools[t] = std::move(run); }
-    void openPage(Page p) override
-    {
-        if (p == current)
-            return;
-        if (current != Page::Welcome)
-            content[current]->hide();
-        current = p;
-        content[p]->show();
-        if (ops[p].load)
-            ops[p].load();
-    }
-    void save() override {}
-    bool back() override { return true; }
-    void setDataChanged(bool changed) override { dataChanged = dataChanged || changed; }
-    void setStatusText(const QString& text) override { status = text; }
-    bool refuseViewer() override { return false; }
-    void reloadFlags() override {}
-    void showHelp(const std::string&) override {}
-    void setNavigationEnabled(bool) override {}
-    void run(Page p, Command c) { commands.at({p, c})(); }
-
-    store::DataFile& file;
-    shell::AppState appState;
-    store::Settings set;
+// The shared frame stand-in with this suite's hooks.
+struct TestHost : test::TestPageHost {
+    explicit TestHost(store::DataFile& f) : test::TestPageHost(f, scripted) {}
     ScriptedHooks scripted;
-    std::map<Page, QWidget*> content;
-    std::map<Page, app::PageOps> ops;
-    std::map<std::pair<Page, Command>, std::function<void()>> commands;
-    std::map<shell::Tool, std::function<void()>> tools;
-    Page current = Page::Welcome;
-    bool dataChanged = false;
-    QString status;
 };
 
 }  // namespace
