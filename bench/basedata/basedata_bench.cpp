@@ -10,6 +10,7 @@
 #include "store/datafile.h"
 #include "teachers/teacher_page.h"
 #include "teachers/teacher_save.h"
+#include "support/timing.h"
 
 #include <algorithm>
 #include <chrono>
@@ -22,13 +23,6 @@
 using namespace qv;
 
 namespace {
-
-double ms(const std::function<void()>& fn)
-{
-    const auto start = std::chrono::steady_clock::now();
-    fn();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
 
 // The teacher windows at their capacity: 1000 classes, 1000 teachers, 10 subjects, every class
 // taught each subject by one teacher (10,000 demands). What a redraw of the grid, the roster and
@@ -56,20 +50,20 @@ void capacityTimings(const std::string& path)
     db.execScript("commit");
 
     teachers::TeacherPage page;
-    const double tLoad = ms([&] { page = teachers::loadTeacherPage(db); });
+    const double tLoad = bench::wallMs([&] { page = teachers::loadTeacherPage(db); });
     size_t cells = 0;
-    const double tCells = ms([&] {
+    const double tCells = bench::wallMs([&] {
         const teachers::CellIndex index(page);
         for (const auto& c : page.base.classes)
             cells += index.demands(c.banid, 1).size();
     });
     std::vector<std::string> summaries;
-    const double tSummaries = ms([&] { summaries = teachers::allRenKeStr(page); });
+    const double tSummaries = bench::wallMs([&] { summaries = teachers::allRenKeStr(page); });
     std::vector<teachers::RemainderRow> remaining;
-    const double tRemaining = ms([&] { remaining = teachers::remainderRows(page); });
-    const double tPick = ms([&] { teachers::pickTeacher(page, 7, 500, 5); });
+    const double tRemaining = bench::wallMs([&] { remaining = teachers::remainderRows(page); });
+    const double tPick = bench::wallMs([&] { teachers::pickTeacher(page, 7, 500, 5); });
     std::reverse(page.rows.begin(), page.rows.end());
-    const double tSave = ms([&] { teachers::saveTeacherPage(db, page); });
+    const double tSave = bench::wallMs([&] { teachers::saveTeacherPage(db, page); });
     std::printf("capacity: %zu classes, %zu teachers, %d demands\n", page.base.classes.size(), page.rows.size(),
                 page.RenKeNum);
     std::printf("  teacher page load                 %8.1f ms\n", tLoad);
@@ -109,21 +103,21 @@ int main(int argc, char** argv)
         basedata::ClassPage classes = basedata::loadClassPage(db);
         for (auto& g : classes.grades)
             std::reverse(g.classes.begin(), g.classes.end());
-        const double tClass = ms([&] { basedata::saveClassPage(db, classes); });
+        const double tClass = bench::wallMs([&] { basedata::saveClassPage(db, classes); });
 
         basedata::SubjectPage subjects;
-        const double tLoad = ms([&] { subjects = basedata::loadSubjectPage(db); });
+        const double tLoad = bench::wallMs([&] { subjects = basedata::loadSubjectPage(db); });
         std::reverse(subjects.rows.begin(), subjects.rows.end());
-        const double tSubject = ms([&] { basedata::saveSubjectPage(db, subjects); });
+        const double tSubject = bench::wallMs([&] { basedata::saveSubjectPage(db, subjects); });
 
         basedata::PeriodPage periodsPage = basedata::loadPeriodPage(db);
-        const double tPeriod = ms([&] { basedata::savePeriodPage(db, periodsPage); });
+        const double tPeriod = bench::wallMs([&] { basedata::savePeriodPage(db, periodsPage); });
 
         teachers::TeacherPage assignments;
-        const double tTeaLoad = ms([&] { assignments = teachers::loadTeacherPage(db); });
+        const double tTeaLoad = bench::wallMs([&] { assignments = teachers::loadTeacherPage(db); });
         std::reverse(assignments.rows.begin(), assignments.rows.end());
-        const double tTeacher = ms([&] { teachers::saveTeacherPage(db, assignments); });
-        const double tTeacherSame = ms([&] { teachers::saveTeacherPage(db, teachers::loadTeacherPage(db)); });
+        const double tTeacher = bench::wallMs([&] { teachers::saveTeacherPage(db, assignments); });
+        const double tTeacherSame = bench::wallMs([&] { teachers::saveTeacherPage(db, teachers::loadTeacherPage(db)); });
         const auto lessonsAfter = db.queryInt("select count(*) from kechenbd");
 
         std::printf("classes %d, subjects %d, assignments %d, stored lessons %lld\n", summary.classes,

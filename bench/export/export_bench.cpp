@@ -10,6 +10,7 @@
 #include "export/timetable_export.h"
 #include "sheets/xlsx_writer.h"
 #include "store/datafile.h"
+#include "support/timing.h"
 
 #include <algorithm>
 #include <chrono>
@@ -27,20 +28,13 @@ struct Timing {
     double build = 1e18, write = 1e18;
 };
 
-double ms(const std::function<void()>& fn)
-{
-    const auto start = std::chrono::steady_clock::now();
-    fn();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 Timing best(const std::function<sheets::Workbook()>& build, const std::string& path)
 {
     Timing t;
     for (int run = 0; run < 5; ++run) {
         sheets::Workbook book;
-        t.build = std::min(t.build, ms([&] { book = build(); }));
-        t.write = std::min(t.write, ms([&] { sheets::writeXlsx(book, path); }));
+        t.build = std::min(t.build, bench::wallMs([&] { book = build(); }));
+        t.write = std::min(t.write, bench::wallMs([&] { sheets::writeXlsx(book, path); }));
     }
     return t;
 }

@@ -15,6 +15,7 @@
 #include "sheets/workbook_reader.h"
 #include "sheets/xlsx_writer.h"
 #include "store/datafile.h"
+#include "support/timing.h"
 
 #include <algorithm>
 #include <chrono>
@@ -28,13 +29,6 @@
 using namespace qv;
 
 namespace {
-
-double ms(const std::function<void()>& fn)
-{
-    const auto start = std::chrono::steady_clock::now();
-    fn();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
 
 // The stored timetable as one text, for the comparison.
 std::string lessons(store::Database& db)
@@ -100,8 +94,8 @@ int main()
         sheets::Workbook wb;
         importing::ImportSchool school;
         importing::TimetableSheetCheck result;
-        const double r = ms([&] { wb = sheets::readWorkbook(book); });
-        const double c = ms([&] {
+        const double r = bench::wallMs([&] { wb = sheets::readWorkbook(book); });
+        const double c = bench::wallMs([&] {
             school = importing::loadImportSchool(file.db());
             result = importing::checkTimetableSheet(wb.sheet(0), school);
         });
@@ -109,7 +103,7 @@ int main()
             std::printf("the check refused the sheet: %s\n", result.errors.front().c_str());
             return 1;
         }
-        const double w = ms([&] { importing::importTimetable(file.db(), school, result); });
+        const double w = bench::wallMs([&] { importing::importTimetable(file.db(), school, result); });
         if (run == 0)
             same = lessons(file.db()) == scheduled;
         read = std::min(read, r);

@@ -12,6 +12,7 @@
 #include "views/manual_edit.h"
 #include "views/move_check.h"
 #include "views/timetable_save.h"
+#include "support/timing.h"
 
 #include <unistd.h>
 
@@ -28,14 +29,6 @@ using namespace qv;
 
 namespace {
 
-double cpuMs(const std::function<void()>& f)
-{
-    timespec a{}, b{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
-    f();
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
-    return static_cast<double>(b.tv_sec - a.tv_sec) * 1e3 + static_cast<double>(b.tv_nsec - a.tv_nsec) / 1e6;
-}
 
 long residentKb()
 {
@@ -118,14 +111,14 @@ int main()
     for (int c = 1; c <= std::min(40, m.MaxBanID); ++c)
         for (int s = 1; s <= m.slotCount(); ++s)
             if (m.Renke_B(c, s) >= 0) {
-                times.push_back(cpuMs([&] { (void)views::ShowMvKe_B(m, views::shownGrids(m), c, s); }));
-                wholeTimes.push_back(cpuMs([&] { (void)views::ShowMvKe_ALL(m, views::shownGrids(m), c, s); }));
+                times.push_back(bench::cpuMs([&] { (void)views::ShowMvKe_B(m, views::shownGrids(m), c, s); }));
+                wholeTimes.push_back(bench::cpuMs([&] { (void)views::ShowMvKe_ALL(m, views::shownGrids(m), c, s); }));
             }
     std::vector<double> teacherTimes;
     for (int t = 1; t <= std::min(40, m.TeaOldNum); ++t)
         for (int s = 1; s <= m.slotCount(); ++s)
             if (m.Renke_T(t, s) >= 0)
-                teacherTimes.push_back(cpuMs([&] { (void)views::ShowMvKe_T(m, views::shownGrids(m), t, s); }));
+                teacherTimes.push_back(bench::cpuMs([&] { (void)views::ShowMvKe_T(m, views::shownGrids(m), t, s); }));
     const auto report = [](const char* what, std::vector<double> v) {
         if (v.empty())
             return;
@@ -141,19 +134,19 @@ int main()
 
     std::mt19937 rng(1);
     int edits = 0;
-    const double editMs = cpuMs([&] { edits = makeEdits(m, 20, rng); });
+    const double editMs = bench::cpuMs([&] { edits = makeEdits(m, 20, rng); });
     std::printf("20 edits with their checks: %.2f ms (%d made)\n", editMs, edits);
     std::vector<double> undo, redo;
     for (int i = 0; i < 10; ++i)
-        undo.push_back(cpuMs([&] { views::undoEdit(m); }));
+        undo.push_back(bench::cpuMs([&] { views::undoEdit(m); }));
     for (int i = 0; i < 10; ++i)
-        redo.push_back(cpuMs([&] { views::redoEdit(m); }));
+        redo.push_back(bench::cpuMs([&] { views::redoEdit(m); }));
     report("undo", undo);
     report("redo", redo);
     views::SaveOutcome saved;
-    const double saveMs = cpuMs([&] { saved = views::saveEditedTimetable(file.db(), m); });
+    const double saveMs = bench::cpuMs([&] { saved = views::saveEditedTimetable(file.db(), m); });
     std::printf("save of %d edits: %.2f ms (%d rows deleted, %d appended)\n", edits, saveMs, saved.deleted, saved.inserted);
-    const double again = cpuMs([&] { saved = views::saveEditedTimetable(file.db(), m); });
+    const double again = bench::cpuMs([&] { saved = views::saveEditedTimetable(file.db(), m); });
     std::printf("second save, nothing changed: %.2f ms (%d rows written)\n", again, saved.inserted + saved.deleted);
     file.close();
     std::filesystem::remove_all(dir);

@@ -16,6 +16,7 @@
 #include "views/distribution_view.h"
 #include "views/timetable_page.h"
 #include "views/whole_views.h"
+#include "support/timing.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -35,22 +36,6 @@
 using namespace qv;
 
 namespace {
-
-// CPU time of this thread: the machine the figures come from is shared, and wall time there
-// measures the neighbours as much as the views.
-double threadMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-double ms(const std::function<void()>& fn)
-{
-    const double start = threadMs();
-    fn();
-    return threadMs() - start;
-}
 
 // Messages are counted, never shown: nothing may wait for a click.
 class QuietHooks : public app::UiHooks {
@@ -210,7 +195,7 @@ int main(int argc, char** argv)
     views::TimetablePage page(session);
     page.resize(1200, 720);
     page.show();
-    double openMs = ms([&] {
+    double openMs = bench::cpuMs([&] {
         session.open();
         page.moduleOpened();
     });
@@ -222,21 +207,21 @@ int main(int argc, char** argv)
     std::vector<double> classTimes;
     page.showView(views::ViewKind::Class);
     for (int c = 1; c <= m.MaxBanID; ++c)
-        classTimes.push_back(ms([&] {
+        classTimes.push_back(bench::cpuMs([&] {
             page.showClass(c);
             paintShown(page);
         }));
     const Figures cf = summarise(classTimes);
     std::vector<double> fillTimes;
     for (int c = 1; c <= m.MaxBanID; ++c)
-        fillTimes.push_back(ms([&] { page.showClass(c); }));
+        fillTimes.push_back(bench::cpuMs([&] { page.showClass(c); }));
     const Figures ff = summarise(fillTimes);
     std::printf("  show one class (fill only):        mean %.2f ms, max %.2f ms\n", ff.mean, ff.max);
     std::printf("  show one class (fill + paint):     first %.2f ms, then mean %.2f ms, max %.2f ms\n", cf.first, cf.mean,
                 cf.max);
     std::vector<double> teacherTimes;
     for (int t = 1; t <= m.TeaOldNum; ++t)
-        teacherTimes.push_back(ms([&] {
+        teacherTimes.push_back(bench::cpuMs([&] {
             page.showTeacher(t);
             paintShown(page);
         }));
@@ -286,8 +271,8 @@ int main(int argc, char** argv)
     views::WholeTimetablePage whole(session);
     whole.resize(1200, 720);
     whole.show();
-    double buildMs = ms([&] { whole.showWhole(); });
-    double paintMs = ms([&] { paint(whole.grid()->viewport()); });
+    double buildMs = bench::cpuMs([&] { whole.showWhole(); });
+    double paintMs = bench::cpuMs([&] { paint(whole.grid()->viewport()); });
     std::printf("  whole-school grid: build %.2f ms, paint %.2f ms\n", buildMs, paintMs);
     if (!shots.empty()) {
         save(&whole, shots, "whole_grid");
@@ -302,17 +287,17 @@ int main(int argc, char** argv)
     }
 
     // The generated school replaces the loaded one, as a new opening of the module would.
-    double generateMs = ms([&] {
+    double generateMs = bench::cpuMs([&] {
         session.model = generatedSchool();
         ++session.loadGeneration;
     });
-    double bigBuildMs = ms([&] { whole.showWhole(); });
-    double bigFirstPaint = ms([&] { paint(whole.grid()->viewport()); });
+    double bigBuildMs = bench::cpuMs([&] { whole.showWhole(); });
+    double bigFirstPaint = bench::cpuMs([&] { paint(whole.grid()->viewport()); });
     std::vector<double> scrolls;
     QScrollBar* v = whole.grid()->verticalScrollBar();
     QScrollBar* h = whole.grid()->horizontalScrollBar();
     for (int i = 1; i <= 200; ++i) {
-        scrolls.push_back(ms([&] {
+        scrolls.push_back(bench::cpuMs([&] {
             v->setValue(v->maximum() * i / 200);
             h->setValue(h->maximum() * (i % 20) / 20);
             paint(whole.grid()->viewport());
