@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 namespace qv::views {
 namespace {
@@ -53,6 +54,9 @@ struct DragCase {
     TargetStatus status;
     std::string message;
 };
+
+// Test names show the case, not the bytes of the struct.
+void PrintTo(const DragCase& c, std::ostream* os) { *os << c.name; }
 
 void nothing(TimetableModel&) {}
 
