@@ -210,12 +210,14 @@ void VerifyTables::readRooms(store::Database& db)
 
 // ---- Teaching assignments -------------------------------------------------------------------
 
-// Rows of one class, teacher and subject are one assignment of their summed units. A merged
-// group never holds a half lesson; a member whose count has one is taken as a lesson of its own.
+// Rows of one class, teacher and subject are one assignment of their summed units: stored
+// lessons cannot say which row they belong to. A merged group never holds a half lesson; a member
+// whose rows in the group add up to one is taken as a lesson of its own, as the run takes it.
 void VerifyTables::readAssignments(store::Database& db)
 {
     auto st = db.prepare("select teaid, banid, keid, jieshu, heban from renkebd order by rowid");
     std::map<std::tuple<int, int, int>, int> firstRow;
+    std::vector<int32_t> groupUnits;  // units of the rows in the assignment's group
     for (int row = 1; st.step(); ++row) {
         const int t = asInt(st, 0), c = asInt(st, 1), k = asInt(st, 2);
         const int32_t units = asInt(st, 3), group = std::max(asInt(st, 4), 0);
@@ -232,20 +234,27 @@ void VerifyTables::readAssignments(store::Database& db)
         const auto [it, added] = assignmentIndex_.try_emplace(key, static_cast<int>(assignments_.size()));
         if (added) {
             assignments_.push_back({t, c, k, units, group});
+            groupUnits.push_back(units);
             firstRow[key] = row;
             continue;
         }
         VerifyAssignment& a = assignments_[static_cast<size_t>(it->second)];
+        int32_t& inGroup = groupUnits[static_cast<size_t>(it->second)];
         a.units += units;
-        if (a.group != group) {
-            damaged_.push_back("teaching assignment rows " + number(firstRow[key]) + " and " + number(row) +
-                               " put one class, teacher and subject in merged groups " + number(a.group) + " and " +
-                               number(group) + "; taken as one assignment of group " + number(group));
-            a.group = group;
+        if (a.group == group) {
+            inGroup += units;
+            continue;
         }
+        const int32_t kept = group >= 1 ? group : a.group;  // a group stands over lessons alone
+        damaged_.push_back("teaching assignment rows " + number(firstRow[key]) + " and " + number(row) +
+                           " hold one class, teacher and subject in merged groups " + number(a.group) + " and " +
+                           number(group) + " (0: none); judged as one assignment of group " + number(kept));
+        if (kept != a.group)
+            inGroup = units;
+        a.group = kept;
     }
     for (size_t i = 0; i < assignments_.size(); ++i)
-        if (assignments_[i].group >= 1 && assignments_[i].units % 10 != 0) {
+        if (assignments_[i].group >= 1 && groupUnits[i] % 10 != 0) {
             assignments_[i].group = 0;
             ungrouped_.push_back(static_cast<int>(i));
         }

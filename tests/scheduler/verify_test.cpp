@@ -269,7 +269,18 @@ TEST(Verify, TamperedTablesAreFindings)
              s.assign();
              s.f.addAssignment(1, 1, 1, 10, 7);
          },
-         {{"teaching assignment rows 1 and 17 put one class, teacher and subject in merged groups 0 and 7", false}}},
+         {{"teaching assignment rows 1 and 17 hold one class, teacher and subject in merged groups 0 and 7", false}}},
+        {"an assignment both alone and in a merged group: the group's own rows decide a half lesson",
+         [](School& s) {
+             s.assign();
+             s.db().exec("update renkebd set jieshu=35 where keid=2 and banid=2");
+             s.f.addAssignment(2, 1, 2, 20, 5);
+             s.f.addAssignment(2, 2, 2, 20, 5);
+             s.f.addLesson(1, 1, 1, 2, 2);
+             s.f.addLesson(1, 1, 2, 2, 2);
+         },
+         {{"teaching assignment rows 5 and 17 hold one class, teacher and subject in merged groups 0 and 5", false},
+          {"teaching assignment rows 6 and 18", false}}},
         {"a teacher mark beyond the last period",
          [](School& s) {
              s.assign();
