@@ -3,6 +3,7 @@
 #include "store/database.h"
 
 #include <algorithm>
+#include <array>
 
 namespace qv::engine {
 

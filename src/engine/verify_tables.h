@@ -3,7 +3,6 @@
 // scheduler's loads, so that a fault in a load cannot hide itself in both the run and its check.
 // A row that cannot be taken as it stands is left out and described in damaged(), never a crash.
 
-#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
