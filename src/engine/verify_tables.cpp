@@ -85,8 +85,8 @@ void VerifyTables::readWeek(store::Database& db)
             const int n = asInt(parts, i);
             *counts[i] = std::clamp(n, 0, kPartPeriods);
             if (n != *counts[i])
-                leftOut("period count", 1, "holds " + number(n) + " periods in one part of the day, taken as " +
-                                              number(*counts[i]));
+                damaged_.push_back("period counts hold " + number(n) + " periods in one part of the day; taken as " +
+                                   number(*counts[i]));
         }
     }
     auto names = db.prepare("select jieid, JieName from timebd");

@@ -281,6 +281,12 @@ TEST(Verify, TamperedTablesAreFindings)
          },
          {{"teaching assignment rows 5 and 17 hold one class, teacher and subject in merged groups 0 and 5", false},
           {"teaching assignment rows 6 and 18", false}}},
+        {"more periods in a part of the day than a part holds",
+         [](School& s) {
+             s.assign();
+             s.db().exec("update jieshu set aft=12");
+         },
+         {{"period counts hold 12 periods in one part of the day; taken as 9", false}}},
         {"a teacher mark beyond the last period",
          [](School& s) {
              s.assign();
