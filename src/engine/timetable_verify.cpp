@@ -76,7 +76,10 @@ private:
     std::string cls(int c) const { return "class " + tables_.className(c); }
     std::string tea(int t) const { return "teacher " + tables_.teacherName(t); }
     std::string ke(int k) const { return tables_.subject(k).name; }
-    bool mustAt(const Lesson& l) const { return tables_.subjectMark(l.k, l.c, l.s) == kMarkMust || tables_.teacherMark(l.t, l.s) == kMarkMust; }
+    bool mustAt(const Lesson& l) const
+    {
+        return tables_.subjectMark(l.k, l.c, l.s) == kMarkMust || tables_.teacherMark(l.t, l.s) == kMarkMust;
+    }
     bool classHasSubject(int c, int k, int s) const
     {
         for (size_t i : byClass_[z(c)][z(s)])
@@ -127,7 +130,8 @@ private:
             if (tables_.subjectMark(l.k, l.c, l.s) == kMarkNever || tables_.teacherMark(l.t, l.s) == kMarkNever)
                 violation(what + " on a never mark");
             const int per = tables_.periodOf(l.s), part = tables_.partOf(l.s);
-            const std::tuple<LimitScope, int> places[] = {{LimitScope::Period, per}, {LimitScope::Part, part}, {LimitScope::Day, l.w}};
+            const std::tuple<LimitScope, int> places[] = {
+                {LimitScope::Period, per}, {LimitScope::Part, part}, {LimitScope::Day, l.w}};
             bool never = false;
             for (const auto& [scope, i] : places)
                 never = never || tables_.classExactly(scope, l.c, l.k, i) == -1 || tables_.teacherExactly(scope, l.t, i) == -1;
@@ -160,10 +164,14 @@ private:
             return (atMost > 0 && count > atMost) || (exact > 0 && count > exact);
         };
         auto scopeText = [&](LimitScope scope, int i) {
-            return scope == LimitScope::Period ? tables_.periodName(i) : scope == LimitScope::Part ? tables_.partName(i) : tables_.weekdayName(i);
+            return scope == LimitScope::Period ? tables_.periodName(i)
+                   : scope == LimitScope::Part ? tables_.partName(i)
+                                               : tables_.weekdayName(i);
         };
         auto index = [&](LimitScope scope, int s) {
-            return scope == LimitScope::Period ? tables_.periodOf(s) : scope == LimitScope::Part ? tables_.partOf(s) : tables_.weekdayOf(s);
+            return scope == LimitScope::Period ? tables_.periodOf(s)
+                   : scope == LimitScope::Part ? tables_.partOf(s)
+                                               : tables_.weekdayOf(s);
         };
         for (LimitScope scope : {LimitScope::Period, LimitScope::Part, LimitScope::Day}) {
             // Slots, not lessons: the two halves of a slot count once.
@@ -233,7 +241,8 @@ private:
                 const auto &x = byTeacher_[z(t)][z(a)], &y = byTeacher_[z(t)][z(b)];
                 if (x.empty() || y.empty())
                     continue;
-                const std::string text = tea(t) + ", " + tables_.weekdayName(tables_.weekdayOfDay(day)) + ": lessons across the noon break";
+                const std::string text =
+                    tea(t) + ", " + tables_.weekdayName(tables_.weekdayOfDay(day)) + ": lessons across the noon break";
                 if (mustIn(x) || mustIn(y))
                     warning(text + " (a must slot)");
                 else

@@ -121,7 +121,8 @@ bool VerifyTables::adjacent(int slot) const
 
 std::string VerifyTables::weekdayName(int weekday) const
 {
-    static const std::array<const char*, 8> names{" ", "星期一", "星期二", "星期三", "星期四", "星期五", "星期六", "星期日"};
+    static const std::array<const char*, 8> names{
+        " ", "星期一", "星期二", "星期三", "星期四", "星期五", "星期六", "星期日"};
     return weekday >= 0 && weekday <= 7 ? names[static_cast<size_t>(weekday)] : "";
 }
 
@@ -163,7 +164,8 @@ void VerifyTables::readTeachers(store::Database& db)
     for (int row = 1; st.step(); ++row) {
         const int t = asInt(st, 0);
         if (t < 1 || static_cast<size_t>(t) > count || teacherRead_[static_cast<size_t>(t)]) {
-            leftOut("teacher", row, "has the id " + number(t) + " outside 1.." + number(static_cast<int>(count)) + " or twice");
+            leftOut("teacher", row,
+                    "has the id " + number(t) + " outside 1.." + number(static_cast<int>(count)) + " or twice");
             continue;
         }
         teachers_[static_cast<size_t>(t)] = st.getText(1);
@@ -180,7 +182,8 @@ void VerifyTables::readSubjects(store::Database& db)
     for (int row = 1; st.step(); ++row) {
         const int k = asInt(st, 0);
         if (k < 1 || static_cast<size_t>(k) > count || subjectRead_[static_cast<size_t>(k)]) {
-            leftOut("subject", row, "has the id " + number(k) + " outside 1.." + number(static_cast<int>(count)) + " or twice");
+            leftOut("subject", row,
+                    "has the id " + number(k) + " outside 1.." + number(static_cast<int>(count)) + " or twice");
             continue;
         }
         subjects_[static_cast<size_t>(k)] = {st.getText(1), std::max(asInt(st, 2), 0), std::max(asInt(st, 3), 0),
@@ -203,10 +206,12 @@ void VerifyTables::readRooms(store::Database& db)
     }
     if (!roomsOn_)
         return;
-    for (int k = 1; k <= maxSubject(); ++k)
-        if (hasSubject(k) && subjects_[static_cast<size_t>(k)].room > 0 && !rooms_.count(subjects_[static_cast<size_t>(k)].room))
-            damaged_.push_back("subject " + subjects_[static_cast<size_t>(k)].name + " needs room " +
-                               number(subjects_[static_cast<size_t>(k)].room) + ", which does not exist; no room limit held");
+    for (int k = 1; k <= maxSubject(); ++k) {
+        const VerifySubject& subject = subjects_[static_cast<size_t>(k)];
+        if (hasSubject(k) && subject.room > 0 && !rooms_.count(subject.room))
+            damaged_.push_back("subject " + subject.name + " needs room " + number(subject.room) +
+                               ", which does not exist; no room limit held");
+    }
 }
 
 // ---- Teaching assignments -------------------------------------------------------------------
@@ -224,7 +229,8 @@ void VerifyTables::readAssignments(store::Database& db)
         const int32_t units = asInt(st, 3), group = std::max(asInt(st, 4), 0);
         if (!hasClass(c) || !hasTeacher(t) || !hasSubject(k)) {
             leftOut("teaching assignment", row,
-                    "names class " + number(c) + ", teacher " + number(t) + ", subject " + number(k) + ", not all of which exist");
+                    "names class " + number(c) + ", teacher " + number(t) + ", subject " + number(k) +
+                        ", not all of which exist");
             continue;
         }
         if (units < 0 || units > kWeekUnitLimit) {
@@ -377,7 +383,8 @@ void VerifyTables::readConditions(store::Database& db, const char* table)
         }
         if (limit.value == 0)
             continue;
-        auto& target = k != 0 ? (limit.atMost ? classAtMost_ : classExactly_) : (limit.atMost ? teacherAtMost_ : teacherExactly_);
+        auto& target = k != 0 ? (limit.atMost ? classAtMost_ : classExactly_)
+                              : (limit.atMost ? teacherAtMost_ : teacherExactly_);
         for (int i : indexes)
             target[{static_cast<int>(scope), k != 0 ? c : t, k, i}] = limit.value;
     }
