@@ -1,9 +1,9 @@
 #include "engine/timetable_verify.h"
 
 #include "engine/completion.h"
-#include "engine/constraints.h"
 #include "engine/inputs.h"
 #include "engine/timetable_model.h"
+#include "engine/verify_tables.h"
 #include "store/database.h"
 
 #include <algorithm>
@@ -21,26 +21,24 @@ struct Lesson {
     int row = 0;  // position in kechenbd, 1-based
     int c = 0, t = 0, k = 0, w = 0, p = 0, half = 0;  // half: 0 whole, 1 first half, 2 second half
     int s = 0;
-    int32_t d = -1;
+    int d = -1;  // the teaching assignment
     int units() const { return half == 0 ? kWholeUnits : kHalfUnits; }
 };
 
 class Verifier {
 public:
-    explicit Verifier(store::Database& db) : db_(db) {}
+    explicit Verifier(store::Database& db) : db_(db), tables_(VerifyTables::read(db)) {}
 
     VerifyReport run()
     {
-        loadBaseData(db_, m_);
-        LoadMyPaiOpt(db_, m_);
-        m_.applyRunOptions(loadPaiOpt(db_));
-        for (int32_t d : m_.Ungrouped)
-            warning(cls(m_.RenkeBan[z(d)]) + ", " + ke(m_.RenkeKe[z(d)]) + " (" + m_.TeaName[z(m_.RenkeTea[z(d)])] +
-                    "): taken out of its merged group as a lesson of its own (a half lesson cannot be merged)");
+        for (const std::string& text : tables_.damaged())
+            warning(text);
+        for (int d : tables_.ungrouped())
+            warning(demandText(d) + ": taken out of its merged group as a lesson of its own (a half lesson cannot be merged)");
         readLessons();
-        byClass_.assign(z(m_.MaxBanID + 1), std::vector<std::vector<size_t>>(z(m_.slotCols())));
-        byTeacher_.assign(z(m_.TeaOldNum + 1), std::vector<std::vector<size_t>>(z(m_.slotCols())));
-        placed_.assign(z(m_.RenKeNum), 0);
+        byClass_.assign(z(tables_.maxClass() + 1), std::vector<std::vector<size_t>>(z(tables_.slotCount() + 1)));
+        byTeacher_.assign(z(tables_.maxTeacher() + 1), std::vector<std::vector<size_t>>(z(tables_.slotCount() + 1)));
+        placed_.assign(tables_.assignments().size(), 0);
         for (size_t i = 0; i < lessons_.size(); ++i) {
             const Lesson& l = lessons_[i];
             byClass_[z(l.c)][z(l.s)].push_back(i);
@@ -69,11 +67,19 @@ private:
         ++(isViolation ? report_.violations : report_.warnings);
     }
 
-    std::string at(int s) const { return m_.WeekName[z(m_.weekdayOfSlot(s))] + m_.JieName[z(m_.SlotPeriod[z(s)])]; }
-    std::string cls(int c) const { return "class " + m_.BanName[z(c)]; }
-    std::string tea(int t) const { return "teacher " + m_.TeaName[z(t)]; }
-    std::string ke(int k) const { return m_.KemuName[z(k)]; }
-    bool mustAt(const Lesson& l) const { return m_.teshuKe(l.k, l.c, l.s) == kMarkMust || m_.teshuTea(l.t, l.s) == kMarkMust; }
+    const VerifyAssignment& demand(int d) const { return tables_.assignments()[z(d)]; }
+    std::string demandText(int d) const
+    {
+        return cls(demand(d).cls) + ", " + ke(demand(d).subject) + " (" + tables_.teacherName(demand(d).teacher) + ")";
+    }
+    std::string at(int s) const { return tables_.weekdayName(tables_.weekdayOf(s)) + tables_.periodName(tables_.periodOf(s)); }
+    std::string cls(int c) const { return "class " + tables_.className(c); }
+    std::string tea(int t) const { return "teacher " + tables_.teacherName(t); }
+    std::string ke(int k) const { return tables_.subject(k).name; }
+    bool mustAt(const Lesson& l) const
+    {
+        return tables_.subjectMark(l.k, l.c, l.s) == kMarkMust || tables_.teacherMark(l.t, l.s) == kMarkMust;
+    }
     bool classHasSubject(int c, int k, int s) const
     {
         for (size_t i : byClass_[z(c)][z(s)])
@@ -100,12 +106,12 @@ private:
             l.half = h == 1 || h == 2 ? static_cast<int>(h) : 0;
             ++report_.lessons;
             const std::string rowText = "lesson row " + std::to_string(l.row);
-            if (!m_.validClass(l.c) || !m_.validTeacher(l.t) || !m_.validSubject(l.k)) {
+            if (!tables_.hasClass(l.c) || !tables_.hasTeacher(l.t) || !tables_.hasSubject(l.k)) {
                 violation(rowText + " names a class, teacher or subject that does not exist");
                 continue;
             }
-            l.s = m_.slotOf(l.w, l.p);
-            if (l.s == 0 && l.w >= 1 && l.w <= 7 && !m_.DaySel[z(l.w)]) {
+            l.s = tables_.slotOf(l.w, l.p);
+            if (l.s == 0 && l.w >= 1 && l.w <= 7 && !tables_.taught(l.w)) {
                 violation(rowText + " (" + cls(l.c) + ", " + ke(l.k) + ") lies on a day that is not taught");
                 continue;
             }
@@ -113,20 +119,23 @@ private:
                 violation(rowText + " (" + cls(l.c) + ", " + ke(l.k) + ") lies outside the week");
                 continue;
             }
-            l.d = m_.BTKtoRenkeid(l.c, l.t, l.k);
+            l.d = tables_.assignmentOf(l.c, l.t, l.k);
             if (l.d < 0) {
                 violation(rowText + " (" + cls(l.c) + ", " + ke(l.k) + ", " + tea(l.t) + ") is no teaching assignment");
                 continue;
             }
-            const std::string what = cls(l.c) + ", " + at(l.s) + ": " + ke(l.k) + " (" + m_.TeaName[z(l.t)] + ")";
-            if (m_.fixedActivity(l.c, l.s))
-                violation(what + " on the fixed activity " + m_.gudinName(l.c, l.s));
-            if (m_.teshuKe(l.k, l.c, l.s) == kMarkNever || m_.teshuTea(l.t, l.s) == kMarkNever)
+            const std::string what = cls(l.c) + ", " + at(l.s) + ": " + ke(l.k) + " (" + tables_.teacherName(l.t) + ")";
+            if (const std::string* fixed = tables_.fixedActivity(l.c, l.s))
+                violation(what + " on the fixed activity " + *fixed);
+            if (tables_.subjectMark(l.k, l.c, l.s) == kMarkNever || tables_.teacherMark(l.t, l.s) == kMarkNever)
                 violation(what + " on a never mark");
-            const int per = m_.SlotPeriod[z(l.s)], part = m_.SlotPart[z(l.s)];
-            if (m_.CondClassPeriod.Exact.get(l.c, l.k, per) == -1 || m_.CondClassPart.Exact.get(l.c, l.k, part) == -1 ||
-                m_.CondClassDay.Exact.get(l.c, l.k, l.w) == -1 || m_.CondTeacherPeriod.Exact(l.t, per) == -1 ||
-                m_.CondTeacherPart.Exact(l.t, part) == -1 || m_.CondTeacherDay.Exact(l.t, l.w) == -1)
+            const int per = tables_.periodOf(l.s), part = tables_.partOf(l.s);
+            const std::tuple<LimitScope, int> places[] = {
+                {LimitScope::Period, per}, {LimitScope::Part, part}, {LimitScope::Day, l.w}};
+            bool never = false;
+            for (const auto& [scope, i] : places)
+                never = never || tables_.classExactly(scope, l.c, l.k, i) == -1 || tables_.teacherExactly(scope, l.t, i) == -1;
+            if (never)
                 violation(what + " where a custom condition says never");
             lessons_.push_back(l);
         }
@@ -135,11 +144,11 @@ private:
     // Above the weekly count is a fault; below it the rest waits in the holding area.
     void checkWeeklyCounts()
     {
-        for (int32_t d = 0; d < m_.RenKeNum; ++d) {
-            const int32_t want = m_.RenkeJieshu[z(d)], got = placed_[z(d)];
+        for (size_t d = 0; d < placed_.size(); ++d) {
+            const int32_t want = demand(static_cast<int>(d)).units, got = placed_[d];
             if (got > want)
-                violation(cls(m_.RenkeBan[z(d)]) + ", " + ke(m_.RenkeKe[z(d)]) + " (" + m_.TeaName[z(m_.RenkeTea[z(d)])] +
-                          "): " + unitsText(got) + " lessons placed of " + unitsText(want) + " a week");
+                violation(demandText(static_cast<int>(d)) + ": " + unitsText(got) + " lessons placed of " + unitsText(want) +
+                          " a week");
             else
                 report_.unplaced += want - got;
         }
@@ -150,23 +159,25 @@ private:
     // never more than N; fewer is a wish it serves when it can, not a rule.
     void checkCountLimits()
     {
-        const int N = m_.slotCount();
+        const int N = tables_.slotCount();
         auto over = [](int count, int32_t atMost, int32_t exact) {
             return (atMost > 0 && count > atMost) || (exact > 0 && count > exact);
         };
-        auto scopeText = [&](int scope, int i) {
-            return scope == 0 ? m_.JieName[z(i)] : scope == 1 ? m_.NoonName[z(i)] : m_.WeekName[z(i)];
+        auto scopeText = [&](LimitScope scope, int i) {
+            return scope == LimitScope::Period ? tables_.periodName(i)
+                   : scope == LimitScope::Part ? tables_.partName(i)
+                                               : tables_.weekdayName(i);
         };
-        auto index = [&](int scope, int s) {
-            return scope == 0 ? m_.SlotPeriod[z(s)] : scope == 1 ? static_cast<int>(m_.SlotPart[z(s)]) : m_.weekdayOfSlot(s);
+        auto index = [&](LimitScope scope, int s) {
+            return scope == LimitScope::Period ? tables_.periodOf(s)
+                   : scope == LimitScope::Part ? tables_.partOf(s)
+                                               : tables_.weekdayOf(s);
         };
-        const ClassCondScope* classScopes[3] = {&m_.CondClassPeriod, &m_.CondClassPart, &m_.CondClassDay};
-        const TeacherCondScope* teacherScopes[3] = {&m_.CondTeacherPeriod, &m_.CondTeacherPart, &m_.CondTeacherDay};
-        for (int scope = 0; scope < 3; ++scope) {
+        for (LimitScope scope : {LimitScope::Period, LimitScope::Part, LimitScope::Day}) {
             // Slots, not lessons: the two halves of a slot count once.
             std::map<std::tuple<int, int, int>, int> classCount;  // class, subject, index
             std::map<std::pair<int, int>, int> teacherCount;       // teacher, index
-            for (int c = 1; c <= m_.MaxBanID; ++c)
+            for (int c = 1; c <= tables_.maxClass(); ++c)
                 for (int s = 1; s <= N; ++s) {
                     std::set<int> subjects;
                     for (size_t i : byClass_[z(c)][z(s)])
@@ -174,21 +185,19 @@ private:
                     for (int k : subjects)
                         ++classCount[{c, k, index(scope, s)}];
                 }
-            for (int t = 1; t <= m_.TeaOldNum; ++t)
+            for (int t = 1; t <= tables_.maxTeacher(); ++t)
                 for (int s = 1; s <= N; ++s)
                     if (!byTeacher_[z(t)][z(s)].empty())
                         ++teacherCount[{t, index(scope, s)}];
-            const auto& cs = *classScopes[scope];
             for (const auto& [key, count] : classCount) {
                 const auto [c, k, i] = key;
-                if (over(count, cs.AtMost.get(c, k, i), cs.Exact.get(c, k, i)))
+                if (over(count, tables_.classAtMost(scope, c, k, i), tables_.classExactly(scope, c, k, i)))
                     violation(cls(c) + ", " + ke(k) + ": " + std::to_string(count) + " lessons in " + scopeText(scope, i) +
                               " beyond its custom limit");
             }
-            const auto& ts = *teacherScopes[scope];
             for (const auto& [key, count] : teacherCount) {
                 const auto [t, i] = key;
-                if (over(count, ts.AtMost(t, i), ts.Exact(t, i)))
+                if (over(count, tables_.teacherAtMost(scope, t, i), tables_.teacherExactly(scope, t, i)))
                     violation(tea(t) + ": " + std::to_string(count) + " lessons in " + scopeText(scope, i) +
                               " beyond the custom limit");
             }
@@ -203,14 +212,14 @@ private:
     // Run option "no two lessons of a subject in a row" (a subject without double periods).
     void checkSameSubjectAdjacent()
     {
-        if (m_.ConsecutiveRule != 2)
+        if (!tables_.noSameSubjectInARow())
             return;
-        for (int c = 1; c <= m_.MaxBanID; ++c)
-            for (int s = 1; s < m_.slotCount(); ++s) {
-                if (!m_.adjacent(s, s + 1))
+        for (int c = 1; c <= tables_.maxClass(); ++c)
+            for (int s = 1; s < tables_.slotCount(); ++s) {
+                if (!tables_.adjacent(s))
                     continue;
-                for (int k = 1; k <= m_.KemuOldNum; ++k) {
-                    if (m_.lianpai[z(k)] > 0 || !classHasSubject(c, k, s) || !classHasSubject(c, k, s + 1))
+                for (int k = 1; k <= tables_.maxSubject(); ++k) {
+                    if (tables_.subject(k).doubles > 0 || !classHasSubject(c, k, s) || !classHasSubject(c, k, s + 1))
                         continue;
                     const std::string text = cls(c) + ", " + at(s) + ": " + ke(k) + " twice in a row";
                     if (mustIn(byClass_[z(c)][z(s)]) || mustIn(byClass_[z(c)][z(s + 1)]))
@@ -224,15 +233,16 @@ private:
     // Run option "no teacher across the noon break": the last morning and first afternoon period.
     void checkNoonBreak()
     {
-        if (m_.NoonBreakRule != 2 || m_.mor < 1 || m_.aft < 1)
+        if (!tables_.noLessonsAcrossNoon() || tables_.morning() < 1 || tables_.afternoon() < 1)
             return;
-        for (int day = 1; day <= m_.theDay; ++day) {
-            const int a = m_.slotOfOrdinal(day, m_.mor), b = a + 1;
-            for (int t = 1; t <= m_.TeaOldNum; ++t) {
+        for (int day = 1; day <= tables_.days(); ++day) {
+            const int a = tables_.slotOfDay(day, tables_.morning()), b = a + 1;
+            for (int t = 1; t <= tables_.maxTeacher(); ++t) {
                 const auto &x = byTeacher_[z(t)][z(a)], &y = byTeacher_[z(t)][z(b)];
                 if (x.empty() || y.empty())
                     continue;
-                const std::string text = tea(t) + ", " + m_.WeekName[z(m_.DayToWeek[z(day)])] + ": lessons across the noon break";
+                const std::string text =
+                    tea(t) + ", " + tables_.weekdayName(tables_.weekdayOfDay(day)) + ": lessons across the noon break";
                 if (mustIn(x) || mustIn(y))
                     warning(text + " (a must slot)");
                 else
@@ -256,14 +266,14 @@ private:
         std::string s;
         for (size_t i : ids)
             s += (s.empty() ? "" : ", ") + ke(lessons_[i].k) + "(" +
-                 (classNames ? m_.BanName[z(lessons_[i].c)] : m_.TeaName[z(lessons_[i].t)]) + ")";
+                 (classNames ? tables_.className(lessons_[i].c) : tables_.teacherName(lessons_[i].t)) + ")";
         return s;
     }
 
     void checkOccupancy()
     {
-        const int N = m_.slotCount();
-        for (int c = 1; c <= m_.MaxBanID; ++c)
+        const int N = tables_.slotCount();
+        for (int c = 1; c <= tables_.maxClass(); ++c)
             for (int s = 1; s <= N; ++s) {
                 const auto& ids = byClass_[z(c)][z(s)];
                 std::vector<int> halves;
@@ -272,14 +282,14 @@ private:
                 if (!fits(halves))
                     violation(cls(c) + ", " + at(s) + ": lessons at once: " + listed(ids, false));
             }
-        for (int t = 1; t <= m_.TeaOldNum; ++t)
+        for (int t = 1; t <= tables_.maxTeacher(); ++t)
             for (int s = 1; s <= N; ++s) {
                 const auto& ids = byTeacher_[z(t)][z(s)];
                 std::set<std::pair<int32_t, int>> groups;
                 std::vector<int> halves;
                 for (size_t i : ids) {
                     const Lesson& l = lessons_[i];
-                    const int32_t heban = m_.RenkeHeban[z(l.d)];
+                    const int32_t heban = demand(l.d).group;
                     if (heban >= 1 && !groups.insert({heban, l.half}).second)
                         continue;
                     halves.push_back(l.half);
@@ -292,18 +302,18 @@ private:
     // The members of a merged group stand in the same slots.
     void checkMergedGroups()
     {
-        std::map<int32_t, std::vector<int32_t>> groups;
-        for (int32_t d = 0; d < m_.RenKeNum; ++d)
-            if (m_.RenkeHeban[z(d)] >= 1)
-                groups[m_.RenkeHeban[z(d)]].push_back(d);
+        std::map<int32_t, std::vector<int>> groups;
+        for (size_t d = 0; d < tables_.assignments().size(); ++d)
+            if (tables_.assignments()[d].group >= 1)
+                groups[tables_.assignments()[d].group].push_back(static_cast<int>(d));
         for (const auto& [heban, members] : groups) {
             if (members.size() < 2)
                 continue;
-            for (int s = 1; s <= m_.slotCount(); ++s) {
-                std::vector<int32_t> present, missing;
-                for (int32_t d : members) {
+            for (int s = 1; s <= tables_.slotCount(); ++s) {
+                std::vector<int> present, missing;
+                for (int d : members) {
                     bool here = false;
-                    for (size_t i : byClass_[z(m_.RenkeBan[z(d)])][z(s)])
+                    for (size_t i : byClass_[z(demand(d).cls)][z(s)])
                         here = here || lessons_[i].d == d;
                     (here ? present : missing).push_back(d);
                 }
@@ -311,13 +321,13 @@ private:
                     continue;
                 std::string alone, apart;
                 bool allPlaced = true;
-                for (int32_t d : present)
-                    alone += (alone.empty() ? "" : ", ") + m_.BanName[z(m_.RenkeBan[z(d)])];
-                for (int32_t d : missing) {
-                    apart += (apart.empty() ? "" : ", ") + m_.BanName[z(m_.RenkeBan[z(d)])];
-                    allPlaced = allPlaced && placed_[z(d)] >= m_.RenkeJieshu[z(d)];
+                for (int d : present)
+                    alone += (alone.empty() ? "" : ", ") + tables_.className(demand(d).cls);
+                for (int d : missing) {
+                    apart += (apart.empty() ? "" : ", ") + tables_.className(demand(d).cls);
+                    allPlaced = allPlaced && placed_[z(d)] >= demand(d).units;
                 }
-                const std::string text = "merged group of " + ke(m_.RenkeKe[z(members[0])]) + ", " + at(s) + ": " +
+                const std::string text = "merged group of " + ke(demand(members[0]).subject) + ", " + at(s) + ": " +
                                          alone + " without " + apart;
                 if (allPlaced)
                     warning(text + " (whose lessons are all placed elsewhere)");
@@ -331,19 +341,19 @@ private:
     // comes in whole after its first class was scored, so it may go beyond by its other members.
     void checkParallelLimits()
     {
-        const int N = m_.slotCount();
+        const int N = tables_.slotCount();
         auto check = [&](const std::string& what, int limit, auto&& uses) {
             for (int s = 1; s <= N; ++s) {
                 int raw = 0;
                 std::map<int32_t, int> byGroup;
                 int largest = 0;
-                for (int c = 1; c <= m_.MaxBanID; ++c) {
+                for (int c = 1; c <= tables_.maxClass(); ++c) {
                     const auto& ids = byClass_[z(c)][z(s)];
                     auto it = std::find_if(ids.begin(), ids.end(), [&](size_t i) { return uses(lessons_[i].k); });
                     if (it == ids.end())
                         continue;
                     ++raw;
-                    const int32_t heban = m_.RenkeHeban[z(lessons_[*it].d)];
+                    const int32_t heban = demand(lessons_[*it].d).group;
                     largest = std::max(largest, heban >= 1 ? ++byGroup[heban] : 1);
                 }
                 if (raw <= limit)
@@ -356,28 +366,23 @@ private:
                     violation(text);
             }
         };
-        if (m_.RoomsOn) {
-            for (size_t r = 1; r < m_.Rooms.size(); ++r) {
-                const Room& room = m_.Rooms[r];
-                if (room.roomid != static_cast<int32_t>(r))
-                    continue;
-                check("room " + room.roomname, room.capacity(),
-                      [&](int k) { return m_.roomid[z(k)] == static_cast<int32_t>(r); });
-            }
+        if (tables_.roomsOn()) {
+            for (const auto& [r, room] : tables_.rooms())
+                check("room " + room.name, room.capacity, [&, r = r](int k) { return tables_.subject(k).room == r; });
         } else {
-            for (int k = 1; k <= m_.KemuOldNum; ++k)
-                if (m_.maxjie[z(k)] > 0)
-                    check(ke(k), m_.maxjie[z(k)], [k](int other) { return other == k; });
+            for (int k = 1; k <= tables_.maxSubject(); ++k)
+                if (tables_.subject(k).maxPerSlot > 0)
+                    check(ke(k), tables_.subject(k).maxPerSlot, [k](int other) { return other == k; });
         }
     }
 
     void checkPartners()
     {
-        for (int t = 1; t <= m_.TeaOldNum; ++t) {
-            const int partner = m_.teacherPartner(t);
+        for (int t = 1; t <= tables_.maxTeacher(); ++t) {
+            const int partner = tables_.partner(t);
             if (partner <= t)
                 continue;  // each pair once
-            for (int s = 1; s <= m_.slotCount(); ++s)
+            for (int s = 1; s <= tables_.slotCount(); ++s)
                 if (!byTeacher_[z(t)][z(s)].empty() && !byTeacher_[z(partner)][z(s)].empty())
                     violation(tea(t) + " and " + tea(partner) + ", " + at(s) + ": teaching at once");
         }
@@ -387,17 +392,16 @@ private:
     // involved; the scorer looks for the other subject in the first half of a slot only.
     void checkSameDayExclusion()
     {
-        const auto& pairs = m_.ExclusivePairs;
-        const int P = m_.periodsPerDay();
-        for (size_t i = 0; i + 1 < pairs.size(); i += 2)
-            for (int c = 1; c <= m_.MaxBanID; ++c)
-                for (int day = 1; day <= m_.theDay; ++day) {
+        const int P = tables_.periodsPerDay();
+        for (const auto& [first, second] : tables_.exclusivePairs())
+            for (int c = 1; c <= tables_.maxClass(); ++c)
+                for (int day = 1; day <= tables_.days(); ++day) {
                     std::vector<size_t> a, b;
                     for (int s = (day - 1) * P + 1; s <= day * P; ++s)
                         for (size_t id : byClass_[z(c)][z(s)]) {
-                            if (lessons_[id].k == pairs[i])
+                            if (lessons_[id].k == first)
                                 a.push_back(id);
-                            if (lessons_[id].k == pairs[i + 1])
+                            if (lessons_[id].k == second)
                                 b.push_back(id);
                         }
                     if (a.empty() || b.empty())
@@ -406,8 +410,8 @@ private:
                     auto all = [&](const std::vector<size_t>& v, auto&& f) { return std::all_of(v.begin(), v.end(), [&](size_t id) { return f(lessons_[id]); }); };
                     auto must = [&](const Lesson& l) { return mustAt(l); };
                     auto secondHalf = [](const Lesson& l) { return l.half == 2; };
-                    const std::string text = cls(c) + ", " + m_.WeekName[z(m_.DayToWeek[z(day)])] + ": " + ke(pairs[i]) +
-                                             " and " + ke(pairs[i + 1]) + " on one day";
+                    const std::string text = cls(c) + ", " + tables_.weekdayName(tables_.weekdayOfDay(day)) + ": " + ke(first) +
+                                             " and " + ke(second) + " on one day";
                     if (any(a, must) || any(b, must))
                         warning(text + " (a must slot)");
                     else if (all(a, secondHalf) || all(b, secondHalf))
@@ -420,18 +424,16 @@ private:
     // A never directly before B in one part of a day. Waived where a must slot was involved.
     void checkAdjacency()
     {
-        const auto& pairs = m_.AdjacencyPairs;
-        for (size_t i = 0; i + 1 < pairs.size(); i += 2)
-            for (int c = 1; c <= m_.MaxBanID; ++c)
-                for (int s = 1; s < m_.slotCount(); ++s) {
-                    if (!m_.adjacent(s, s + 1) || !classHasSubject(c, pairs[i], s) || !classHasSubject(c, pairs[i + 1], s + 1))
+        for (const auto& [first, second] : tables_.adjacencyPairs())
+            for (int c = 1; c <= tables_.maxClass(); ++c)
+                for (int s = 1; s < tables_.slotCount(); ++s) {
+                    if (!tables_.adjacent(s) || !classHasSubject(c, first, s) || !classHasSubject(c, second, s + 1))
                         continue;
                     bool must = false;
                     for (int j : {s, s + 1})
                         for (size_t id : byClass_[z(c)][z(j)])
                             must = must || mustAt(lessons_[id]);
-                    const std::string text =
-                        cls(c) + ", " + at(s) + ": " + ke(pairs[i]) + " directly before " + ke(pairs[i + 1]);
+                    const std::string text = cls(c) + ", " + at(s) + ": " + ke(first) + " directly before " + ke(second);
                     if (must)
                         warning(text + " (a must slot)");
                     else
@@ -440,7 +442,7 @@ private:
     }
 
     store::Database& db_;
-    TimetableModel m_;
+    const VerifyTables tables_;
     std::vector<Lesson> lessons_;
     std::vector<std::vector<std::vector<size_t>>> byClass_, byTeacher_;  // [row][slot] -> lessons
     std::vector<int32_t> placed_;

@@ -30,7 +30,8 @@ struct VerifyReport {
     int unplaced = 0;  // units of the assignments below their weekly count (the holding area)
 };
 
-// Loads the base data, the marks and conditions and the stored lessons, and checks them.
+// Reads the base tables on its own (verify_tables.h), then the stored lessons, and checks them;
+// rows of the base tables it cannot take are warnings.
 VerifyReport verifyTimetable(store::Database& db);
 
 // How good a stored timetable is, beyond its rules.

@@ -234,6 +234,115 @@ TEST(Verify, FindingsOneByOne)
     }
 }
 
+// Rows of the base tables that verify cannot take as they stand: each is a warning of its own, and
+// where the scheduler's reading would have taken the row, the lessons it leads to are still judged
+// by the tables as they are.
+struct TamperedCase {
+    const char* name;
+    std::function<void(School&)> tamper;
+    std::vector<std::pair<const char*, bool>> findings;  // a part of each finding, and whether a violation
+};
+
+TEST(Verify, TamperedTablesAreFindings)
+{
+    const TamperedCase cases[] = {
+        {"an assignment of a class that is gone, with a lesson placed for it",
+         [](School& s) {
+             s.assign();
+             s.db().exec("delete from renkebd where banid=3 and teaid>1");
+             s.db().exec("delete from banbd where banid=3");  // an id below the largest: a gap, not the end
+             s.f.addLesson(1, 1, 3, 1, 1);
+         },
+         {{"teaching assignment row 3 names class 3, teacher 1, subject 1", false},
+          {"lesson row 1 names a class, teacher or subject that does not exist", true}}},
+        {"a merged group with a half lesson double-books its teacher",
+         [](School& s) {
+             s.assign(5);
+             s.db().exec("update renkebd set jieshu=15 where keid=2 and banid=1");
+             s.f.addLesson(1, 1, 1, 2, 2);
+             s.f.addLesson(1, 1, 2, 2, 2);
+         },
+         {{"class 班1, 科2 (师2): taken out of its merged group", false},
+          {"teacher 师2, 星期一第1节: lessons at once", true}}},
+        {"one class, teacher and subject in two merged groups",
+         [](School& s) {
+             s.assign();
+             s.f.addAssignment(1, 1, 1, 10, 7);
+         },
+         {{"teaching assignment rows 1 and 17 hold one class, teacher and subject in merged groups 0 and 7", false}}},
+        {"an assignment both alone and in a merged group: the group's own rows decide a half lesson",
+         [](School& s) {
+             s.assign();
+             s.db().exec("update renkebd set jieshu=35 where keid=2 and banid=2");
+             s.f.addAssignment(2, 1, 2, 20, 5);
+             s.f.addAssignment(2, 2, 2, 20, 5);
+             s.f.addLesson(1, 1, 1, 2, 2);
+             s.f.addLesson(1, 1, 2, 2, 2);
+         },
+         {{"teaching assignment rows 5 and 17 hold one class, teacher and subject in merged groups 0 and 5", false},
+          {"teaching assignment rows 6 and 18", false}}},
+        {"more periods in a part of the day than a part holds",
+         [](School& s) {
+             s.assign();
+             s.db().exec("update jieshu set aft=12");
+         },
+         {{"period counts hold 12 periods in one part of the day; taken as 9", false}}},
+        {"a teacher mark beyond the last period",
+         [](School& s) {
+             s.assign();
+             s.db().exec("insert into teshutea(teaid, theday, thejie, teshu) values(1, 3, 9, 3)");
+         },
+         {{"teacher mark row 1 lies outside the week", false}}},
+        {"a subject mark of an unknown kind",
+         [](School& s) {
+             s.assign();
+             s.db().exec("insert into teshuke(kemuid, banid, theday, thejie, teshu) values(1, 1, 1, 1, 7)");
+         },
+         {{"subject mark row 1 holds the unknown mark 7", false}}},
+        {"a teacher beyond the row count",
+         [](School& s) {
+             s.assign();
+             s.f.addTeacher(9);
+         },
+         {{"teacher row 5 has the id 9 outside 1..5", false}}},
+        {"a condition on a subject that does not exist",
+         [](School& s) {
+             s.assign();
+             s.db().exec("insert into PaiOptJie(OptId, KeId, BanId, TeaId, theJie, theNum) values(1, 9, 1, null, 1, 1000)");
+         },
+         {{"period condition row 1 names a subject, class or teacher that does not exist", false}}},
+        {"a condition beyond the last period",
+         [](School& s) {
+             s.assign();
+             s.db().exec("insert into PaiOptJie(OptId, KeId, BanId, TeaId, theJie, theNum) values(1, 1, 1, null, 9, 1000)");
+         },
+         {{"period condition row 1 lies outside the week", false}}},
+        {"a run option without such a choice",
+         [](School& s) {
+             s.assign();
+             s.db().exec("insert into PaiOpt(PaiItm, ItmVar) values(4, 7)");
+         },
+         {{"holds item 4 choice 7, which does not exist", false}}},
+        {"a fixed activity of a class that does not exist",
+         [](School& s) {
+             s.assign();
+             s.f.addFixed(1, 1, 8, "升旗");
+         },
+         {{"fixed activity row 1 names class 8", false}}},
+    };
+    for (const TamperedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        School s;
+        s.f.withoutLinks([&] { c.tamper(s); });
+        const VerifyReport r = verifyTimetable(s.db());
+        ASSERT_EQ(r.findings.size(), c.findings.size()) << (r.findings.empty() ? "" : r.findings[0].text);
+        for (size_t i = 0; i < c.findings.size(); ++i) {
+            EXPECT_NE(r.findings[i].text.find(c.findings[i].first), std::string::npos) << r.findings[i].text;
+            EXPECT_EQ(r.findings[i].violation, c.findings[i].second) << r.findings[i].text;
+        }
+    }
+}
+
 // Teacher 1 teaches class 1 in periods 1 and 3 of Monday (one idle period, subject 1 twice that
 // day); class 2 starts Monday in period 2 with teacher 2; subject 3 wants a double, placed.
 TEST(Verify, QualityCounts)
