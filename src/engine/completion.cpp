@@ -698,11 +698,12 @@ private:
         return result_.searchTimedOut;
     }
 
-    // The last search, where lessons are still left: a leftover takes the slot whose blocking
-    // lessons are fewest and least recently placed, they join the leftovers, and a slot a lesson
-    // just left is barred to it for a while. The best timetable seen (most lessons, then most
-    // wanted doubles) is kept, and only where every lesson the scorer accepted where it stood
-    // before still is.
+    // The last search, where lessons are still left: of every leftover in every slot, the move
+    // that takes out fewest lessons (a merged group's lesson counting its members, equal ones in
+    // random order) is made, and those lessons join the leftovers; a lesson may not go back to
+    // the slot it just left for a while unless that makes a new best. The best timetable seen
+    // (most lessons, then most wanted doubles) is kept, and only where every lesson the scorer
+    // accepted where it stood before still is.
     void search()
     {
         const int N = m_.slotCount();
@@ -793,8 +794,8 @@ private:
                 bestState = m_.snapshot();
                 lastGain_ = steps_;
             }
-            if (best == 0 && !anyDoubles_)
-                break;
+            if (best == 0)
+                break;  // the doubles are the next stage's
         }
         if (unplacedUnits(m_) != best || (anyDoubles_ && countDoubles(m_).placed != bestDoubles))
             m_.restore(bestState);
