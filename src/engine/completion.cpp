@@ -604,6 +604,11 @@ private:
         return h;
     }
 
+    int32_t groupSize(int32_t d) const
+    {
+        return m_.merged(d) ? static_cast<int32_t>(m_.groupDemands(m_.RenkeHeban[z(d)]).size()) : 1;
+    }
+
     // A lesson the search took out, to put back as it was.
     struct Taken {
         int32_t d;
@@ -699,8 +704,8 @@ private:
     }
 
     // The last search, where lessons are still left: of every leftover in every slot, the move
-    // that takes out fewest lessons (a merged group's lesson counting its members, equal ones in
-    // random order) is made, and those lessons join the leftovers; a lesson may not go back to
+    // that takes out fewest lessons (a merged group's lesson as one, equal moves in random
+    // order) is made, and those lessons join the leftovers; a lesson may not go back to
     // the slot it just left for a while unless that makes a new best. The best timetable seen
     // (most lessons, then most wanted doubles) is kept, and only where every lesson the scorer
     // accepted where it stood before still is.
@@ -739,13 +744,15 @@ private:
                 for (int J = 1; J <= N; ++J) {
                     if (markedNever(R, J) || !clearableAt(R, J, blockers))
                         continue;
-                    int32_t moved = 0;
+                    // Units the move takes out, less those it places: a group's lesson is all its members.
+                    int32_t delta = -kWholeUnits * groupSize(R);
                     for (int32_t x : blockers)
-                        moved += m_.merged(x) ? static_cast<int32_t>(m_.groupDemands(m_.RenkeHeban[z(x)]).size()) : 1;
-                    moved -= m_.merged(R) ? static_cast<int32_t>(m_.groupDemands(m_.RenkeHeban[z(R)]).size()) - 1 : 0;
-                    if (barred(R, J) > it && now + (moved - 1) * kWholeUnits >= best)
+                        delta += kWholeUnits * groupSize(x);
+                    if (barred(R, J) > it && now + delta >= best)
                         continue;
-                    int64_t cost = moved * 64;
+                    // Every lesson taken out costs the same, a merged one too: moving groups is
+                    // what frees the slots no other move reaches.
+                    int64_t cost = static_cast<int64_t>(blockers.size()) * 64;
                     for (int32_t x : blockers)
                         cost += inDouble(x, J) ? 32 : 0;
                     candidates.push_back({R, J, cost + rng_.below(32)});
@@ -1007,9 +1014,9 @@ private:
     std::vector<std::pair<int32_t, int>> path_;  // lessons placed along the path being searched
     static constexpr int kPathDepth = 8;
     static constexpr int64_t kPathNodes = 400;  // (lesson, slot) -> move from which it may return
-    static constexpr int64_t kSearchSteps = 600'000;
+    static constexpr int64_t kSearchSteps = 1'000'000;
     static constexpr int64_t kRecent = 16;
-    static constexpr int32_t kDrift = 2;  // lessons more than the best after which the search goes back to it
+    static constexpr int32_t kDrift = 12;  // lessons more than the best after which the search goes back to it
     static constexpr int64_t kBarred = 10;  // search steps a lesson stays out of the slot it left, beyond a share of the leftovers
     CompletionResult result_;
 };
