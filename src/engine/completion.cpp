@@ -777,7 +777,7 @@ private:
                 }
                 m_.placeWhole(cand.R, cand.J, sc);
                 p_.HeBanPai(cand.R, cand.J);
-                const auto tenure = static_cast<int64_t>(pool.size() * 6 / 10);
+                const auto tenure = kBarredAtLeast + static_cast<int64_t>(pool.size() * 6 / 10);
                 for (const Taken& t : taken)
                     barred(t.d, cand.J) = it + tenure + rng_.below(kBarred);
                 moved = true;
@@ -1016,8 +1016,11 @@ private:
     static constexpr int64_t kPathNodes = 400;  // (lesson, slot) -> move from which it may return
     static constexpr int64_t kSearchSteps = 1'000'000;
     static constexpr int64_t kRecent = 16;
-    static constexpr int32_t kDrift = 12;  // lessons more than the best after which the search goes back to it
-    static constexpr int64_t kBarred = 10;  // search steps a lesson stays out of the slot it left, beyond a share of the leftovers
+    static constexpr int32_t kDrift = 30;  // lessons more than the best after which the search goes back to it
+    // Search steps a lesson stays out of the slot it left: at least, plus a share of the leftovers
+    // and a random part below kBarred.
+    static constexpr int64_t kBarredAtLeast = 3;
+    static constexpr int64_t kBarred = 10;
     CompletionResult result_;
 };
 
