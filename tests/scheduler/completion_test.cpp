@@ -6,10 +6,14 @@
 #include "engine/timetable_verify.h"
 #include "engine/run_progress.h"
 #include "sched_fixture.h"
+#include "store/datafile.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 
 namespace qv::engine {
@@ -199,6 +203,45 @@ TEST(Completion, BudgetAndSafetyStop)
     EXPECT_TRUE(stopped.completionTimedOut);
     EXPECT_EQ(stopped.lines.back(), "补排到达0秒的安全时限，提前结束。");
     EXPECT_EQ(verifyTimetable(demo.db()).violations, 0);
+}
+
+// A real school the other moves leave lessons of (full class weeks, 601 never marks, merged
+// groups of up to eight classes): the last search places every one, breaking no rule, and a
+// seed repeats the timetable. Skipped where the real schools are absent.
+TEST(Completion, RealSchoolFullyPlacedByTheLastSearch)
+{
+    const std::filesystem::path sql = std::filesystem::path(QUORVEX_SCHOOLS_DIR) / "ro-medgidia.sql";
+    if (!std::filesystem::exists(sql))
+        GTEST_SKIP() << sql.string() << " is absent";
+    test::TempDir dir;
+    const std::string path = dir.file("ro.dat");
+    store::createDataFile(path);
+    store::DataFile file;
+    ASSERT_TRUE(file.open(path).ok());
+    std::ifstream in(sql);
+    std::stringstream text;
+    text << in.rdbuf();
+    file.db().execScript(text.str());
+    auto run = [&](uint8_t moves) {
+        TimetableModel m;
+        loadBaseData(file.db(), m);
+        RunRequest r;
+        r.options = loadPaiOpt(file.db());
+        r.options.ItmVar[1] = 1;
+        r.seed = 1;
+        r.completion.seconds = 3600;
+        r.completion.searchSeconds = 3600;
+        r.completion.moves = moves;
+        return runScheduling(file.db(), m, r);
+    };
+    const RunResult without = run(kAllMoves & ~kMoveSearch);
+    EXPECT_LT(without.placedUnits, without.totalUnits);
+    const RunResult with = run(kAllMoves);
+    EXPECT_EQ(with.placedUnits, with.totalUnits);
+    EXPECT_EQ(verifyTimetable(file.db()).violations, 0);
+    const auto first = rows(file.db());
+    run(kAllMoves);
+    EXPECT_EQ(rows(file.db()), first);
 }
 
 // ---- The kinds of moves, each on a hand-made week the passes left with a lesson over ----------
