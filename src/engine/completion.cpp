@@ -800,6 +800,8 @@ private:
                 bestDoubles = doubles;
                 bestState = m_.snapshot();
                 lastGain_ = steps_;
+                m_.UnitsDone = startDone + (startUnplaced - best);  // the percentage follows the best only
+                progress_.update(m_);
             }
             if (best == 0)
                 break;  // the doubles are the next stage's
