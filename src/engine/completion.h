@@ -5,12 +5,13 @@
 // tabu keeping them from coming straight back). Then wanted double periods are completed by
 // moving a lesson beside its partner, or two lone lessons to two adjacent slots, with the same
 // kinds of moves. A slot is taken only where the scorer does not veto it, so no rule the scorer
-// enforces is broken; lessons on must slots, lessons of kept classes and merged or half lessons
-// are never moved. Where lessons are still left, a last search looks more widely: a leftover
-// takes the slot whose blockers are fewest and least recently moved, they join the leftovers, and
-// the best timetable seen is kept. The search is bounded by a number of scorer calls, so a seed
-// gives the same timetable on any machine; a wall-clock stop guards against a runaway and is
-// reported.
+// enforces is broken; lessons on must slots, lessons of kept classes and half lessons are never
+// moved. Where lessons are still left before the doubles, a last search looks more widely: of
+// every leftover in every slot, the move taking out fewest lessons is made (a merged group's
+// lesson moving as one), those lessons join the leftovers, a short tabu keeps them from going
+// straight back, and the best timetable seen is kept. The search is bounded by a number of scorer
+// calls, so a seed gives the same timetable on any machine; a wall-clock stop guards against a
+// runaway and is reported.
 
 #include "engine/placement.h"
 #include "engine/run_progress.h"
