@@ -64,7 +64,10 @@ public:
             const int64_t outerBudget = budget_, outerStall = stallLimit_, searchStart = steps_;
             const int64_t searchBudget = limits_.searchSteps > 0 ? limits_.searchSteps : kSearchSteps;
             budget_ = steps_ + searchBudget;
-            stallLimit_ = searchBudget / 3;  // a long stretch without a new best ends it early
+            // A long stretch without a new best ends it early; a shorter one where it has found
+            // none yet, as where the leftovers exceed what the week can hold.
+            stallLimit_ = searchBudget / 10;
+            searchStall_ = searchBudget / 3;
             lastGain_ = steps_;
             search();
             budget_ = outerBudget + (steps_ - searchStart);
@@ -800,6 +803,7 @@ private:
                 bestDoubles = doubles;
                 bestState = m_.snapshot();
                 lastGain_ = steps_;
+                stallLimit_ = searchStall_;
                 m_.UnitsDone = startDone + (startUnplaced - best);  // the percentage follows the best only
                 progress_.update(m_);
             }
@@ -1005,6 +1009,7 @@ private:
     int64_t lastGain_ = 0;
     int64_t lastClock_ = 0;
     int64_t searchClock_ = 0;
+    int64_t searchStall_ = 0;  // the search's stretch without a new best, once it has found one
     int64_t moves_ = 0;
     bool keepDoubles_ = false;     // the doubles stage: no lesson of a double moves, chains aside
     bool protectDoubles_ = false;  // a leftover's first try: no lesson of a double moves
@@ -1016,7 +1021,7 @@ private:
     std::vector<std::pair<int32_t, int>> path_;  // lessons placed along the path being searched
     static constexpr int kPathDepth = 8;
     static constexpr int64_t kPathNodes = 400;  // (lesson, slot) -> move from which it may return
-    static constexpr int64_t kSearchSteps = 1'000'000;
+    static constexpr int64_t kSearchSteps = 1'500'000;
     static constexpr int64_t kRecent = 16;
     static constexpr int32_t kDrift = 30;  // lessons more than the best after which the search goes back to it
     // Search steps a lesson stays out of the slot it left: at least, plus a share of the leftovers
