@@ -59,6 +59,20 @@ public:
             anyDoubles_ = wantedPairs(m_, d) > 0;
         if (before > 0)
             placeLeftovers();
+        if (uses(kMoveSearch) && unplacedUnits(m_) > 0 && !result_.timedOut && !p_.cancelled()) {
+            // The search has steps of its own; what it spends is not taken from the doubles.
+            const int64_t outerBudget = budget_, outerStall = stallLimit_, searchStart = steps_;
+            const int64_t searchBudget = limits_.searchSteps > 0 ? limits_.searchSteps : kSearchSteps;
+            budget_ = steps_ + searchBudget;
+            // A long stretch without a new best ends it early; a shorter one where it has found
+            // none yet, as where the leftovers exceed what the week can hold.
+            stallLimit_ = searchBudget / 10;
+            searchStall_ = searchBudget / 3;
+            lastGain_ = steps_;
+            search();
+            budget_ = outerBudget + (steps_ - searchStart);
+            stallLimit_ = outerStall;
+        }
         lastGain_ = steps_;
         keepDoubles_ = true;
         if (limits_.steps == 0 && !result_.timedOut && !p_.cancelled()) {
@@ -164,16 +178,26 @@ private:
         return true;
     }
 
+    // The lessons standing in R's way at J, one at least, each movable.
+    bool blockersAt(int32_t R, int J, std::vector<int32_t>& out) const { return clearableAt(R, J, out) && !out.empty(); }
+
     // The lessons standing in R's way at J (class rows of R and of its group, its teacher row),
-    // each movable; false where anything else stands there.
-    bool blockersAt(int32_t R, int J, std::vector<int32_t>& out) const
+    // each movable, none at all where the rows are free; false where anything else stands there.
+    bool clearableAt(int32_t R, int J, std::vector<int32_t>& out) const
     {
         out.clear();
         auto take = [&](int32_t a, int32_t b) {
             if (a == kEmptyCell && b == kEmptyCell)
                 return true;
-            if (b != kEmptyCell || !movable(a, J))
+            if (b != kEmptyCell)
                 return false;
+            if (groupsMove_ && a >= 0 && m_.merged(a)) {
+                a = groupHolder(a, J);
+                if (a < 0)
+                    return false;
+            } else if (!movable(a, J)) {
+                return false;
+            }
             if (std::find(out.begin(), out.end(), a) == out.end())
                 out.push_back(a);
             return true;
@@ -189,7 +213,7 @@ private:
                 if (d != R && !m_.classExcluded(cd) && !take(m_.Renke_B(cd, J), m_.Renke_B2(cd, J)))
                     return false;
             }
-        return !out.empty();
+        return true;
     }
 
     // One lesson crossing between the two slots of a chain, with the rank it leaves behind.
@@ -298,15 +322,13 @@ private:
     {
         if (m_.merged(R))
             return false;
-        const int c = m_.RenkeBan[z(R)], t = m_.RenkeTea[z(R)], k = m_.RenkeKe[z(R)], N = m_.slotCount();
+        const int c = m_.RenkeBan[z(R)], t = m_.RenkeTea[z(R)], N = m_.slotCount();
         std::vector<int> classFree;
         for (int J = 1; J <= N; ++J)
             if (!m_.fixedActivity(c, J) && TimetableModel::freeForWhole(m_.Renke_B(c, J), m_.Renke_B2(c, J)))
                 classFree.push_back(J);
         // Slots R's own marks rule out are not worth a chain.
-        auto marked = [&](int J) {
-            return m_.teshuTea(t, J) == kMarkNever || m_.teshuKe(k, c, J) == kMarkNever || m_.teshuKe(k, 0, J) == kMarkNever;
-        };
+        auto marked = [&](int J) { return markedNever(R, J); };
         std::vector<std::pair<int, int>> tries;  // (A, B), B = 0 where the class is free at A
         for (int A = 1; A <= N; ++A) {
             if (m_.fixedActivity(c, A) || marked(A))
@@ -568,6 +590,244 @@ private:
         }
     }
 
+    // The member of x's merged group holding the group's teacher cell at J, where the whole group
+    // sits there (every member, none of a kept class, none on a must slot) and may move as one
+    // lesson; -1 otherwise.
+    int32_t groupHolder(int32_t x, int J) const
+    {
+        const int32_t h = m_.Renke_T(m_.RenkeTea[z(x)], J);
+        if (h < 0 || m_.RenkeHeban[z(h)] != m_.RenkeHeban[z(x)] || m_.Renke_T2(m_.RenkeTea[z(x)], J) != kEmptyCell)
+            return -1;
+        for (int32_t d : m_.groupDemands(m_.RenkeHeban[z(x)])) {
+            const int cd = m_.RenkeBan[z(d)];
+            if (m_.classExcluded(cd) || m_.Renke_B(cd, J) != d || m_.Renke_B2(cd, J) != kEmptyCell ||
+                m_.RankGrid(cd, J) > kImmovableRank)
+                return -1;
+        }
+        return h;
+    }
+
+    int32_t groupSize(int32_t d) const
+    {
+        return m_.merged(d) ? static_cast<int32_t>(m_.groupDemands(m_.RenkeHeban[z(d)]).size()) : 1;
+    }
+
+    // A lesson the search took out, to put back as it was.
+    struct Taken {
+        int32_t d;
+        int J;
+        int32_t rank;
+        bool holder;  // holds the teacher cell (a lone lesson, or its group's holder)
+    };
+    // x's lesson at J leaves, with its whole group where x holds a group's teacher cell.
+    void takeOut(int32_t x, int J, std::vector<Taken>& taken)
+    {
+        if (!m_.merged(x)) {
+            taken.push_back({x, J, m_.RankGrid(m_.RenkeBan[z(x)], J), true});
+            m_.CancelPai(x, J, LessonPart::Whole);
+            return;
+        }
+        for (int32_t d : m_.groupDemands(m_.RenkeHeban[z(x)])) {
+            taken.push_back({d, J, m_.RankGrid(m_.RenkeBan[z(d)], J), d == x});
+            if (d == x)
+                m_.CancelPai(d, J, LessonPart::Whole);
+            else
+                m_.leaveGroup(d, J);
+        }
+    }
+    void putBack(const std::vector<Taken>& taken)
+    {
+        for (const Taken& t : taken)
+            if (t.holder)
+                m_.placeWhole(t.d, t.J, t.rank);
+        for (const Taken& t : taken)
+            if (!t.holder)
+                m_.joinGroup(t.d, t.J, t.rank);
+    }
+
+    // R's own never marks (its teacher's, its subject's in its class or in every class) rule J out.
+    bool markedNever(int32_t R, int J) const
+    {
+        const int c = m_.RenkeBan[z(R)], t = m_.RenkeTea[z(R)], k = m_.RenkeKe[z(R)];
+        return m_.teshuTea(t, J) == kMarkNever || m_.teshuKe(k, c, J) == kMarkNever || m_.teshuKe(k, 0, J) == kMarkNever;
+    }
+
+    // Every member of d's group is of a selected class and has as many units left as d: placed
+    // with d, none of them goes beyond its weekly count.
+    bool groupAgrees(int32_t d) const
+    {
+        const auto& members = m_.groupDemands(m_.RenkeHeban[z(d)]);
+        return std::all_of(members.begin(), members.end(), [&](int32_t e) {
+            return !m_.classExcluded(m_.RenkeBan[z(e)]) && m_.remainingUnits(e) == m_.remainingUnits(d);
+        });
+    }
+
+    // Demands of the selected classes whose next lesson to place is a whole one.
+    std::vector<int32_t> wholeLeftovers() const
+    {
+        std::vector<int32_t> out;
+        for (int32_t d : m_.demandsInRunOrder())
+            if (!m_.classExcluded(m_.RenkeBan[z(d)]) && m_.remainingUnits(d) > 0 && m_.remainingUnits(d) % kWholeUnits == 0 &&
+                (!m_.merged(d) || groupAgrees(d)))
+                out.push_back(d);
+        return out;
+    }
+
+    // The lessons the search may move (a merged group as one) that the scorer would not put back
+    // where they stand, in slot-major order. Each is taken out to ask and put back.
+    std::vector<std::pair<int32_t, int>> refusedLessons()
+    {
+        std::vector<std::pair<int32_t, int>> out;
+        std::vector<Taken> taken;
+        for (int s = 1; s <= m_.slotCount(); ++s)
+            for (int c = 1; c <= m_.MaxBanID; ++c) {
+                const int32_t x = m_.Renke_B(c, s);
+                if (!(movableLesson(x, s) || (x >= 0 && m_.merged(x) && groupHolder(x, s) == x)))
+                    continue;
+                taken.clear();
+                takeOut(x, s, taken);
+                ++steps_;
+                if (p_.ranker().PaiRank(x, s, {.rulesOnly = true}) <= 0)
+                    out.push_back({x, s});
+                putBack(taken);
+            }
+        return out;
+    }
+
+    bool searchStopped(std::chrono::steady_clock::time_point start)
+    {
+        if (stopped())
+            return true;
+        if (steps_ - searchClock_ >= 256) {
+            searchClock_ = steps_;
+            if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > limits_.searchSeconds)
+                result_.searchTimedOut = true;
+        }
+        return result_.searchTimedOut;
+    }
+
+    // The last search, where lessons are still left: of every leftover in every slot, the move
+    // that takes out fewest lessons (a merged group's lesson as one, equal moves in random
+    // order) is made, and those lessons join the leftovers; a lesson may not go back to
+    // the slot it just left for a while unless that makes a new best. The best timetable seen
+    // (most lessons, then most wanted doubles) is kept, and only where every lesson the scorer
+    // accepted where it stood before still is.
+    void search()
+    {
+        const int N = m_.slotCount();
+        const auto start = std::chrono::steady_clock::now();
+        const auto startState = m_.snapshot();
+        const int32_t startUnplaced = unplacedUnits(m_), startDone = m_.UnitsDone;
+        const auto refusedBefore = refusedLessons();
+        groupsMove_ = true;
+        std::vector<int64_t> barredUntil(z(m_.RenKeNum) * z(N + 2), 0);  // [demand][slot]
+        auto barred = [&](int32_t d, int J) -> int64_t& { return barredUntil[z(d) * z(N + 2) + z(J)]; };
+        int32_t best = startUnplaced;
+        int bestDoubles = anyDoubles_ ? countDoubles(m_).placed : 0;
+        auto bestState = startState;
+        struct Candidate {
+            int32_t R;
+            int J;
+            int64_t cost;
+        };
+        std::vector<Candidate> candidates;
+        std::vector<int32_t> blockers;
+        std::vector<Taken> taken;
+        int32_t now = startUnplaced;
+        searchClock_ = steps_;
+        for (int64_t it = 1; !searchStopped(start); ++it) {
+            const std::vector<int32_t> pool = wholeLeftovers();
+            if (pool.empty())
+                break;
+            // Every leftover in every slot its marks allow: fewest lessons to move first, equal
+            // ones in random order. A barred slot is taken only where it makes a new best.
+            candidates.clear();
+            for (int32_t R : pool) {
+                ++steps_;  // a look at the week counts, so that a search with no move left still ends
+                for (int J = 1; J <= N; ++J) {
+                    if (markedNever(R, J) || !clearableAt(R, J, blockers))
+                        continue;
+                    // Units the move takes out, less those it places: a group's lesson is all its members.
+                    int32_t delta = -kWholeUnits * groupSize(R);
+                    for (int32_t x : blockers)
+                        delta += kWholeUnits * groupSize(x);
+                    if (barred(R, J) > it && now + delta >= best)
+                        continue;
+                    // Every lesson taken out costs the same, a merged one too: moving groups is
+                    // what frees the slots no other move reaches.
+                    int64_t cost = static_cast<int64_t>(blockers.size()) * 64;
+                    for (int32_t x : blockers)
+                        cost += inDouble(x, J) ? 32 : 0;
+                    candidates.push_back({R, J, cost + rng_.below(32)});
+                }
+            }
+            std::stable_sort(candidates.begin(), candidates.end(),
+                             [](const Candidate& a, const Candidate& b) { return a.cost < b.cost; });
+            bool moved = false;
+            for (const Candidate& cand : candidates) {
+                if (searchStopped(start))
+                    break;
+                clearableAt(cand.R, cand.J, blockers);
+                taken.clear();
+                for (int32_t x : blockers)
+                    takeOut(x, cand.J, taken);
+                const int32_t sc = p_.HaveSpacePai(cand.R, cand.J, SpaceMode::Free, LessonSize::Whole)
+                                       ? rank(cand.R, cand.J, LessonSize::Whole)
+                                       : 0;
+                if (sc <= 0) {
+                    putBack(taken);
+                    continue;
+                }
+                m_.placeWhole(cand.R, cand.J, sc);
+                p_.HeBanPai(cand.R, cand.J);
+                const auto tenure = kBarredAtLeast + static_cast<int64_t>(pool.size() * 6 / 10);
+                for (const Taken& t : taken)
+                    barred(t.d, cand.J) = it + tenure + rng_.below(kBarred);
+                moved = true;
+                break;
+            }
+            if (!moved)
+                break;  // no leftover has a slot left to take
+            now = unplacedUnits(m_);
+            if (now > best + kDrift * kWholeUnits) {
+                // Too far from the best: back to it, the bars kept, so the search goes elsewhere.
+                m_.restore(bestState);
+                now = best;
+                continue;
+            }
+            if (now > best)
+                continue;
+            const int doubles = anyDoubles_ ? countDoubles(m_).placed : 0;
+            if (now < best || doubles > bestDoubles) {
+                best = now;
+                bestDoubles = doubles;
+                bestState = m_.snapshot();
+                lastGain_ = steps_;
+                stallLimit_ = searchStall_;
+                m_.UnitsDone = startDone + (startUnplaced - best);  // the percentage follows the best only
+                progress_.update(m_);
+            }
+            if (best == 0)
+                break;  // the doubles are the next stage's
+        }
+        if (unplacedUnits(m_) != best || (anyDoubles_ && countDoubles(m_).placed != bestDoubles))
+            m_.restore(bestState);
+        groupsMove_ = false;
+        const auto refusedAfter = refusedLessons();
+        if (!std::includes(refusedBefore.begin(), refusedBefore.end(), refusedAfter.begin(), refusedAfter.end(),
+                           slotMajor)) {
+            m_.restore(startState);  // never kept at the price of a rule
+        }
+        const int32_t gained = startUnplaced - unplacedUnits(m_);
+        m_.UnitsDone = startDone + gained;
+        result_.searchUnits = gained;
+        progress_.update(m_);
+    }
+    static bool slotMajor(const std::pair<int32_t, int>& a, const std::pair<int32_t, int>& b)
+    {
+        return a.second != b.second ? a.second < b.second : a.first < b.first;
+    }
+
     // A lone whole lesson of a demand that wants more doubles moves beside another lone one,
     // into a free slot the scorer accepts.
     // Passes over the demands while one of them gains: a move for one opens room for another.
@@ -748,16 +1008,26 @@ private:
     int64_t stallLimit_ = 0;  // steps without a gain after which the search gives up
     int64_t lastGain_ = 0;
     int64_t lastClock_ = 0;
+    int64_t searchClock_ = 0;
+    int64_t searchStall_ = 0;  // the search's stretch without a new best, once it has found one
     int64_t moves_ = 0;
     bool keepDoubles_ = false;     // the doubles stage: no lesson of a double moves, chains aside
     bool protectDoubles_ = false;  // a leftover's first try: no lesson of a double moves
     bool anyDoubles_ = false;
+    bool groupsMove_ = false;  // the last search moves a merged group's lesson as one
     bool looseDoubles_ = false;  // a double's lessons may move on a path; the gain is checked
     int doublesNow_ = 0;         // wanted doubles placed, while the doubles are completed
     std::map<std::pair<int32_t, int>, int64_t> tabu_;
     std::vector<std::pair<int32_t, int>> path_;  // lessons placed along the path being searched
     static constexpr int kPathDepth = 8;
     static constexpr int64_t kPathNodes = 400;  // (lesson, slot) -> move from which it may return
+    static constexpr int64_t kSearchSteps = 1'500'000;
+    static constexpr int64_t kRecent = 16;
+    static constexpr int32_t kDrift = 30;  // lessons more than the best after which the search goes back to it
+    // Search steps a lesson stays out of the slot it left: at least, plus a share of the leftovers
+    // and a random part below kBarred.
+    static constexpr int64_t kBarredAtLeast = 3;
+    static constexpr int64_t kBarred = 10;
     CompletionResult result_;
 };
 

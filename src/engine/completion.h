@@ -5,9 +5,13 @@
 // tabu keeping them from coming straight back). Then wanted double periods are completed by
 // moving a lesson beside its partner, or two lone lessons to two adjacent slots, with the same
 // kinds of moves. A slot is taken only where the scorer does not veto it, so no rule the scorer
-// enforces is broken; lessons on must slots, lessons of kept classes and merged or half lessons
-// are never moved. The search is bounded by a number of scorer calls, so a seed gives the same
-// timetable on any machine; a wall-clock stop guards against a runaway and is reported.
+// enforces is broken; lessons on must slots, lessons of kept classes and half lessons are never
+// moved. Where lessons are still left before the doubles, a last search looks more widely: of
+// every leftover in every slot, the move taking out fewest lessons is made (a merged group's
+// lesson moving as one), those lessons join the leftovers, a short tabu keeps them from going
+// straight back, and the best timetable seen is kept. The search is bounded by a number of scorer
+// calls, so a seed gives the same timetable on any machine; a wall-clock stop guards against a
+// runaway and is reported.
 
 #include "engine/placement.h"
 #include "engine/run_progress.h"
@@ -20,13 +24,17 @@ namespace qv::engine {
 
 // The kinds of moves the search makes: a lesson takes a slot and its blockers go back in the
 // queue (ejection); lessons cross between two slots with their Kempe chain; blockers move on
-// along paths of single displacements.
-enum CompletionMove : uint8_t { kMoveEject = 1, kMoveChain = 2, kMovePath = 4, kAllMoves = 7 };
+// along paths of single displacements; the last, wider search over every leftover.
+enum CompletionMove : uint8_t { kMoveEject = 1, kMoveChain = 2, kMovePath = 4, kMoveSearch = 8, kAllMoves = 15 };
 
 struct CompletionLimits {
     int64_t steps = 0;      // scorer calls; 0 = scaled to the school
     double seconds = 10.0;  // safety stop
     uint8_t moves = kAllMoves;  // fewer to compare the kinds of moves
+    // The last search, only where lessons are left: scorer calls (0 = scaled to the school) and
+    // a time limit of its own; the search ends at whichever comes first.
+    int64_t searchSteps = 0;
+    double searchSeconds = 2.0;
 };
 
 struct CompletionResult {
@@ -34,6 +42,8 @@ struct CompletionResult {
     bool timedOut = false;
     int32_t unitsPlaced = 0;  // units placed by the stage (net)
     int doublesMade = 0;
+    int32_t searchUnits = 0;    // of unitsPlaced, placed by the last search
+    bool searchTimedOut = false;  // the last search's time limit ended it before its steps
 };
 
 CompletionResult completeTimetable(Placement& p, RunProgress& progress, const CompletionLimits& limits);

@@ -6,10 +6,14 @@
 #include "engine/timetable_verify.h"
 #include "engine/run_progress.h"
 #include "sched_fixture.h"
+#include "store/datafile.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 
 namespace qv::engine {
@@ -25,6 +29,7 @@ RunResult schedule(store::Database& db, uint32_t seed, bool complete, int effort
     r.seed = seed;
     r.complete = complete;
     r.completion.seconds = 3600;  // the step budget decides, even on a slow sanitizer build
+    r.completion.searchSeconds = 3600;
     return runScheduling(db, m, r);
 }
 
@@ -167,6 +172,7 @@ TEST(Completion, TriesKeepTheBestAndRepeat)
     r.seed = 40;
     r.tries = 3;
     r.completion.seconds = 3600;
+    r.completion.searchSeconds = 3600;
     const RunResult best = runScheduling(demo.db(), m, r);
     EXPECT_GE(best.seed, 40u);
     EXPECT_LE(best.seed, 42u);
@@ -199,6 +205,45 @@ TEST(Completion, BudgetAndSafetyStop)
     EXPECT_EQ(verifyTimetable(demo.db()).violations, 0);
 }
 
+// A real school the other moves leave lessons of (full class weeks, 601 never marks, merged
+// groups of up to eight classes): the last search places every one, breaking no rule, and a
+// seed repeats the timetable. Skipped where the real schools are absent.
+TEST(Completion, RealSchoolFullyPlacedByTheLastSearch)
+{
+    const std::filesystem::path sql = std::filesystem::path(QUORVEX_SCHOOLS_DIR) / "ro-medgidia.sql";
+    if (!std::filesystem::exists(sql))
+        GTEST_SKIP() << sql.string() << " is absent";
+    test::TempDir dir;
+    const std::string path = dir.file("ro.dat");
+    store::createDataFile(path);
+    store::DataFile file;
+    ASSERT_TRUE(file.open(path).ok());
+    std::ifstream in(sql);
+    std::stringstream text;
+    text << in.rdbuf();
+    file.db().execScript(text.str());
+    auto run = [&](uint8_t moves) {
+        TimetableModel m;
+        loadBaseData(file.db(), m);
+        RunRequest r;
+        r.options = loadPaiOpt(file.db());
+        r.options.ItmVar[1] = 1;
+        r.seed = 1;
+        r.completion.seconds = 3600;
+        r.completion.searchSeconds = 3600;
+        r.completion.moves = moves;
+        return runScheduling(file.db(), m, r);
+    };
+    const RunResult without = run(kAllMoves & ~kMoveSearch);
+    EXPECT_LT(without.placedUnits, without.totalUnits);
+    const RunResult with = run(kAllMoves);
+    EXPECT_EQ(with.placedUnits, with.totalUnits);
+    EXPECT_EQ(verifyTimetable(file.db()).violations, 0);
+    const auto first = rows(file.db());
+    run(kAllMoves);
+    EXPECT_EQ(rows(file.db()), first);
+}
+
 // ---- The kinds of moves, each on a hand-made week the passes left with a lesson over ----------
 
 // One day of a few periods; the grids are set cell by cell and the stage runs on them.
@@ -209,7 +254,7 @@ struct Day : test::Sched {
     CompletionResult complete(uint8_t moves)
     {
         RunProgress progress;
-        return completeTimetable(*place, progress, {.steps = 20'000, .seconds = 3600, .moves = moves});
+        return completeTimetable(*place, progress, {.steps = 20'000, .seconds = 3600, .moves = moves, .searchSeconds = 3600});
     }
     // Every lesson in a class row is one the scorer would place there, the others as they are.
     ::testing::AssertionResult rulesKept()
@@ -340,6 +385,41 @@ TEST(CompletionMoves, LoosePassMovesADoubleAlong)
         EXPECT_EQ(countDoubles(w.m).placed, moves == kMovePath ? 2 : 1);
         EXPECT_EQ(unplacedUnits(w.m), 0);
         EXPECT_TRUE(w.rulesKept());
+    }
+}
+
+// The one period the left lesson's teacher may teach holds a lesson of two merged classes; the
+// group has the other period free but no move before the last search shifts a merged lesson.
+// The search takes the group's lesson out as one, puts the left lesson in, then the group.
+TEST(CompletionMoves, SearchMovesAMergedLessonOutOfTheWay)
+{
+    for (uint8_t moves : {uint8_t{kMoveEject | kMoveChain | kMovePath}, uint8_t{kAllMoves}}) {
+        SCOPED_TRACE(moves);
+        Day w(2);
+        w.f.addSchool(2, 2, 2);
+        w.f.addAssignment(1, 1, 1, 10, 1);  // subject 1 for classes 1 and 2 together
+        w.f.addAssignment(1, 2, 1, 10, 1);
+        w.f.addAssignment(2, 1, 2, 10);
+        w.f.db().exec(test::kTeacherMark, 2, 1, 2, 3);  // teacher 2 never in period 2
+        w.load();
+        const int32_t lead = w.d(1, 1, 1), member = w.d(2, 1, 1), R = w.d(1, 2, 2);
+        w.put(lead, w.p(1));
+        w.m.joinGroup(member, w.p(1), 0);
+        ASSERT_TRUE(w.consistent());
+        const CompletionResult r = w.complete(moves);
+        if (moves != kAllMoves) {
+            EXPECT_EQ(w.m.remainingUnits(R), 10);
+            continue;
+        }
+        EXPECT_EQ(unplacedUnits(w.m), 0);
+        EXPECT_EQ(r.unitsPlaced, 10);
+        EXPECT_EQ(r.searchUnits, 10);
+        EXPECT_EQ(w.m.Renke_B(1, w.p(1)), R);
+        EXPECT_EQ(w.m.Renke_B(1, w.p(2)), lead);
+        EXPECT_EQ(w.m.Renke_B(2, w.p(2)), member);
+        const int32_t holder = w.m.Renke_T(1, w.p(2));
+        EXPECT_TRUE(holder == lead || holder == member);
+        EXPECT_TRUE(w.consistent());
     }
 }
 
