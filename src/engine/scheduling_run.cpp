@@ -289,10 +289,14 @@ RunResult runScheduling(store::Database& db, TimetableModel& m, const RunRequest
     result.totalUnits = u.total;
     result.placedUnits = u.sum;
     result.lines = summaryLines(*best, u);
-    result.completionTimedOut = completion.timedOut;
+    // Either time limit makes the result depend on the machine's speed: the summary says so.
+    result.completionTimedOut = completion.timedOut || completion.searchTimedOut;
     if (completion.timedOut)
         result.lines.push_back("补排到达" + unitsText(static_cast<int32_t>(request.completion.seconds * 10)) +
                                "秒的安全时限，提前结束。");
+    else if (completion.searchTimedOut)
+        result.lines.push_back("最后搜索到达" + unitsText(static_cast<int32_t>(request.completion.searchSeconds * 10)) +
+                               "秒的时限，提前结束。");
     return result;
 }
 

@@ -203,6 +203,16 @@ TEST(Completion, BudgetAndSafetyStop)
     EXPECT_TRUE(stopped.completionTimedOut);
     EXPECT_EQ(stopped.lines.back(), "补排到达0秒的安全时限，提前结束。");
     EXPECT_EQ(verifyTimetable(demo.db()).violations, 0);
+
+    // The last search's own time limit is said too: the week is overfull, so it runs.
+    TimetableModel again;
+    loadBaseData(demo.db(), again);
+    r.completion.seconds = 3600;
+    r.completion.searchSeconds = 0;
+    const RunResult searched = runScheduling(demo.db(), again, r);
+    EXPECT_TRUE(searched.completionTimedOut);
+    EXPECT_EQ(searched.lines.back(), "最后搜索到达0秒的时限，提前结束。");
+    EXPECT_EQ(verifyTimetable(demo.db()).violations, 0);
 }
 
 // A real school the other moves leave lessons of (full class weeks, 601 never marks, merged
