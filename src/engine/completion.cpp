@@ -763,7 +763,7 @@ private:
                     // what frees the slots no other move reaches.
                     int64_t cost = static_cast<int64_t>(blockers.size()) * 64;
                     for (int32_t x : blockers)
-                        cost += inDouble(x, J) ? 32 : 0;
+                        cost += inDouble(x, J) ? doublePenalty_ : 0;
                     candidates.push_back({R, J, cost + rng_.below(32)});
                 }
             }
@@ -893,6 +893,7 @@ private:
         const int32_t searchUnits = result_.searchUnits;
         const auto searchClock = searchClock_;
         looseDoubles_ = true;  // a lesson of another double may be ejected; the total is checked
+        doublePenalty_ = kDoublePenalty;
         int doublesNow = start.placed, best = start.placed;
         auto bestState = m_.snapshot();
         // An ejection that trades one double for another is kept too, so that the next round
@@ -903,17 +904,28 @@ private:
                 if (m_.classExcluded(m_.RenkeBan[z(d)]) || m_.merged(d) || pairsOf(m_, d) >= wantedPairs(m_, d))
                     continue;
                 const std::vector<int> lone = loneLessons(d);
-                std::vector<std::pair<int, int>> tries;  // (from, to): to beside another lone lesson
+                // Lessons at from1 (and from2) go to to1 (and to2): first beside another lone
+                // lesson, then, fewer and at random, two lone ones to two adjacent slots.
+                const int c = m_.RenkeBan[z(d)];
+                std::vector<std::array<int, 4>> tries, pairs;
                 for (int from : lone)
                     for (int anchor : lone)
                         for (int to : {anchor - 1, anchor + 1})
-                            if (anchor != from && to != from && m_.adjacent(anchor, to) && m_.Renke_B(m_.RenkeBan[z(d)], to) != d)
-                                tries.push_back({from, to});
+                            if (anchor != from && to != from && m_.adjacent(anchor, to) && m_.Renke_B(c, to) != d)
+                                tries.push_back({from, to, 0, 0});
+                for (int l1 : lone)
+                    for (int l2 : lone)
+                        for (int P = 1; l1 < l2 && P < N; ++P)
+                            if (m_.adjacent(P, P + 1) && m_.Renke_B(c, P) != d && m_.Renke_B(c, P + 1) != d)
+                                pairs.push_back({l1, P, l2, P + 1});
                 rng_.shuffle(tries.begin(), tries.end());
-                for (const auto& [from, to] : tries) {
+                rng_.shuffle(pairs.begin(), pairs.end());
+                pairs.resize(std::min(pairs.size(), kFreshPairs));
+                tries.insert(tries.end(), pairs.begin(), pairs.end());
+                for (const auto& [from1, to1, from2, to2] : tries) {
                     if (stopped() || pairsOf(m_, d) >= wantedPairs(m_, d))
                         break;
-                    if (!ejectBeside(d, from, to, doublesNow, attemptSteps))
+                    if (!ejectBeside(d, {std::pair{from1, to1}, std::pair{from2, to2}}, doublesNow, attemptSteps))
                         continue;
                     doublesNow = countDoubles(m_).placed;
                     if (doublesNow > best) {
@@ -929,27 +941,37 @@ private:
         if (doublesNow < best)
             m_.restore(bestState);
         looseDoubles_ = false;
+        doublePenalty_ = 32;
         result_.searchUnits = searchUnits;
         searchClock_ = searchClock;
         budget_ = std::max(budget_, outerBudget);
     }
 
-    // One double ejection (see doublesSearch); true where it is kept.
-    bool ejectBeside(int32_t d, int from, int to, int doublesBefore, int64_t attemptSteps)
+    // One double ejection (see doublesSearch): d's lessons leave their from slots and take their
+    // to slots (a from of 0 is no move); true where it is kept.
+    bool ejectBeside(int32_t d, std::array<std::pair<int, int>, 2> moves, int doublesBefore, int64_t attemptSteps)
     {
-        if (!movableLesson(d, from))
-            return false;
+        for (const auto& [from, to] : moves)
+            if (from != 0 && !movableLesson(d, from))
+                return false;
         const auto before = m_.snapshot();
         const int32_t unitsBefore = m_.UnitsDone;
         const int pairsBefore = pairsOf(m_, d);
-        m_.CancelPai(d, from, LessonPart::Whole);
+        for (const auto& [from, to] : moves)
+            if (from != 0)
+                m_.CancelPai(d, from, LessonPart::Whole);
         std::vector<int32_t> blockers;
-        groupsMove_ = true;  // a merged lesson in the way leaves as one; the search places groups
-        bool ok = clearableAt(d, to, blockers) && blockers.size() <= 2 &&
-                  std::find(blockers.begin(), blockers.end(), d) == blockers.end();
-        groupsMove_ = false;
         std::vector<Taken> taken;
-        if (ok) {
+        bool ok = true;
+        for (const auto& [from, to] : moves) {
+            if (from == 0 || !ok)
+                continue;
+            groupsMove_ = true;  // a merged lesson in the way leaves as one; the search places groups
+            ok = clearableAt(d, to, blockers) && blockers.size() <= 2 &&
+                 std::find(blockers.begin(), blockers.end(), d) == blockers.end();
+            groupsMove_ = false;
+            if (!ok)
+                break;
             for (int32_t x : blockers)
                 takeOut(x, to, taken);
             const int32_t sc = p_.HaveSpacePai(d, to, SpaceMode::Free, LessonSize::Whole) ? rank(d, to, LessonSize::Whole) : 0;
@@ -966,7 +988,7 @@ private:
             lastGain_ = steps_;
             seedBars_.clear();
             for (const Taken& t : taken)
-                seedBars_.push_back({t.d, to});
+                seedBars_.push_back({t.d, t.J});
             search();
             seedBars_.clear();
             budget_ = outerBudget;
@@ -1136,6 +1158,7 @@ private:
     bool groupsMove_ = false;  // the last search moves a merged group's lesson as one
     bool looseDoubles_ = false;  // a double's lessons may move on a path; the gain is checked
     int doublesNow_ = 0;         // wanted doubles placed, while the doubles are completed
+    int64_t doublePenalty_ = 32;  // the last search's cost of breaking up a double (a lesson is 64)
     std::map<std::pair<int32_t, int>, int64_t> tabu_;
     std::vector<std::pair<int32_t, int>> path_;  // lessons placed along the path being searched
     std::vector<std::pair<int32_t, int>> seedBars_;  // (lesson, slot) the next search never refills
@@ -1149,6 +1172,8 @@ private:
     static constexpr int64_t kDoubleStepsPerSlot = 2000;
     static constexpr int64_t kDoubleAttemptPerSlot = 100;
     static constexpr int kDoubleIdleRounds = 3;
+    static constexpr size_t kFreshPairs = 12;  // two lone lessons to a new pair: tries per demand and round
+    static constexpr int64_t kDoublePenalty = 160;  // re-placing ejected lessons: a double is worth more than a lesson
     static constexpr int32_t kDrift = 30;  // lessons more than the best after which the search goes back to it
     // Search steps a lesson stays out of the slot it left: at least, plus a share of the leftovers
     // and a random part below kBarred.
