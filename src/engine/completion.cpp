@@ -1171,7 +1171,7 @@ private:
     static constexpr int64_t kDoubleSearchSteps = 1'500'000;
     static constexpr int64_t kDoubleStepsPerSlot = 2000;
     static constexpr int64_t kDoubleAttemptPerSlot = 100;
-    static constexpr int kDoubleIdleRounds = 3;
+    static constexpr int kDoubleIdleRounds = 10;
     static constexpr size_t kFreshPairs = 12;  // two lone lessons to a new pair: tries per demand and round
     static constexpr int64_t kDoublePenalty = 160;  // re-placing ejected lessons: a double is worth more than a lesson
     static constexpr int32_t kDrift = 30;  // lessons more than the best after which the search goes back to it
