@@ -1195,13 +1195,27 @@ int32_t unplacedUnits(const TimetableModel& m)
 
 DoubleCount countDoubles(const TimetableModel& m)
 {
+    // One pass over each class row (the searches count after every step): runs of one demand's
+    // whole lessons, two lessons a double, as pairsOf counts them.
+    std::vector<int> pairs(z(m.RenKeNum), 0);
+    for (int c = 1; c <= m.MaxBanID; ++c) {
+        int32_t prev = kEmptyCell;
+        int run = 0;
+        for (int s = 1; s <= m.slotCount(); ++s) {
+            const int32_t x = m.Renke_B2(c, s) == kEmptyCell ? m.Renke_B(c, s) : kEmptyCell;
+            run = x < 0 ? 0 : (x == prev && m.adjacent(s - 1, s) ? run + 1 : 1);
+            prev = x;
+            if (run >= 2 && run % 2 == 0 && m.RenkeBan[z(x)] == c)
+                ++pairs[z(x)];
+        }
+    }
     DoubleCount n;
     for (int32_t d = 0; d < m.RenKeNum; ++d) {
         if (m.classExcluded(m.RenkeBan[z(d)]))
             continue;
         const int w = wantedPairs(m, d);
         n.wanted += w;
-        n.placed += std::min(w, pairsOf(m, d));
+        n.placed += std::min(w, pairs[z(d)]);
     }
     return n;
 }

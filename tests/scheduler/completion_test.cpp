@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace qv::engine {
 namespace {
@@ -470,6 +471,40 @@ TEST(CompletionMoves, DoubleEjectionMovesAMergedLessonAside)
         EXPECT_EQ(together, 1);
         EXPECT_EQ(w.m.Renke_B(1, w.p(2)), moves == kAllMoves ? D : lead);
         EXPECT_TRUE(w.rulesKept());
+    }
+}
+
+// Doubles counted from the class rows: runs of two lessons of one assignment, up to the number
+// wanted (min(lianpai, lessons / 2)); a run of three holds one, a run of four two.
+TEST(CompletionMoves, DoublesCountedPerRun)
+{
+    struct Case {
+        std::vector<int> periods;
+        int lianpai, placed, wanted;
+    };
+    for (const Case& c : {Case{{1, 2, 3, 5, 6}, 2, 2, 2}, Case{{1, 2, 3, 4}, 2, 2, 2}, Case{{1, 2, 3, 4}, 1, 1, 1},
+                          Case{{1, 3, 5}, 1, 0, 1}, Case{{2, 3, 4}, 3, 1, 1}, Case{{4, 5}, 0, 0, 0}}) {
+        SCOPED_TRACE(c.periods.size());
+        Day w(6);
+        w.f.addGrade(1, "一年级");
+        w.f.addClass(1, 1);
+        w.f.addSubject(1, {}, 0, c.lianpai);
+        w.f.addSubject(2);
+        w.f.addTeacher(1);
+        w.f.addTeacher(2);
+        w.f.addAssignment(1, 1, 1, 10 * static_cast<int>(c.periods.size()));
+        w.f.addAssignment(2, 1, 2, 10);
+        w.load();
+        for (int period : c.periods)
+            w.put(w.d(1, 1, 1), w.p(period));
+        for (int period = 1; period <= 6; ++period)
+            if (w.m.Renke_B(1, w.p(period)) < 0) {
+                w.put(w.d(1, 2, 2), w.p(period));  // another subject's lesson between runs
+                break;
+            }
+        const DoubleCount n = countDoubles(w.m);
+        EXPECT_EQ(n.placed, c.placed);
+        EXPECT_EQ(n.wanted, c.wanted);
     }
 }
 
