@@ -9,7 +9,9 @@
 // moved. Where lessons are still left before the doubles, a last search looks more widely: of
 // every leftover in every slot, the move taking out fewest lessons is made (a merged group's
 // lesson moving as one), those lessons join the leftovers, a short tabu keeps them from going
-// straight back, and the best timetable seen is kept. The search is bounded by a number of scorer
+// straight back, and the best timetable seen is kept. Wanted doubles still missing after that
+// are made by double ejections: a lone lesson takes the slot beside its partner, and the last
+// search places the lessons it ejected again. The search is bounded by a number of scorer
 // calls, so a seed gives the same timetable on any machine; a wall-clock stop guards against a
 // runaway and is reported.
 
