@@ -980,7 +980,7 @@ private:
                 m_.placeWhole(d, to, sc);
         }
         if (ok && pairsOf(m_, d) > pairsBefore) {
-            m_.UnitsDone = unitsBefore - kWholeUnits * static_cast<int32_t>(taken.size());
+            // UnitsDone stays at the total, so the percentage shown does not fall and rise again.
             // The search has a short budget of its own here, and no stall limit beyond it.
             const int64_t outerBudget = budget_, outerStall = stallLimit_;
             budget_ = std::min(budget_, steps_ + attemptSteps);
@@ -993,6 +993,7 @@ private:
             seedBars_.clear();
             budget_ = outerBudget;
             stallLimit_ = outerStall;
+            m_.UnitsDone = unitsBefore;
             if (unplacedUnits(m_) == 0 && countDoubles(m_).placed >= doublesBefore)
                 return true;
         }
