@@ -875,10 +875,11 @@ private:
     }
 
     // Where the passes leave wanted doubles missing: a lone lesson of such a demand takes the slot
-    // beside another lone one, the lessons there (of doubles too) ejected, and the last search
-    // places them again, barred from that slot. Kept only where every lesson is placed again and
-    // the wanted doubles placed grow; otherwise the timetable goes back as it was. Rounds over the
-    // demands while one gains, within a step budget of its own.
+    // beside another lone one (or two take a new pair), the lessons there (of doubles too)
+    // ejected, and the last search places them again, barred from that slot. A move is kept only
+    // where every lesson is placed again and the wanted doubles placed do not fall; otherwise the
+    // timetable goes back as it was. The best timetable seen is the one left; rounds over the
+    // demands end after kDoubleIdleRounds without a new best, or at a step budget of their own.
     void doublesSearch()
     {
         const int N = m_.slotCount();
@@ -944,7 +945,7 @@ private:
         doublePenalty_ = 32;
         result_.searchUnits = searchUnits;
         searchClock_ = searchClock;
-        budget_ = std::max(budget_, outerBudget);
+        budget_ = outerBudget;
     }
 
     // One double ejection (see doublesSearch): d's lessons leave their from slots and take their
