@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <deque>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -85,6 +86,9 @@ public:
         }
         if (!stopped())
             completeDoubles();
+        if (uses(kMoveDoubleEject) && uses(kMoveSearch) && unplacedUnits(m_) == 0 && !result_.timedOut &&
+            !p_.cancelled())
+            doublesSearch();
         result_.steps = steps_;
         result_.unitsPlaced = before - unplacedUnits(m_);
         return result_;
@@ -722,6 +726,8 @@ private:
         groupsMove_ = true;
         std::vector<int64_t> barredUntil(z(m_.RenKeNum) * z(N + 2), 0);  // [demand][slot]
         auto barred = [&](int32_t d, int J) -> int64_t& { return barredUntil[z(d) * z(N + 2) + z(J)]; };
+        for (const auto& [d, J] : seedBars_)
+            barred(d, J) = std::numeric_limits<int64_t>::max();
         int32_t best = startUnplaced;
         int bestDoubles = anyDoubles_ ? countDoubles(m_).placed : 0;
         auto bestState = startState;
@@ -757,7 +763,7 @@ private:
                     // what frees the slots no other move reaches.
                     int64_t cost = static_cast<int64_t>(blockers.size()) * 64;
                     for (int32_t x : blockers)
-                        cost += inDouble(x, J) ? 32 : 0;
+                        cost += inDouble(x, J) ? doublePenalty_ : 0;
                     candidates.push_back({R, J, cost + rng_.below(32)});
                 }
             }
@@ -846,9 +852,159 @@ private:
         }
     }
 
-    void doublesPass()
+    // Slots of d's lessons no double needs: lone ones and the ends of odd runs (a run of three
+    // keeps its double when an end leaves, and grows a second one when one joins).
+    std::vector<int> loneLessons(int32_t d) const
+    {
+        std::vector<int> lone;
+        const int c = m_.RenkeBan[z(d)], N = m_.slotCount();
+        for (int a = 1; a <= N; ++a) {
+            if (m_.Renke_B(c, a) != d || (m_.adjacent(a - 1, a) && m_.Renke_B(c, a - 1) == d))
+                continue;
+            int b = a;
+            while (m_.adjacent(b, b + 1) && m_.Renke_B(c, b + 1) == d)
+                ++b;
+            if ((b - a) % 2 == 0) {
+                if (wholeOwnLesson(m_, d, a))
+                    lone.push_back(a);
+                if (b != a && wholeOwnLesson(m_, d, b))
+                    lone.push_back(b);
+            }
+        }
+        return lone;
+    }
+
+    // Where the passes leave wanted doubles missing: a lone lesson of such a demand takes the slot
+    // beside another lone one (or two take a new pair), the lessons there (of doubles too)
+    // ejected, and the last search places them again, barred from that slot. A move is kept only
+    // where every lesson is placed again and the wanted doubles placed do not fall; otherwise the
+    // timetable goes back as it was. The best timetable seen is the one left; rounds over the
+    // demands end after kDoubleIdleRounds without a new best, or at a step budget of their own.
+    void doublesSearch()
     {
         const int N = m_.slotCount();
+        const DoubleCount start = countDoubles(m_);
+        if (start.placed >= start.wanted)
+            return;
+        const int64_t outerBudget = budget_;
+        const int64_t ownBudget = std::min<int64_t>(kDoubleSearchSteps, int64_t{N} * kDoubleStepsPerSlot *
+                                                                            (start.wanted - start.placed));
+        budget_ = limits_.steps > 0 ? budget_ : steps_ + ownBudget;
+        const int64_t attemptSteps = int64_t{N} * kDoubleAttemptPerSlot;
+        const int32_t searchUnits = result_.searchUnits;
+        const auto searchClock = searchClock_;
+        looseDoubles_ = true;  // a lesson of another double may be ejected; the total is checked
+        doublePenalty_ = kDoublePenalty;
+        int doublesNow = start.placed, best = start.placed;
+        auto bestState = m_.snapshot();
+        // An ejection that trades one double for another is kept too, so that the next round
+        // starts elsewhere; rounds end after a few without a new best.
+        for (int idle = 0; idle < kDoubleIdleRounds && best < start.wanted && !stopped();) {
+            ++idle;
+            for (int32_t d : m_.demandsInRunOrder()) {
+                if (m_.classExcluded(m_.RenkeBan[z(d)]) || m_.merged(d) || pairsOf(m_, d) >= wantedPairs(m_, d))
+                    continue;
+                const std::vector<int> lone = loneLessons(d);
+                // Lessons at from1 (and from2) go to to1 (and to2): first beside another lone
+                // lesson, then, fewer and at random, two lone ones to two adjacent slots.
+                const int c = m_.RenkeBan[z(d)];
+                std::vector<std::array<int, 4>> tries, pairs;
+                for (int from : lone)
+                    for (int anchor : lone)
+                        for (int to : {anchor - 1, anchor + 1})
+                            if (anchor != from && to != from && m_.adjacent(anchor, to) && m_.Renke_B(c, to) != d)
+                                tries.push_back({from, to, 0, 0});
+                for (int l1 : lone)
+                    for (int l2 : lone)
+                        for (int P = 1; l1 < l2 && P < N; ++P)
+                            if (m_.adjacent(P, P + 1) && m_.Renke_B(c, P) != d && m_.Renke_B(c, P + 1) != d)
+                                pairs.push_back({l1, P, l2, P + 1});
+                rng_.shuffle(tries.begin(), tries.end());
+                rng_.shuffle(pairs.begin(), pairs.end());
+                pairs.resize(std::min(pairs.size(), kFreshPairs));
+                tries.insert(tries.end(), pairs.begin(), pairs.end());
+                for (const auto& [from1, to1, from2, to2] : tries) {
+                    if (stopped() || pairsOf(m_, d) >= wantedPairs(m_, d))
+                        break;
+                    if (!ejectBeside(d, {std::pair{from1, to1}, std::pair{from2, to2}}, doublesNow, attemptSteps))
+                        continue;
+                    doublesNow = countDoubles(m_).placed;
+                    if (doublesNow > best) {
+                        result_.doublesMade += doublesNow - best;
+                        best = doublesNow;
+                        bestState = m_.snapshot();
+                        lastGain_ = steps_;
+                        idle = 0;
+                    }
+                }
+            }
+        }
+        if (doublesNow < best)
+            m_.restore(bestState);
+        looseDoubles_ = false;
+        doublePenalty_ = 32;
+        result_.searchUnits = searchUnits;
+        searchClock_ = searchClock;
+        budget_ = outerBudget;
+    }
+
+    // One double ejection (see doublesSearch): d's lessons leave their from slots and take their
+    // to slots (a from of 0 is no move); true where it is kept.
+    bool ejectBeside(int32_t d, std::array<std::pair<int, int>, 2> moves, int doublesBefore, int64_t attemptSteps)
+    {
+        for (const auto& [from, to] : moves)
+            if (from != 0 && !movableLesson(d, from))
+                return false;
+        const auto before = m_.snapshot();
+        const int32_t unitsBefore = m_.UnitsDone;
+        const int pairsBefore = pairsOf(m_, d);
+        for (const auto& [from, to] : moves)
+            if (from != 0)
+                m_.CancelPai(d, from, LessonPart::Whole);
+        std::vector<int32_t> blockers;
+        std::vector<Taken> taken;
+        bool ok = true;
+        for (const auto& [from, to] : moves) {
+            if (from == 0 || !ok)
+                continue;
+            groupsMove_ = true;  // a merged lesson in the way leaves as one; the search places groups
+            ok = clearableAt(d, to, blockers) && blockers.size() <= 2 &&
+                 std::find(blockers.begin(), blockers.end(), d) == blockers.end();
+            groupsMove_ = false;
+            if (!ok)
+                break;
+            for (int32_t x : blockers)
+                takeOut(x, to, taken);
+            const int32_t sc = p_.HaveSpacePai(d, to, SpaceMode::Free, LessonSize::Whole) ? rank(d, to, LessonSize::Whole) : 0;
+            ok = sc > 0;
+            if (ok)
+                m_.placeWhole(d, to, sc);
+        }
+        if (ok && pairsOf(m_, d) > pairsBefore) {
+            // UnitsDone stays at the total, so the percentage shown does not fall and rise again.
+            // The search has a short budget of its own here, and no stall limit beyond it.
+            const int64_t outerBudget = budget_, outerStall = stallLimit_;
+            budget_ = std::min(budget_, steps_ + attemptSteps);
+            stallLimit_ = searchStall_ = attemptSteps;
+            lastGain_ = steps_;
+            seedBars_.clear();
+            for (const Taken& t : taken)
+                seedBars_.push_back({t.d, t.J});
+            search();
+            seedBars_.clear();
+            budget_ = outerBudget;
+            stallLimit_ = outerStall;
+            m_.UnitsDone = unitsBefore;
+            if (unplacedUnits(m_) == 0 && countDoubles(m_).placed >= doublesBefore)
+                return true;
+        }
+        m_.restore(before);
+        m_.UnitsDone = unitsBefore;
+        return false;
+    }
+
+    void doublesPass()
+    {
         for (int32_t d : m_.demandsInRunOrder()) {
             if (m_.classExcluded(m_.RenkeBan[z(d)]) || m_.merged(d) || wantedPairs(m_, d) == 0)
                 continue;
@@ -858,20 +1014,7 @@ private:
                 const int pairsBefore = pairsOf(m_, d);
                 // Lessons no double needs: lone ones and the ends of odd runs (a run of three
                 // keeps its double when an end leaves, and grows a second one when one joins).
-                std::vector<int> lone;
-                const int c = m_.RenkeBan[z(d)];
-                for (int a = 1; a <= N; ++a) {
-                    if (m_.Renke_B(c, a) != d || (m_.adjacent(a - 1, a) && m_.Renke_B(c, a - 1) == d))
-                        continue;
-                    int b = a;
-                    while (m_.adjacent(b, b + 1) && m_.Renke_B(c, b + 1) == d)
-                        ++b;
-                    if ((b - a) % 2 == 0) {
-                        for (int e : {a, b})
-                            if (wholeOwnLesson(m_, d, e) && (e == a || b != a))
-                                lone.push_back(e);
-                    }
-                }
+                const std::vector<int> lone = loneLessons(d);
                 for (int from : lone) {
                     if (!movableLesson(d, from))
                         continue;
@@ -1017,12 +1160,22 @@ private:
     bool groupsMove_ = false;  // the last search moves a merged group's lesson as one
     bool looseDoubles_ = false;  // a double's lessons may move on a path; the gain is checked
     int doublesNow_ = 0;         // wanted doubles placed, while the doubles are completed
+    int64_t doublePenalty_ = 32;  // the last search's cost of breaking up a double (a lesson is 64)
     std::map<std::pair<int32_t, int>, int64_t> tabu_;
     std::vector<std::pair<int32_t, int>> path_;  // lessons placed along the path being searched
+    std::vector<std::pair<int32_t, int>> seedBars_;  // (lesson, slot) the next search never refills
     static constexpr int kPathDepth = 8;
     static constexpr int64_t kPathNodes = 400;  // (lesson, slot) -> move from which it may return
     static constexpr int64_t kSearchSteps = 1'500'000;
     static constexpr int64_t kRecent = 16;
+    // The double ejections: scorer calls per slot of the week and missing double in all (at most
+    // kDoubleSearchSteps), and per slot for the search that re-places one ejection's lessons.
+    static constexpr int64_t kDoubleSearchSteps = 1'500'000;
+    static constexpr int64_t kDoubleStepsPerSlot = 2000;
+    static constexpr int64_t kDoubleAttemptPerSlot = 100;
+    static constexpr int kDoubleIdleRounds = 10;
+    static constexpr size_t kFreshPairs = 12;  // two lone lessons to a new pair: tries per demand and round
+    static constexpr int64_t kDoublePenalty = 160;  // re-placing ejected lessons: a double is worth more than a lesson
     static constexpr int32_t kDrift = 30;  // lessons more than the best after which the search goes back to it
     // Search steps a lesson stays out of the slot it left: at least, plus a share of the leftovers
     // and a random part below kBarred.
@@ -1044,13 +1197,27 @@ int32_t unplacedUnits(const TimetableModel& m)
 
 DoubleCount countDoubles(const TimetableModel& m)
 {
+    // One pass over each class row (the searches count after every step): runs of one demand's
+    // whole lessons, two lessons a double, as pairsOf counts them.
+    std::vector<int> pairs(z(m.RenKeNum), 0);
+    for (int c = 1; c <= m.MaxBanID; ++c) {
+        int32_t prev = kEmptyCell;
+        int run = 0;
+        for (int s = 1; s <= m.slotCount(); ++s) {
+            const int32_t x = m.Renke_B2(c, s) == kEmptyCell ? m.Renke_B(c, s) : kEmptyCell;
+            run = x < 0 ? 0 : (x == prev && m.adjacent(s - 1, s) ? run + 1 : 1);
+            prev = x;
+            if (run >= 2 && run % 2 == 0 && m.RenkeBan[z(x)] == c)
+                ++pairs[z(x)];
+        }
+    }
     DoubleCount n;
     for (int32_t d = 0; d < m.RenKeNum; ++d) {
         if (m.classExcluded(m.RenkeBan[z(d)]))
             continue;
         const int w = wantedPairs(m, d);
         n.wanted += w;
-        n.placed += std::min(w, pairsOf(m, d));
+        n.placed += std::min(w, pairs[z(d)]);
     }
     return n;
 }

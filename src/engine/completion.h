@@ -9,7 +9,9 @@
 // moved. Where lessons are still left before the doubles, a last search looks more widely: of
 // every leftover in every slot, the move taking out fewest lessons is made (a merged group's
 // lesson moving as one), those lessons join the leftovers, a short tabu keeps them from going
-// straight back, and the best timetable seen is kept. The search is bounded by a number of scorer
+// straight back, and the best timetable seen is kept. Wanted doubles still missing after that
+// are made by double ejections: a lone lesson takes the slot beside its partner, and the last
+// search places the lessons it ejected again. The search is bounded by a number of scorer
 // calls, so a seed gives the same timetable on any machine; a wall-clock stop guards against a
 // runaway and is reported.
 
@@ -24,8 +26,17 @@ namespace qv::engine {
 
 // The kinds of moves the search makes: a lesson takes a slot and its blockers go back in the
 // queue (ejection); lessons cross between two slots with their Kempe chain; blockers move on
-// along paths of single displacements; the last, wider search over every leftover.
-enum CompletionMove : uint8_t { kMoveEject = 1, kMoveChain = 2, kMovePath = 4, kMoveSearch = 8, kAllMoves = 15 };
+// along paths of single displacements; the last, wider search over every leftover; a double's
+// lesson taking its partner's neighbour slot with the lessons there ejected and re-placed by that
+// search.
+enum CompletionMove : uint8_t {
+    kMoveEject = 1,
+    kMoveChain = 2,
+    kMovePath = 4,
+    kMoveSearch = 8,
+    kMoveDoubleEject = 16,
+    kAllMoves = 31
+};
 
 struct CompletionLimits {
     int64_t steps = 0;      // scorer calls; 0 = scaled to the school
@@ -41,7 +52,7 @@ struct CompletionResult {
     int64_t steps = 0;
     bool timedOut = false;
     int32_t unitsPlaced = 0;  // units placed by the stage (net)
-    int doublesMade = 0;
+    int doublesMade = 0;  // by the doubles passes and the double ejections
     int32_t searchUnits = 0;    // of unitsPlaced, placed by the last search
     bool searchTimedOut = false;  // the last search's time limit ended it before its steps
 };

@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace qv::engine {
 namespace {
@@ -430,6 +431,80 @@ TEST(CompletionMoves, SearchMovesAMergedLessonOutOfTheWay)
         const int32_t holder = w.m.Renke_T(1, w.p(2));
         EXPECT_TRUE(holder == lead || holder == member);
         EXPECT_TRUE(w.consistent());
+    }
+}
+
+// D wants a double and stands in periods 1 and 3; between them a lesson of two merged classes,
+// which no pass moves, and D's teacher never teaches in period 4. Only a double ejection makes the
+// double: D takes period 2, the merged lesson leaves as one and the search places it again.
+TEST(CompletionMoves, DoubleEjectionMovesAMergedLessonAside)
+{
+    for (uint8_t moves : {uint8_t{kAllMoves & ~kMoveDoubleEject}, uint8_t{kAllMoves}}) {
+        SCOPED_TRACE(moves);
+        Day w(4);
+        w.f.addGrade(1, "一年级");
+        w.f.addClass(1, 1);
+        w.f.addClass(2, 1);
+        w.f.addSubject(1, {}, 0, 1);  // one double a week
+        w.f.addSubject(2);
+        w.f.addTeacher(1);
+        w.f.addTeacher(2);
+        w.f.addAssignment(1, 1, 1, 20);
+        w.f.addAssignment(2, 1, 2, 10, 1);  // subject 2 for classes 1 and 2 together
+        w.f.addAssignment(2, 2, 2, 10, 1);
+        w.f.db().exec(test::kTeacherMark, 1, 1, 4, 3);  // D's teacher never in period 4
+        w.load();
+        const int32_t D = w.d(1, 1, 1), lead = w.d(1, 2, 2), member = w.d(2, 2, 2);
+        w.put(D, w.p(1));
+        w.put(lead, w.p(2));
+        w.m.joinGroup(member, w.p(2), 0);
+        w.put(D, w.p(3));
+        ASSERT_TRUE(w.consistent());
+        ASSERT_EQ(countDoubles(w.m).placed, 0);
+        const CompletionResult r = w.complete(moves);
+        EXPECT_EQ(unplacedUnits(w.m), 0);
+        EXPECT_EQ(countDoubles(w.m).placed, moves == kAllMoves ? 1 : 0);
+        EXPECT_EQ(r.doublesMade, countDoubles(w.m).placed);
+        int together = 0;  // the merged lesson still stands as one, in both classes
+        for (int period = 1; period <= 4; ++period)
+            together += w.m.Renke_B(1, w.p(period)) == lead && w.m.Renke_B(2, w.p(period)) == member ? 1 : 0;
+        EXPECT_EQ(together, 1);
+        EXPECT_EQ(w.m.Renke_B(1, w.p(2)), moves == kAllMoves ? D : lead);
+        EXPECT_TRUE(w.rulesKept());
+    }
+}
+
+// Doubles counted from the class rows: runs of two lessons of one assignment, up to the number
+// wanted (min(lianpai, lessons / 2)); a run of three holds one, a run of four two.
+TEST(CompletionMoves, DoublesCountedPerRun)
+{
+    struct Case {
+        std::vector<int> periods;
+        int lianpai, placed, wanted;
+    };
+    for (const Case& c : {Case{{1, 2, 3, 5, 6}, 2, 2, 2}, Case{{1, 2, 3, 4}, 2, 2, 2}, Case{{1, 2, 3, 4}, 1, 1, 1},
+                          Case{{1, 3, 5}, 1, 0, 1}, Case{{2, 3, 4}, 3, 1, 1}, Case{{4, 5}, 0, 0, 0}}) {
+        SCOPED_TRACE(c.periods.size());
+        Day w(6);
+        w.f.addGrade(1, "一年级");
+        w.f.addClass(1, 1);
+        w.f.addSubject(1, {}, 0, c.lianpai);
+        w.f.addSubject(2);
+        w.f.addTeacher(1);
+        w.f.addTeacher(2);
+        w.f.addAssignment(1, 1, 1, 10 * static_cast<int>(c.periods.size()));
+        w.f.addAssignment(2, 1, 2, 10);
+        w.load();
+        for (int period : c.periods)
+            w.put(w.d(1, 1, 1), w.p(period));
+        for (int period = 1; period <= 6; ++period)
+            if (w.m.Renke_B(1, w.p(period)) < 0) {
+                w.put(w.d(1, 2, 2), w.p(period));  // another subject's lesson between runs
+                break;
+            }
+        const DoubleCount n = countDoubles(w.m);
+        EXPECT_EQ(n.placed, c.placed);
+        EXPECT_EQ(n.wanted, c.wanted);
     }
 }
 
