@@ -10,6 +10,7 @@
 #include "export/timetable_export.h"
 #include "sheets/xlsx_writer.h"
 #include "store/datafile.h"
+#include "support/sample_school.h"
 #include "support/timing.h"
 
 #include <algorithm>
@@ -43,16 +44,13 @@ Timing best(const std::function<sheets::Workbook()>& build, const std::string& p
 
 int main(int argc, char** argv)
 {
-    const auto dir = std::filesystem::temp_directory_path() / ("qv_export_bench_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    const std::string keep = argc > 1 ? argv[1] : dir.string();
-    std::filesystem::create_directories(keep);
-    const std::string path = (dir / "school.dat").string();
-    const auto summary = engine::createDemoFile(path, engine::DemoSize::Large, 1);
-    store::DataFile file;
-    if (!file.open(path).ok())
+    bench::ScheduledSample sample("qv_export_bench");
+    if (!sample.ok)
         return 1;
-    engine::scheduleWithStoredOptions(file.db(), 1);
+    store::DataFile& file = sample.file;
+    const engine::DemoSummary& summary = sample.summary;
+    const std::string keep = argc > 1 ? argv[1] : sample.dir.string();
+    std::filesystem::create_directories(keep);
     engine::TimetableModel shown;
     engine::loadBaseData(file.db(), shown);
     engine::LoadKechenMin(file.db(), shown);
@@ -107,7 +105,5 @@ int main(int argc, char** argv)
                               keep + "/template.xlsx");
         std::printf("%-28s %10.1f %10.1f %10.1f\n", "template (filled)", t.build, t.write, t.build + t.write);
     }
-    file.close();
-    std::filesystem::remove_all(dir);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "tmpkb/free_teachers.h"
 #include "views/edit_history.h"
 #include "views/manual_edit.h"
+#include "support/sample_school.h"
 
 #include <chrono>
 #include <cstdio>
@@ -38,14 +39,10 @@ static std::unique_ptr<engine::TimetableModel> openTask(store::Database& db, int
 
 int main()
 {
-    const auto dir = std::filesystem::temp_directory_path() / ("qv_tmpkb_bench_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    const std::string path = (dir / "large.dat").string();
-    engine::createDemoFile(path, engine::DemoSize::Large, 1);
-    store::DataFile file;
-    if (!file.open(path).ok())
+    bench::ScheduledSample sample("qv_tmpkb_bench");
+    if (!sample.ok)
         return 3;
-    engine::scheduleWithStoredOptions(file.db(), 1);
+    store::DataFile& file = sample.file;
     int32_t parent = 0;
     for (int task = 1; task <= 3; ++task) {
         double load = 0;
@@ -106,7 +103,5 @@ int main()
         std::printf("%d-%02d-%02d: free at slot 3 %zu, busy at slot 4 %zu\n", day.year, day.month, day.day, free3,
                     tmpkb::qualifyingTeachers(m, m.historyLevel(0), one).size());
     }
-    file.close();
-    std::filesystem::remove_all(dir);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "views/manual_edit.h"
 #include "views/move_check.h"
 #include "views/timetable_save.h"
+#include "support/sample_school.h"
 #include "support/timing.h"
 
 #include <unistd.h>
@@ -93,14 +94,11 @@ void historyMemory()
 
 int main()
 {
-    const auto dir = std::filesystem::temp_directory_path() / ("qv_bench_move_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    const std::string path = (dir / "school.dat").string();
-    const auto summary = engine::createDemoFile(path, engine::DemoSize::Large, 1);
-    store::DataFile file;
-    if (!file.open(path).ok())
+    bench::ScheduledSample sample("qv_bench_move");
+    if (!sample.ok)
         return 1;
-    engine::scheduleWithStoredOptions(file.db(), 1);
+    store::DataFile& file = sample.file;
+    const engine::DemoSummary& summary = sample.summary;
     engine::TimetableModel m;
     engine::loadBaseData(file.db(), m);
     engine::LoadKeChenData(file.db(), m);
@@ -148,8 +146,6 @@ int main()
     std::printf("save of %d edits: %.2f ms (%d rows deleted, %d appended)\n", edits, saveMs, saved.deleted, saved.inserted);
     const double again = bench::cpuMs([&] { saved = views::saveEditedTimetable(file.db(), m); });
     std::printf("second save, nothing changed: %.2f ms (%d rows written)\n", again, saved.inserted + saved.deleted);
-    file.close();
-    std::filesystem::remove_all(dir);
 
     historyMemory();
     return 0;

@@ -16,6 +16,7 @@
 #include "views/distribution_view.h"
 #include "views/timetable_page.h"
 #include "views/whole_views.h"
+#include "support/sample_school.h"
 #include "support/timing.h"
 
 #include <QApplication>
@@ -180,14 +181,11 @@ int main(int argc, char** argv)
         if (std::string(argv[i]) == "--shots")
             shots = argv[i + 1];
 
-    const auto dir = std::filesystem::temp_directory_path() / ("qv_views_bench_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    const std::string path = (dir / "school.dat").string();
-    const auto summary = engine::createDemoFile(path, engine::DemoSize::Large, 1);
-    store::DataFile file;
-    if (!file.open(path).ok())
+    bench::ScheduledSample sample("qv_views_bench");
+    if (!sample.ok)
         return 1;
-    engine::scheduleWithStoredOptions(file.db(), 1);
+    store::DataFile& file = sample.file;
+    const engine::DemoSummary& summary = sample.summary;
     BenchHost host(file);
     host.settings().kbAllType = 1;
     host.settings().ShowInfo = 1;
@@ -307,7 +305,5 @@ int main(int argc, char** argv)
     std::printf("generated school: 1000 classes x 189 slots (made in %.0f ms)\n", generateMs);
     std::printf("  whole-school grid: build %.2f ms, first paint %.2f ms\n", bigBuildMs, bigFirstPaint);
     std::printf("  scroll + repaint (200 steps):      mean %.2f ms, max %.2f ms\n", sf.mean, sf.max);
-    file.close();
-    std::filesystem::remove_all(dir);
     return 0;
 }
