@@ -6,6 +6,7 @@
 #include "shell/app_state.h"
 #include "store/datafile.h"
 #include "store/users.h"
+#include "support/close_frame.h"
 #include "support/scripted_hooks.h"
 
 #include <QCheckBox>
@@ -125,10 +126,7 @@ private slots:
 
     void cleanup()
     {
-        w->state().QuitWithoutAsking = true;
-        w->state().DataChanged = false;
-        w->close();
-        w.reset();
+        test::closeFrame(w);
         home.reset();
     }
 

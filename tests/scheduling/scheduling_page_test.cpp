@@ -11,6 +11,7 @@
 #include "store/datafile.h"
 #include "store/users.h"
 #include "support/cli_run.h"
+#include "support/close_frame.h"
 #include "support/scripted_hooks.h"
 
 #include <QComboBox>
@@ -97,12 +98,7 @@ class SchedulingPageTest : public QObject {
 
     void stop()
     {
-        if (!w)
-            return;
-        w->state().QuitWithoutAsking = true;
-        w->state().DataChanged = false;
-        w->close();
-        w.reset();
+        test::closeFrame(w);
     }
 
     bool running() { return find<QPushButton>("btnStart")->text() == QStringLiteral("取消"); }

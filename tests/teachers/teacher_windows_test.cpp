@@ -7,6 +7,7 @@
 #include "store/settings.h"
 #include "store/users.h"
 #include "support/cli_run.h"
+#include "support/close_frame.h"
 #include "support/scripted_hooks.h"
 #include "teachers/teacher_list_page.h"
 
@@ -97,12 +98,7 @@ class TeacherWindowsTest : public QObject {
 
     void stop()
     {
-        if (!w)
-            return;
-        w->state().QuitWithoutAsking = true;
-        w->state().DataChanged = false;
-        w->close();
-        w.reset();
+        test::closeFrame(w);
     }
 
     void saveAndExpectDone()
