@@ -213,15 +213,6 @@ std::optional<Date> parseDate(std::string_view text)
     return sys_days{ymd};
 }
 
-std::string isoDate(Date d)
-{
-    const year_month_day ymd{d};
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
-                  static_cast<unsigned>(ymd.day()));
-    return buf;
-}
-
 std::string dateText(Date d)
 {
     const year_month_day ymd{d};

@@ -22,8 +22,6 @@ using Date = std::chrono::sys_days;
 
 // "2026-05-04" (also "2026-5-4"); nullopt for anything else or a day the calendar lacks.
 std::optional<Date> parseDate(std::string_view text);
-// "2026-05-04": as dates are bound into SQL.
-std::string isoDate(Date d);
 // "2026-5-4": year-month-day without leading zeros, as titles and file names show a date.
 std::string dateText(Date d);
 // 1 Monday .. 7 Sunday, as weekdays are stored.

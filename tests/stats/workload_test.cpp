@@ -305,7 +305,7 @@ TEST_F(CraftedSchool, aDerivedTaskBringsItsBaseChainUnderItsOwnDates)
 
 TEST(Dates, areReadWrittenAndNamedAsStored)
 {
-    EXPECT_EQ(isoDate(*parseDate("2026-6-1")), "2026-06-01");
+    EXPECT_EQ(*parseDate("2026-6-1"), *parseDate("2026-06-01"));
     EXPECT_EQ(dateText(*parseDate("2026-06-01")), "2026-6-1");
     EXPECT_EQ(weekdayId(*parseDate("2026-06-07")), 7);
     EXPECT_EQ(weekdayId(*parseDate("2026-06-08")), 1);
