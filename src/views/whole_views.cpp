@@ -658,11 +658,9 @@ void WholeTimetablePage::moveDrag(int row, int slot, QPoint global)
 {
     WholeCanvas* c = canvas();
     WholeCanvas::DragPaint paint = c->dragPaint();
-    const bool overIcon = holdIcon_->rect().contains(holdIcon_->mapFromGlobal(global));
     const bool ownRow = row == paint.row && slot > 0;
     paint.target = ownRow ? slot : 0;
-    paint.accepted = overIcon ? !sourceGroupLocked(s_.m(), std::max(shownGrids(s_.m()).Renke_B(dragClass_, paint.source), 0))
-                              : ownRow && targets_.accepts(slot);
+    paint.accepted = overHoldIcon(global) ? holdTakesDrag() : ownRow && targets_.accepts(slot);
     const std::string message = ownRow ? targets_.message[at(slot)] : std::string();
     c->setDragPaint(std::move(paint));
     if (message.empty()) {
@@ -679,19 +677,29 @@ void WholeTimetablePage::moveDrag(int row, int slot, QPoint global)
     hint_->raise();
 }
 
+bool WholeTimetablePage::overHoldIcon(QPoint global) const
+{
+    return !global.isNull() && holdIcon_->isVisible() && holdIcon_->rect().contains(holdIcon_->mapFromGlobal(global));
+}
+
+// The holding area refuses a merged lesson while a class of its group is locked.
+bool WholeTimetablePage::holdTakesDrag() const
+{
+    return !sourceGroupLocked(s_.m(), std::max(shownGrids(s_.m()).Renke_B(dragClass_, targets_.DragSource), 0));
+}
+
 void WholeTimetablePage::drop(int row, int slot, QPoint global)
 {
     const int source = targets_.DragSource;
     const int cls = dragClass_;
-    const bool onIcon = row >= -1 && !global.isNull() && holdIcon_->isVisible() &&
-                        holdIcon_->rect().contains(holdIcon_->mapFromGlobal(global));
+    const bool onIcon = overHoldIcon(global);
+    const bool iconTakes = onIcon && holdTakesDrag();
     endDrag();
     if (cls <= 0 || source <= 0 || (row < 0 && !onIcon))
         return;
     TimetableModel& m = *s_.model;
-    const LessonGrids& g = shownGrids(m);
     if (onIcon) {
-        if (sourceGroupLocked(m, std::max(g.Renke_B(cls, source), 0)))
+        if (!iconTakes)
             return;
         MvKbToTmp(m, TimetableKind::Class, cls, source);
         edited();

@@ -160,6 +160,8 @@ private:
     void moveDrag(int row, int slot, QPoint global);
     void drop(int row, int slot, QPoint global);
     void endDrag();
+    bool overHoldIcon(QPoint global) const;
+    bool holdTakesDrag() const;
     void placeList(int row, int slot, QPoint global);
     void edited();
     WholeOptions options() const;
