@@ -41,6 +41,68 @@ int wantedPairs(const TimetableModel& m, int32_t d)
     return std::min(m.lianpai[z(m.RenkeKe[z(d)])], m.RenkeJieshu[z(d)] / kWholeUnits / 2);
 }
 
+// The demands of one class and subject (several teachers may share it) share its wanted doubles:
+// min(lianpai, their lessons / 2); a double of any of them counts.
+struct DoubleGroups {
+    std::vector<int32_t> groupOf;  // by demand
+    std::vector<int> wanted;       // by group
+    std::vector<std::vector<int32_t>> members;
+
+    explicit DoubleGroups(const TimetableModel& m) : groupOf(z(m.RenKeNum), -1)
+    {
+        std::map<std::pair<int, int>, int32_t> index;
+        std::vector<int32_t> units;
+        for (int32_t d = 0; d < m.RenKeNum; ++d) {
+            if (m.classExcluded(m.RenkeBan[z(d)]))
+                continue;
+            const auto [it, added] = index.try_emplace({m.RenkeBan[z(d)], m.RenkeKe[z(d)]}, static_cast<int32_t>(members.size()));
+            if (added) {
+                members.emplace_back();
+                units.push_back(0);
+            }
+            groupOf[z(d)] = it->second;
+            members[z(it->second)].push_back(d);
+            units[z(it->second)] += m.RenkeJieshu[z(d)];
+        }
+        for (size_t g = 0; g < members.size(); ++g)
+            wanted.push_back(std::min(m.lianpai[z(m.RenkeKe[z(members[g].front())])], units[g] / kWholeUnits / 2));
+    }
+
+    // Doubles of group g placed, given each demand's pairs.
+    template <class Pairs>
+    int placed(const TimetableModel& m, int32_t g, Pairs pairs) const
+    {
+        int n = 0;
+        for (int32_t d : members[z(g)])
+            n += std::min(wantedPairs(m, d), pairs(d));
+        return std::min(n, wanted[z(g)]);
+    }
+};
+
+DoubleCount countDoubles(const TimetableModel& m, const DoubleGroups& groups)
+{
+    // One pass over each class row (the searches count after every step): runs of one demand's
+    // whole lessons, two lessons a double, as pairsOf counts them.
+    std::vector<int> pairs(z(m.RenKeNum), 0);
+    for (int c = 1; c <= m.MaxBanID; ++c) {
+        int32_t prev = kEmptyCell;
+        int run = 0;
+        for (int s = 1; s <= m.slotCount(); ++s) {
+            const int32_t x = m.Renke_B2(c, s) == kEmptyCell ? m.Renke_B(c, s) : kEmptyCell;
+            run = x < 0 ? 0 : (x == prev && m.adjacent(s - 1, s) ? run + 1 : 1);
+            prev = x;
+            if (run >= 2 && run % 2 == 0 && m.RenkeBan[z(x)] == c)
+                ++pairs[z(x)];
+        }
+    }
+    DoubleCount n;
+    for (size_t g = 0; g < groups.members.size(); ++g) {
+        n.wanted += groups.wanted[g];
+        n.placed += groups.placed(m, static_cast<int32_t>(g), [&](int32_t d) { return pairs[z(d)]; });
+    }
+    return n;
+}
+
 class Completion {
 public:
     Completion(Placement& p, RunProgress& progress, const CompletionLimits& limits)
@@ -79,7 +141,7 @@ public:
         if (limits_.steps == 0 && !result_.timedOut && !p_.cancelled()) {
             // The doubles have a budget of their own, scaled to those missing; their passes end
             // by themselves when a loose one gains nothing, so no stretch without gain stops them.
-            const DoubleCount doubles = countDoubles(m_);
+            const DoubleCount doubles = countDoubles(m_, groups_);
             const int64_t doublesBudget = std::min<int64_t>(1'500'000, N * 150 * (doubles.wanted - doubles.placed + 8));
             budget_ = steps_ + doublesBudget;
             stallLimit_ = std::max(stallLimit_, doublesBudget);
@@ -287,15 +349,24 @@ private:
     // Wanted doubles placed, summed over the demands of the chains (each counted once).
     int doublesOf(std::initializer_list<const std::vector<Move>*> chains, int32_t extra) const
     {
-        std::vector<int32_t> ds{extra};
+        std::vector<int32_t> gs{groups_.groupOf[z(extra)]};
         for (const auto* chain : chains)
             for (const Move& mv : *chain)
-                if (std::find(ds.begin(), ds.end(), mv.d) == ds.end())
-                    ds.push_back(mv.d);
+                if (const int32_t g = groups_.groupOf[z(mv.d)]; g >= 0 && std::find(gs.begin(), gs.end(), g) == gs.end())
+                    gs.push_back(g);
         int n = 0;
-        for (int32_t d : ds)
-            n += std::min(wantedPairs(m_, d), pairsOf(m_, d));
+        for (int32_t g : gs)
+            if (g >= 0)
+                n += groups_.placed(m_, g, [&](int32_t d) { return pairsOf(m_, d); });
         return n;
+    }
+
+    // d could make a double and its class and subject still wants one.
+    bool needsDouble(int32_t d) const
+    {
+        const int32_t g = groups_.groupOf[z(d)];
+        return g >= 0 && pairsOf(m_, d) < wantedPairs(m_, d) &&
+               groups_.placed(m_, g, [&](int32_t x) { return pairsOf(m_, x); }) < groups_.wanted[z(g)];
     }
 
     void undoChain(const std::vector<Move>& chain)
@@ -729,7 +800,7 @@ private:
         for (const auto& [d, J] : seedBars_)
             barred(d, J) = std::numeric_limits<int64_t>::max();
         int32_t best = startUnplaced;
-        int bestDoubles = anyDoubles_ ? countDoubles(m_).placed : 0;
+        int bestDoubles = anyDoubles_ ? countDoubles(m_, groups_).placed : 0;
         auto bestState = startState;
         struct Candidate {
             int32_t R;
@@ -803,7 +874,7 @@ private:
             }
             if (now > best)
                 continue;
-            const int doubles = anyDoubles_ ? countDoubles(m_).placed : 0;
+            const int doubles = anyDoubles_ ? countDoubles(m_, groups_).placed : 0;
             if (now < best || doubles > bestDoubles) {
                 best = now;
                 bestDoubles = doubles;
@@ -816,7 +887,7 @@ private:
             if (best == 0)
                 break;  // the doubles are the next stage's
         }
-        if (unplacedUnits(m_) != best || (anyDoubles_ && countDoubles(m_).placed != bestDoubles))
+        if (unplacedUnits(m_) != best || (anyDoubles_ && countDoubles(m_, groups_).placed != bestDoubles))
             m_.restore(bestState);
         groupsMove_ = false;
         const auto refusedAfter = refusedLessons();
@@ -843,7 +914,7 @@ private:
         for (bool loose = false; !stopped();) {
             const int made = result_.doublesMade;
             looseDoubles_ = loose && uses(kMovePath);
-            doublesNow_ = countDoubles(m_).placed;
+            doublesNow_ = countDoubles(m_, groups_).placed;
             doublesPass();
             looseDoubles_ = false;
             if (result_.doublesMade == made && (loose || !uses(kMovePath)))
@@ -883,7 +954,7 @@ private:
     void doublesSearch()
     {
         const int N = m_.slotCount();
-        const DoubleCount start = countDoubles(m_);
+        const DoubleCount start = countDoubles(m_, groups_);
         if (start.placed >= start.wanted)
             return;
         const int64_t outerBudget = budget_;
@@ -902,7 +973,7 @@ private:
         for (int idle = 0; idle < kDoubleIdleRounds && best < start.wanted && !stopped();) {
             ++idle;
             for (int32_t d : m_.demandsInRunOrder()) {
-                if (m_.classExcluded(m_.RenkeBan[z(d)]) || m_.merged(d) || pairsOf(m_, d) >= wantedPairs(m_, d))
+                if (m_.classExcluded(m_.RenkeBan[z(d)]) || m_.merged(d) || !needsDouble(d))
                     continue;
                 const std::vector<int> lone = loneLessons(d);
                 // Lessons at from1 (and from2) go to to1 (and to2): first beside another lone
@@ -924,11 +995,11 @@ private:
                 pairs.resize(std::min(pairs.size(), kFreshPairs));
                 tries.insert(tries.end(), pairs.begin(), pairs.end());
                 for (const auto& [from1, to1, from2, to2] : tries) {
-                    if (stopped() || pairsOf(m_, d) >= wantedPairs(m_, d))
+                    if (stopped() || !needsDouble(d))
                         break;
                     if (!ejectBeside(d, {std::pair{from1, to1}, std::pair{from2, to2}}, doublesNow, attemptSteps))
                         continue;
-                    doublesNow = countDoubles(m_).placed;
+                    doublesNow = countDoubles(m_, groups_).placed;
                     if (doublesNow > best) {
                         result_.doublesMade += doublesNow - best;
                         best = doublesNow;
@@ -995,7 +1066,7 @@ private:
             budget_ = outerBudget;
             stallLimit_ = outerStall;
             m_.UnitsDone = unitsBefore;
-            if (unplacedUnits(m_) == 0 && countDoubles(m_).placed >= doublesBefore)
+            if (unplacedUnits(m_) == 0 && countDoubles(m_, groups_).placed >= doublesBefore)
                 return true;
         }
         m_.restore(before);
@@ -1009,7 +1080,7 @@ private:
             if (m_.classExcluded(m_.RenkeBan[z(d)]) || m_.merged(d) || wantedPairs(m_, d) == 0)
                 continue;
             bool progress = true;
-            while (progress && pairsOf(m_, d) < wantedPairs(m_, d) && !stopped()) {
+            while (progress && needsDouble(d) && !stopped()) {
                 progress = false;
                 const int pairsBefore = pairsOf(m_, d);
                 // Lessons no double needs: lone ones and the ends of odd runs (a run of three
@@ -1027,7 +1098,7 @@ private:
                             if (stopped())
                                 return;
                             if (moveBeside(d, from, to, pairsBefore)) {
-                                doublesNow_ = countDoubles(m_).placed;
+                                doublesNow_ = countDoubles(m_, groups_).placed;
                                 ++result_.doublesMade;
                                 lastGain_ = steps_;
                                 progress = true;
@@ -1041,7 +1112,7 @@ private:
                         break;
                 }
                 if (!progress && uses(kMoveChain) && pairLone(d, lone)) {
-                    doublesNow_ = countDoubles(m_).placed;
+                    doublesNow_ = countDoubles(m_, groups_).placed;
                     ++result_.doublesMade;
                     lastGain_ = steps_;
                     progress = true;
@@ -1094,7 +1165,7 @@ private:
         m_.CancelPai(d, from, LessonPart::Whole);
         if (blockersAt(d, to, blockers) && blockers.size() <= 2 &&
             std::find(blockers.begin(), blockers.end(), d) == blockers.end() && displaceAndPlace(d, to, blockers, false) &&
-            pairsOf(m_, d) > pairsBefore && (!looseDoubles_ || countDoubles(m_).placed > doublesNow_))
+            pairsOf(m_, d) > pairsBefore && (!looseDoubles_ || countDoubles(m_, groups_).placed > doublesNow_))
             return true;
         m_.restore(before);
         return false;
@@ -1182,6 +1253,7 @@ private:
     static constexpr int64_t kBarredAtLeast = 3;
     static constexpr int64_t kBarred = 10;
     CompletionResult result_;
+    DoubleGroups groups_{m_};
 };
 
 }  // namespace
@@ -1197,29 +1269,7 @@ int32_t unplacedUnits(const TimetableModel& m)
 
 DoubleCount countDoubles(const TimetableModel& m)
 {
-    // One pass over each class row (the searches count after every step): runs of one demand's
-    // whole lessons, two lessons a double, as pairsOf counts them.
-    std::vector<int> pairs(z(m.RenKeNum), 0);
-    for (int c = 1; c <= m.MaxBanID; ++c) {
-        int32_t prev = kEmptyCell;
-        int run = 0;
-        for (int s = 1; s <= m.slotCount(); ++s) {
-            const int32_t x = m.Renke_B2(c, s) == kEmptyCell ? m.Renke_B(c, s) : kEmptyCell;
-            run = x < 0 ? 0 : (x == prev && m.adjacent(s - 1, s) ? run + 1 : 1);
-            prev = x;
-            if (run >= 2 && run % 2 == 0 && m.RenkeBan[z(x)] == c)
-                ++pairs[z(x)];
-        }
-    }
-    DoubleCount n;
-    for (int32_t d = 0; d < m.RenKeNum; ++d) {
-        if (m.classExcluded(m.RenkeBan[z(d)]))
-            continue;
-        const int w = wantedPairs(m, d);
-        n.wanted += w;
-        n.placed += std::min(w, pairs[z(d)]);
-    }
-    return n;
+    return countDoubles(m, DoubleGroups(m));
 }
 
 namespace {

@@ -508,6 +508,35 @@ TEST(CompletionMoves, DoublesCountedPerRun)
     }
 }
 
+// Two teachers share a class's subject: the class wants min(lianpai, all its lessons / 2)
+// doubles, not that many per teacher, and a double of either teacher counts.
+TEST(CompletionMoves, DoublesWantedPerClassAndSubject)
+{
+    struct Case {
+        std::vector<int> first, second;  // periods of teacher 1's and teacher 2's lessons
+        int placed;
+    };
+    for (const Case& c : {Case{{1, 2}, {4, 5}, 1}, Case{{1, 3}, {4, 5}, 1}, Case{{1, 3}, {4, 6}, 0}, Case{{1}, {2, 3, 5}, 1}}) {
+        SCOPED_TRACE(c.first.front());
+        Day w(6);
+        w.f.addGrade(1, "一年级");
+        w.f.addClass(1, 1);
+        w.f.addSubject(1, {}, 0, 1);
+        w.f.addTeacher(1);
+        w.f.addTeacher(2);
+        w.f.addAssignment(1, 1, 1, 10 * static_cast<int>(c.first.size()));
+        w.f.addAssignment(2, 1, 1, 10 * static_cast<int>(c.second.size()));
+        w.load();
+        for (int period : c.first)
+            w.put(w.d(1, 1, 1), w.p(period));
+        for (int period : c.second)
+            w.put(w.d(1, 2, 1), w.p(period));
+        const DoubleCount n = countDoubles(w.m);
+        EXPECT_EQ(n.wanted, 1);
+        EXPECT_EQ(n.placed, c.placed);
+    }
+}
+
 // Where one lesson alone is in the way, the explanation names it with its slot; a slot the
 // lesson's teacher never teaches is not named although one lesson stands there too.
 TEST(CompletionMoves, ExplanationNamesTheBlockingLesson)
