@@ -793,7 +793,7 @@ private:
         const auto start = std::chrono::steady_clock::now();
         const auto startState = m_.snapshot();
         const int32_t startUnplaced = unplacedUnits(m_), startDone = m_.UnitsDone;
-        const auto refusedBefore = refusedLessons();
+        bool improved = false;
         groupsMove_ = true;
         std::vector<int64_t> barredUntil(z(m_.RenKeNum) * z(N + 2), 0);  // [demand][slot]
         auto barred = [&](int32_t d, int J) -> int64_t& { return barredUntil[z(d) * z(N + 2) + z(J)]; };
@@ -876,6 +876,7 @@ private:
                 continue;
             const int doubles = anyDoubles_ ? countDoubles(m_, groups_).placed : 0;
             if (now < best || doubles > bestDoubles) {
+                improved = true;
                 best = now;
                 bestDoubles = doubles;
                 bestState = m_.snapshot();
@@ -887,13 +888,22 @@ private:
             if (best == 0)
                 break;  // the doubles are the next stage's
         }
-        if (unplacedUnits(m_) != best || (anyDoubles_ && countDoubles(m_, groups_).placed != bestDoubles))
-            m_.restore(bestState);
         groupsMove_ = false;
-        const auto refusedAfter = refusedLessons();
-        if (!std::includes(refusedBefore.begin(), refusedBefore.end(), refusedAfter.begin(), refusedAfter.end(),
-                           slotMajor)) {
-            m_.restore(startState);  // never kept at the price of a rule
+        if (!improved) {
+            m_.restore(startState);
+        } else {
+            if (unplacedUnits(m_) != best || (anyDoubles_ && countDoubles(m_, groups_).placed != bestDoubles))
+                m_.restore(bestState);
+            // Never kept at the price of a rule. The whole timetable is looked at only here,
+            // where the search kept something: most searches of the double ejections do not.
+            const auto end = m_.snapshot();
+            m_.restore(startState);
+            const auto refusedBefore = refusedLessons();
+            m_.restore(end);
+            const auto refusedAfter = refusedLessons();
+            if (!std::includes(refusedBefore.begin(), refusedBefore.end(), refusedAfter.begin(), refusedAfter.end(),
+                               slotMajor))
+                m_.restore(startState);
         }
         const int32_t gained = startUnplaced - unplacedUnits(m_);
         m_.UnitsDone = startDone + gained;
@@ -910,16 +920,20 @@ private:
     // Passes over the demands while one of them gains: a move for one opens room for another.
     void completeDoubles()
     {
-        // Strict passes while they gain, then a loose one; strict ones again after a gain.
+        // Strict passes while they gain, then a loose one; strict ones again after a gain. A gain
+        // is a new most of doubles placed: passes that make one double and break another go on
+        // for ever otherwise.
+        int best = countDoubles(m_, groups_).placed;
         for (bool loose = false; !stopped();) {
-            const int made = result_.doublesMade;
             looseDoubles_ = loose && uses(kMovePath);
             doublesNow_ = countDoubles(m_, groups_).placed;
             doublesPass();
             looseDoubles_ = false;
-            if (result_.doublesMade == made && (loose || !uses(kMovePath)))
+            const int now = countDoubles(m_, groups_).placed;
+            if (now <= best && (loose || !uses(kMovePath)))
                 break;
-            loose = result_.doublesMade == made;
+            loose = now < best + 2;
+            best = std::max(best, now);
         }
     }
 
@@ -973,7 +987,7 @@ private:
         for (int idle = 0; idle < kDoubleIdleRounds && best < start.wanted && !stopped();) {
             ++idle;
             for (int32_t d : m_.demandsInRunOrder()) {
-                if (m_.classExcluded(m_.RenkeBan[z(d)]) || m_.merged(d) || !needsDouble(d))
+                if (m_.classExcluded(m_.RenkeBan[z(d)]) || !needsDouble(d))
                     continue;
                 const std::vector<int> lone = loneLessons(d);
                 // Lessons at from1 (and from2) go to to1 (and to2): first beside another lone
@@ -1023,15 +1037,18 @@ private:
     // to slots (a from of 0 is no move); true where it is kept.
     bool ejectBeside(int32_t d, std::array<std::pair<int, int>, 2> moves, int doublesBefore, int64_t attemptSteps)
     {
+        // A merged lesson moves as its whole group, led by the member holding the teacher cell.
+        const bool group = m_.merged(d);
         for (const auto& [from, to] : moves)
-            if (from != 0 && !movableLesson(d, from))
+            if (from != 0 && !(group ? groupHolder(d, from) == d : movableLesson(d, from)))
                 return false;
         const auto before = m_.snapshot();
         const int32_t unitsBefore = m_.UnitsDone;
         const int pairsBefore = pairsOf(m_, d);
+        std::vector<Taken> own;
         for (const auto& [from, to] : moves)
             if (from != 0)
-                m_.CancelPai(d, from, LessonPart::Whole);
+                takeOut(d, from, own);
         std::vector<int32_t> blockers;
         std::vector<Taken> taken;
         bool ok = true;
@@ -1039,7 +1056,8 @@ private:
             if (from == 0 || !ok)
                 continue;
             groupsMove_ = true;  // a merged lesson in the way leaves as one; the search places groups
-            ok = clearableAt(d, to, blockers) && blockers.size() <= 2 &&
+            // A group's lesson meets one lesson in each member class and one of its teacher's.
+            ok = clearableAt(d, to, blockers) && blockers.size() <= static_cast<size_t>(group ? groupSize(d) + 1 : 2) &&
                  std::find(blockers.begin(), blockers.end(), d) == blockers.end();
             groupsMove_ = false;
             if (!ok)
@@ -1049,7 +1067,11 @@ private:
             const int32_t sc = p_.HaveSpacePai(d, to, SpaceMode::Free, LessonSize::Whole) ? rank(d, to, LessonSize::Whole) : 0;
             ok = sc > 0;
             if (ok)
-                m_.placeWhole(d, to, sc);
+                place(d, to, LessonSize::Whole, sc);
+        }
+        if (ok && pairsOf(m_, d) > pairsBefore && replaceQuickly(taken, doublesBefore)) {
+            m_.UnitsDone = unitsBefore;
+            return true;
         }
         if (ok && pairsOf(m_, d) > pairsBefore) {
             // UnitsDone stays at the total, so the percentage shown does not fall and rise again.
@@ -1071,6 +1093,32 @@ private:
         }
         m_.restore(before);
         m_.UnitsDone = unitsBefore;
+        return false;
+    }
+
+    // The lessons an ejection took out placed again by the leftovers' own moves (a free slot, a
+    // chain, a path), no double broken up: most ejections need no search. True where every
+    // lesson is back and the doubles did not fall; otherwise nothing changed.
+    bool replaceQuickly(const std::vector<Taken>& taken, int doublesBefore)
+    {
+        for (const Taken& t : taken)
+            if (m_.merged(t.d))
+                return false;
+        const auto ejected = m_.snapshot();
+        const int32_t units = m_.UnitsDone;
+        bool ok = true;
+        protectDoubles_ = true;
+        for (const Taken& t : taken) {
+            ok = placeFree(t.d, LessonSize::Whole, t.J) ||
+                 (hasRoom(t.d) && ((uses(kMoveChain) && kempePlace(t.d)) || (uses(kMovePath) && pathPlace(t.d))));
+            if (!ok)
+                break;
+        }
+        protectDoubles_ = false;
+        if (ok && unplacedUnits(m_) == 0 && countDoubles(m_, groups_).placed >= doublesBefore)
+            return true;
+        m_.restore(ejected);
+        m_.UnitsDone = units;
         return false;
     }
 

@@ -8,15 +8,6 @@ namespace qv::engine {
 
 namespace {
 LessonSize lessonSize(bool isHalf) { return isHalf ? LessonSize::Half : LessonSize::Whole; }
-
-// Counts the scorer calls in progress, so that only an outermost call starts a new epoch.
-struct DepthGuard {
-    int& d;
-    explicit DepthGuard(int& v) : d(v) { ++d; }
-    ~DepthGuard() { --d; }
-    DepthGuard(const DepthGuard&) = delete;
-    DepthGuard& operator=(const DepthGuard&) = delete;
-};
 }  // namespace
 
 // Everything one call works with: the demand, the slot, its rows and the running score.
@@ -148,9 +139,11 @@ int SlotRanker::partOfPeriod(int period) const
 const SlotRanker::DemandState& SlotRanker::demandState(int32_t R) const
 {
     DemandState& st = states_[z(R)];
-    if (stamps_[z(R)] == epoch_)
+    // Stamps are versions + 1, so that a fresh stamp of 0 is never current.
+    const uint64_t stamp = m_.gridVersion() + 1;
+    if (stamps_[z(R)] == stamp)
         return st;
-    stamps_[z(R)] = epoch_;
+    stamps_[z(R)] = stamp;
     st.gradeMatesCounted = false;
     const auto& m = m_;
     const int c = m.RenkeBan[z(R)], t = m.RenkeTea[z(R)], k = m.RenkeKe[z(R)];
@@ -246,7 +239,6 @@ const int* SlotRanker::gradeMateCounts(int32_t R) const
 void SlotRanker::rankAll(int32_t R, LessonSize size, int first, int32_t* score, int32_t* slot) const
 {
     const int N = m_.slotCount();
-    ++epoch_;
     batch_ = true;
     int s = first;
     for (int i = 0; i < N; ++i) {
@@ -259,9 +251,6 @@ void SlotRanker::rankAll(int32_t R, LessonSize size, int first, int32_t* score, 
 
 int32_t SlotRanker::PaiRank(int32_t R, int J, RankQuery q) const
 {
-    if (depth_ == 0 && !batch_)
-        ++epoch_;  // the grids may have changed since the last call
-    const DepthGuard depth(depth_);
     Call x;
     prepare(x, R, J, q);
 
@@ -309,9 +298,6 @@ void SlotRanker::prepare(Call& x, int32_t R, int J, RankQuery q) const
 
 Veto SlotRanker::whyVetoed(int32_t R, int J, RankQuery q) const
 {
-    if (depth_ == 0 && !batch_)
-        ++epoch_;
-    const DepthGuard depth(depth_);
     Call x;
     prepare(x, R, J, q);
     if (blocked(x))

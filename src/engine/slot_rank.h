@@ -118,8 +118,8 @@ private:
     bool joinsPrevious(int j) const { return joinsPrevious_[z(j)]; }
     bool joinsNext(int j) const { return joinsNext_[z(j)]; }
     static size_t z(int v) { return static_cast<size_t>(v); }
-    // The facts about R on the grids as they are now, found once per outermost PaiRank call, or
-    // once per rankAll: the grids never change while the scorer runs.
+    // The facts about R on the grids as they are now, found again only after the grids change:
+    // a search asks about one lesson in many slots between two moves.
     const DemandState& demandState(int32_t R) const;
     const int* gradeMateCounts(int32_t R) const;
 
@@ -132,12 +132,10 @@ private:
     std::vector<std::vector<int32_t>> sameSubject_;   // by demand: demands of its class with its subject
     std::vector<uint8_t> joinsPrevious_, joinsNext_;  // by slot, from the week's structure
 
-    // demandState's cache: a state is current while its stamp equals epoch_. A new epoch starts
-    // with each outermost PaiRank call outside rankAll, and with each rankAll.
+    // demandState's cache: a state is current while the model's grids are at the version it
+    // was found on.
     mutable std::vector<DemandState> states_;
     mutable std::vector<uint64_t> stamps_;
-    mutable uint64_t epoch_ = 0;
-    mutable int depth_ = 0;      // PaiRank calls in progress
     mutable bool batch_ = false;  // inside rankAll
 };
 

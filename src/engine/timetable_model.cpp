@@ -213,12 +213,14 @@ void TimetableModel::allocateGrids()
     const int cols = slotCols();
     grids_.allocate(MaxBanID + 1, TeaOldNum + 1, cols, demandCapacity());
     rank_.assign(MaxBanID + 1, cols, 0);
+    ++gridVersion_;
 }
 
 void TimetableModel::releaseGrids()
 {
     grids_.release();
     rank_.release();
+    ++gridVersion_;
 }
 
 std::optional<LessonPart> TimetableModel::HalfSpace_1or2(const LessonGrids& g, int32_t d, int s) const
@@ -336,18 +338,21 @@ void TimetableModel::leaveGroup(LessonGrids& g, int32_t d, int s) const
 void TimetableModel::placeWhole(int32_t d, int s, int32_t rank)
 {
     placeWhole(grids_, d, s);
+    ++gridVersion_;
     rank_(RenkeBan[static_cast<size_t>(d)], s) = rank;
 }
 
 void TimetableModel::PaiHalf(int32_t d, int s, LessonPart part, int32_t rank)
 {
     PaiHalf(grids_, d, s, part);
+    ++gridVersion_;
     rank_(RenkeBan[static_cast<size_t>(d)], s) = rank;
 }
 
 void TimetableModel::CancelPai(int32_t d, int s, LessonPart part)
 {
     CancelPai(grids_, d, s, part);
+    ++gridVersion_;
     if (part == LessonPart::Whole && !rank_.empty())
         rank_(RenkeBan[static_cast<size_t>(d)], s) = 0;
 }
@@ -357,6 +362,7 @@ void TimetableModel::joinGroup(int32_t d, int s, int32_t rank)
     const int c = RenkeBan[static_cast<size_t>(d)];
     grids_.paied_[static_cast<size_t>(d)] += kWholeUnits;
     grids_.b_(c, s) = d;
+    ++gridVersion_;
     rank_(c, s) = rank;
 }
 
@@ -365,6 +371,7 @@ void TimetableModel::leaveGroup(int32_t d, int s)
     const int c = RenkeBan[static_cast<size_t>(d)];
     grids_.paied_[static_cast<size_t>(d)] -= kWholeUnits;
     grids_.b_(c, s) = kEmptyCell;
+    ++gridVersion_;
     rank_(c, s) = 0;
 }
 
@@ -450,6 +457,7 @@ void TimetableModel::allocateRunArrays()
     JieAtWhere();
     const int cols = slotCols();
     grids_.allocate(MaxBanID + 1, TeaOldNum + 1, cols, static_cast<size_t>(RenKeNum) + 1);
+    ++gridVersion_;
     rank_.assign(MaxBanID + 1, cols, 0);
     ClassBlocked.assign(MaxBanID + 1, cols, 0);
     TeacherBlocked.assign(TeaOldNum + 1, cols, 0);

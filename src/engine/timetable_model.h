@@ -299,7 +299,11 @@ public:
     {
         grids_ = s.grids;
         rank_ = s.ranks;
+        ++gridVersion_;
     }
+    // Changes with every change to the model's own grids: the scorer keeps what it found on
+    // them until then.
+    uint64_t gridVersion() const { return gridVersion_; }
 
     // ---- Edit history ---------------------------------------------------------------------
     EditHistory History;
@@ -364,6 +368,7 @@ public:
 
 private:
     LessonGrids grids_;
+    uint64_t gridVersion_ = 0;
     Grid<int32_t> rank_;
     std::unordered_map<uint64_t, int32_t> btk_;
     std::vector<int32_t> BtkOrder;
