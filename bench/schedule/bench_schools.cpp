@@ -3,7 +3,7 @@
 // total, double periods placed of those wanted, verify's violations, and the median and worst
 // time of a run (load, run, save) over fixed seeds.
 //
-//   bench_schools [--dir DIR] [--seeds N] [--school NAME]
+//   bench_schools [--dir DIR] [--seeds N] [--school NAME] [--each on]
 
 #include "engine/completion.h"
 #include "engine/constraints.h"
@@ -70,6 +70,7 @@ int main(int argc, char** argv)
 {
     std::string dir = "../shared/schools", only;
     int seeds = 5;
+    bool each = false;  // a line per run as well
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
         if (a == "--dir")
@@ -78,6 +79,8 @@ int main(int argc, char** argv)
             seeds = std::max(1, std::atoi(argv[i + 1]));
         else if (a == "--school")
             only = argv[i + 1];
+        else if (a == "--each")
+            each = std::string(argv[i + 1]) == "on";
     }
     char tmpl[] = "/tmp/quorvex-schools-XXXXXX";
     if (!mkdtemp(tmpl))
@@ -129,6 +132,9 @@ int main(int argc, char** argv)
                 const std::string path = (work / "run.dat").string();
                 fs::copy_file(base, path, fs::copy_options::overwrite_existing);
                 runs.push_back(runOnce(path, 1u + static_cast<uint32_t>(i), complete));
+                if (each)
+                    std::printf("  %s seed %d: %.1f ms, %s lessons, %d doubles\n", name.c_str(), i + 1, runs.back().ms,
+                                lessons(runs.back().placed).c_str(), runs.back().doubles.placed);
             }
             std::vector<double> ms;
             int32_t minPlaced = runs[0].placed, maxPlaced = runs[0].placed;

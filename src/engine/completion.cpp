@@ -289,6 +289,8 @@ private:
         int32_t rank;
     };
     static constexpr size_t kChainLimit = 24;
+    static constexpr int kBlockTargets = 4;
+    static constexpr int64_t kBarredCost = 1024;  // a barred move's cost per step of bar left  // pairs a blocking double tries in one block ejection
 
     // The Kempe chain of slots a and b from x (at a): x crosses to b, and whatever then shares a
     // class or teacher row with a crossing lesson crosses the other way, until no row holds two
@@ -576,7 +578,7 @@ private:
             std::vector<int32_t> blockers;
             size_t cost;  // fewer lessons to move first, and a double broken up last
         };
-        std::vector<Candidate> candidates;
+        std::vector<Candidate> candidates, barredMoves;
         std::vector<int32_t> blockers;
         for (int J = 1; J <= N; ++J)
             if (!tabu(R, J) && blockersAt(R, J, blockers) && blockers.size() <= (m_.merged(R) ? 4u : 2u)) {
@@ -748,16 +750,17 @@ private:
         return out;
     }
 
-    // The lessons the search may move (a merged group as one) that the scorer would not put back
-    // where they stand, in slot-major order. Each is taken out to ask and put back.
-    std::vector<std::pair<int32_t, int>> refusedLessons()
+    // Of the lessons the search may move (a merged group as one), those asked about that the
+    // scorer would not put back where they stand. Each is taken out to ask and put back.
+    template <class Asked>
+    std::vector<std::pair<int32_t, int>> refusedLessons(Asked asked)
     {
         std::vector<std::pair<int32_t, int>> out;
         std::vector<Taken> taken;
         for (int s = 1; s <= m_.slotCount(); ++s)
             for (int c = 1; c <= m_.MaxBanID; ++c) {
                 const int32_t x = m_.Renke_B(c, s);
-                if (!(movableLesson(x, s) || (x >= 0 && m_.merged(x) && groupHolder(x, s) == x)))
+                if (!(movableLesson(x, s) || (x >= 0 && m_.merged(x) && groupHolder(x, s) == x)) || !asked(x, s))
                     continue;
                 taken.clear();
                 takeOut(x, s, taken);
@@ -807,7 +810,7 @@ private:
             int J;
             int64_t cost;
         };
-        std::vector<Candidate> candidates;
+        std::vector<Candidate> candidates, barredMoves;
         std::vector<int32_t> blockers;
         std::vector<Taken> taken;
         int32_t now = startUnplaced;
@@ -828,16 +831,24 @@ private:
                     int32_t delta = -kWholeUnits * groupSize(R);
                     for (int32_t x : blockers)
                         delta += kWholeUnits * groupSize(x);
-                    if (barred(R, J) > it && now + delta >= best)
-                        continue;
                     // Every lesson taken out costs the same, a merged one too: moving groups is
                     // what frees the slots no other move reaches.
                     int64_t cost = static_cast<int64_t>(blockers.size()) * 64;
                     for (int32_t x : blockers)
                         cost += inDouble(x, J) ? doublePenalty_ : 0;
-                    candidates.push_back({R, J, cost + rng_.below(32)});
+                    cost += rng_.below(32);
+                    const int64_t until = barred(R, J);
+                    if (until <= it || now + delta < best)
+                        candidates.push_back({R, J, cost});
+                    else if (until != std::numeric_limits<int64_t>::max())  // not a slot the search never refills
+                        barredMoves.push_back({R, J, cost + (until - it) * kBarredCost});
                 }
             }
+            // Where every move is barred (a lesson that may stand in its last slot only, say),
+            // the one barred for the shortest while is taken rather than none.
+            if (candidates.empty())
+                candidates.swap(barredMoves);
+            barredMoves.clear();
             std::stable_sort(candidates.begin(), candidates.end(),
                              [](const Candidate& a, const Candidate& b) { return a.cost < b.cost; });
             bool moved = false;
@@ -896,19 +907,56 @@ private:
                 m_.restore(bestState);
             // Never kept at the price of a rule. The whole timetable is looked at only here,
             // where the search kept something: most searches of the double ejections do not.
-            const auto end = m_.snapshot();
-            m_.restore(startState);
-            const auto refusedBefore = refusedLessons();
-            m_.restore(end);
-            const auto refusedAfter = refusedLessons();
-            if (!std::includes(refusedBefore.begin(), refusedBefore.end(), refusedAfter.begin(), refusedAfter.end(),
-                               slotMajor))
+            if (!keepsRules(startState))
                 m_.restore(startState);
         }
         const int32_t gained = startUnplaced - unplacedUnits(m_);
         m_.UnitsDone = startDone + gained;
         result_.searchUnits = gained;
         progress_.update(m_);
+    }
+    // Every lesson the scorer refuses where it stands now was there and refused at start too.
+    // Only lessons whose answer may differ are asked: those whose class, teacher, slot, grade
+    // (grade-mates' progress), teacher's partner or group members' rows changed; the rest stand
+    // where they stood with the same rows around them.
+    bool keepsRules(const TimetableModel::Snapshot& start)
+    {
+        const LessonGrids &a = start.grids, &b = m_.grids();
+        const int N = m_.slotCount();
+        std::vector<uint8_t> classes(z(m_.MaxBanID) + 1, 0), teachers(z(b.Renke_T().rows()), 0), slots(z(N) + 2, 0),
+            grades(z(*std::max_element(m_.BanInJi.begin(), m_.BanInJi.end())) + 1, 0);
+        for (int c = 1; c <= m_.MaxBanID; ++c)
+            for (int s = 1; s <= N; ++s)
+                if (a.Renke_B(c, s) != b.Renke_B(c, s) || a.Renke_B2(c, s) != b.Renke_B2(c, s))
+                    classes[z(c)] = grades[z(m_.BanInJi[z(c)])] = slots[z(s)] = 1;
+        for (int t = 1; t < b.Renke_T().rows(); ++t)
+            for (int s = 1; s <= N; ++s)
+                if (a.Renke_T(t, s) != b.Renke_T(t, s) || a.Renke_T2(t, s) != b.Renke_T2(t, s))
+                    teachers[z(t)] = slots[z(s)] = 1;
+        auto rowsChanged = [&](int32_t x) {
+            const int c = m_.RenkeBan[z(x)], t = m_.RenkeTea[z(x)], partner = m_.teacherPartner(t);
+            return classes[z(c)] || teachers[z(t)] || grades[z(m_.BanInJi[z(c)])] || (partner >= 1 && teachers[z(partner)]);
+        };
+        auto affected = [&](int32_t x, int s) {
+            if (slots[z(s)] || rowsChanged(x))
+                return true;
+            if (m_.merged(x))
+                for (int32_t e : m_.groupDemands(m_.RenkeHeban[z(x)]))
+                    if (rowsChanged(e))
+                        return true;
+            return false;
+        };
+        auto refused = refusedLessons(affected);
+        std::sort(refused.begin(), refused.end(), slotMajor);
+        if (refused.empty())
+            return true;
+        const auto end = m_.snapshot();
+        m_.restore(start);
+        const auto before = refusedLessons([&](int32_t x, int s) {
+            return std::binary_search(refused.begin(), refused.end(), std::pair{x, s}, slotMajor);
+        });
+        m_.restore(end);
+        return before.size() == refused.size();
     }
     static bool slotMajor(const std::pair<int32_t, int>& a, const std::pair<int32_t, int>& b)
     {
@@ -1008,11 +1056,7 @@ private:
                 rng_.shuffle(pairs.begin(), pairs.end());
                 pairs.resize(std::min(pairs.size(), kFreshPairs));
                 tries.insert(tries.end(), pairs.begin(), pairs.end());
-                for (const auto& [from1, to1, from2, to2] : tries) {
-                    if (stopped() || !needsDouble(d))
-                        break;
-                    if (!ejectBeside(d, {std::pair{from1, to1}, std::pair{from2, to2}}, doublesNow, attemptSteps))
-                        continue;
+                auto kept = [&] {
                     doublesNow = countDoubles(m_, groups_).placed;
                     if (doublesNow > best) {
                         result_.doublesMade += doublesNow - best;
@@ -1021,6 +1065,26 @@ private:
                         lastGain_ = steps_;
                         idle = 0;
                     }
+                };
+                for (const auto& [from1, to1, from2, to2] : tries) {
+                    if (stopped() || !needsDouble(d))
+                        break;
+                    if (ejectBeside(d, {std::pair{from1, to1}, std::pair{from2, to2}}, doublesNow, attemptSteps))
+                        kept();
+                }
+                // Where the teacher's free pairs are taken by other doubles, one of those moves on
+                // as a block first.
+                std::vector<int> blocks;
+                for (int P = 1; P < N && lone.size() >= 2; ++P)
+                    if (m_.adjacent(P, P + 1) && !markedNever(d, P) && !markedNever(d, P + 1) &&
+                        !m_.fixedActivity(c, P) && !m_.fixedActivity(c, P + 1))
+                        blocks.push_back(P);
+                rng_.shuffle(blocks.begin(), blocks.end());
+                for (int P : blocks) {
+                    if (stopped() || !needsDouble(d))
+                        break;
+                    if (ejectBlock(d, P, loneLessons(d), doublesNow, attemptSteps))
+                        kept();
                 }
             }
         }
@@ -1090,6 +1154,81 @@ private:
             m_.UnitsDone = unitsBefore;
             if (unplacedUnits(m_) == 0 && countDoubles(m_, groups_).placed >= doublesBefore)
                 return true;
+        }
+        m_.restore(before);
+        m_.UnitsDone = unitsBefore;
+        return false;
+    }
+
+    // The double of another demand e holding d's teacher at P or P + 1 (or both) moves as a
+    // block to another pair (at most two lessons in its way, which go back by the leftovers' moves), then
+    // two lone lessons of d take P and P + 1 as ejectBeside moves them. Kept as ejectBeside
+    // keeps its moves; otherwise nothing changed.
+    bool ejectBlock(int32_t d, int P, const std::vector<int>& lone, int doublesBefore, int64_t attemptSteps)
+    {
+        const int t = m_.RenkeTea[z(d)], N = m_.slotCount();
+        // The teacher's lessons at P and P + 1: of one double (Q, Q + 1) of e, or none.
+        int32_t e = -1;
+        int Q = 0;
+        for (int s : {P, P + 1}) {
+            const int32_t x = m_.Renke_T(t, s);
+            if (x < 0)
+                continue;
+            const int q = m_.adjacent(s - 1, s) && m_.Renke_T(t, s - 1) == x ? s - 1
+                          : m_.adjacent(s, s + 1) && m_.Renke_T(t, s + 1) == x ? s
+                                                                               : 0;
+            if (x == d || q == 0 || (e >= 0 && (e != x || Q != q)))
+                return false;
+            e = x;
+            Q = q;
+        }
+        if (lone.size() < 2 || e < 0 || m_.RenkeBan[z(e)] == m_.RenkeBan[z(d)])
+            return false;
+        for (int s : {Q, Q + 1})
+            if (!(m_.merged(e) ? groupHolder(e, s) == e : movableLesson(e, s)))
+                return false;
+        const auto before = m_.snapshot();
+        const int32_t unitsBefore = m_.UnitsDone;
+        std::vector<Taken> own;
+        takeOut(e, Q, own);
+        takeOut(e, Q + 1, own);
+        std::vector<int32_t> first, second;
+        int tried = 0;
+        const int start = rng_.between(1, N - 1);
+        for (int i = 0; i < N - 1 && tried < kBlockTargets; ++i) {
+            const int R = (start - 1 + i) % (N - 1) + 1;
+            if (!m_.adjacent(R, R + 1) || (R + 1 >= P && R <= P + 1) || R == Q || markedNever(e, R) || markedNever(e, R + 1))
+                continue;
+            groupsMove_ = true;
+            const bool clear = clearableAt(e, R, first) && clearableAt(e, R + 1, second) && first.size() + second.size() <= 2;
+            groupsMove_ = false;
+            if (!clear)
+                continue;
+            ++tried;
+            const auto mid = m_.snapshot();
+            std::vector<Taken> taken;
+            for (int32_t x : first)
+                takeOut(x, R, taken);
+            for (int32_t x : second)
+                takeOut(x, R + 1, taken);
+            bool placed = true;
+            for (int s : {R, R + 1}) {
+                const int32_t sc = p_.HaveSpacePai(e, s, SpaceMode::Free, LessonSize::Whole) ? rank(e, s, LessonSize::Whole) : 0;
+                if (!(placed = sc > 0))
+                    break;
+                place(e, s, LessonSize::Whole, sc);
+            }
+            // What the block's move took out goes back by the quick moves where it can, else
+            // the ejection's search places it with the rest.
+            if (placed) {
+                replaceQuickly(taken, doublesBefore);
+                if (ejectBeside(d, {std::pair{lone[0], P}, std::pair{lone[1], P + 1}}, doublesBefore, attemptSteps) &&
+                    countDoubles(m_, groups_).placed > doublesBefore) {
+                    m_.UnitsDone = unitsBefore;
+                    return true;
+                }
+            }
+            m_.restore(mid);
         }
         m_.restore(before);
         m_.UnitsDone = unitsBefore;

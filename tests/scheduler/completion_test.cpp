@@ -216,16 +216,13 @@ TEST(Completion, BudgetAndSafetyStop)
     EXPECT_EQ(verifyTimetable(demo.db()).violations, 0);
 }
 
-// A real school the other moves leave lessons of (full class weeks, 601 never marks, merged
-// groups of up to eight classes): the last search places every one, breaking no rule, and a
-// seed repeats the timetable. Skipped where the real schools are absent.
-TEST(Completion, RealSchoolFullyPlacedByTheLastSearch)
+void realSchoolFullyPlaced(const std::string& school, uint32_t seed)
 {
-    const std::filesystem::path sql = std::filesystem::path(QUORVEX_SCHOOLS_DIR) / "ro-medgidia.sql";
+    const std::filesystem::path sql = std::filesystem::path(QUORVEX_SCHOOLS_DIR) / (school + ".sql");
     if (!std::filesystem::exists(sql))
         GTEST_SKIP() << sql.string() << " is absent";
     test::TempDir dir;
-    const std::string path = dir.file("ro.dat");
+    const std::string path = dir.file(school + ".dat");
     store::createDataFile(path);
     store::DataFile file;
     ASSERT_TRUE(file.open(path).ok());
@@ -239,7 +236,7 @@ TEST(Completion, RealSchoolFullyPlacedByTheLastSearch)
         RunRequest r;
         r.options = loadPaiOpt(file.db());
         r.options.ItmVar[1] = 1;
-        r.seed = 1;
+        r.seed = seed;
         r.completion.seconds = 3600;
         r.completion.searchSeconds = 3600;
         r.completion.moves = moves;
@@ -253,6 +250,18 @@ TEST(Completion, RealSchoolFullyPlacedByTheLastSearch)
     const auto first = rows(file.db());
     run(kAllMoves);
     EXPECT_EQ(rows(file.db()), first);
+}
+
+// Real schools the other moves leave lessons of: ro-medgidia (full class weeks, 601 never
+// marks, merged groups of up to eight classes), and it-base2010 on a seed where the last lesson
+// left may stand only in slots it was just barred from. The last search places every one,
+// breaking no rule, and a seed repeats the timetable. Skipped where the real schools are absent.
+TEST(Completion, RealSchoolFullyPlacedByTheLastSearch)
+{
+    for (const auto& [school, seed] : {std::pair{"ro-medgidia", 1u}, std::pair{"it-base2010", 20u}}) {
+        SCOPED_TRACE(school);
+        realSchoolFullyPlaced(school, seed);
+    }
 }
 
 // ---- The kinds of moves, each on a hand-made week the passes left with a lesson over ----------
@@ -470,6 +479,47 @@ TEST(CompletionMoves, DoubleEjectionMovesAMergedLessonAside)
             together += w.m.Renke_B(1, w.p(period)) == lead && w.m.Renke_B(2, w.p(period)) == member ? 1 : 0;
         EXPECT_EQ(together, 1);
         EXPECT_EQ(w.m.Renke_B(1, w.p(2)), moves == kAllMoves ? D : lead);
+        EXPECT_TRUE(w.rulesKept());
+    }
+}
+
+// Two merged classes want their subject's double and have it in periods 1 and 3; period 2 holds
+// a lesson of each class's own, and the group's teacher never teaches in period 4. The passes
+// never move a merged lesson: the double ejection moves one of the group's lessons beside the
+// other as one, and the lessons in its way go elsewhere.
+TEST(CompletionMoves, DoubleEjectionMovesAMergedDouble)
+{
+    for (uint8_t moves : {uint8_t{kAllMoves & ~kMoveDoubleEject}, uint8_t{kAllMoves}}) {
+        SCOPED_TRACE(moves);
+        Day w(4);
+        w.f.addGrade(1, "一年级");
+        w.f.addClass(1, 1);
+        w.f.addClass(2, 1);
+        w.f.addSubject(1, {}, 0, 1);  // one double a week
+        w.f.addSubject(2);
+        w.f.addSubject(3);
+        for (int t = 1; t <= 3; ++t)
+            w.f.addTeacher(t);
+        w.f.addAssignment(1, 1, 1, 20, 1);  // subject 1 for classes 1 and 2 together
+        w.f.addAssignment(1, 2, 1, 20, 1);
+        w.f.addAssignment(2, 1, 2, 10);
+        w.f.addAssignment(3, 2, 3, 10);
+        w.f.db().exec(test::kTeacherMark, 1, 1, 4, 3);  // the group's teacher never in period 4
+        w.load();
+        const int32_t lead = w.d(1, 1, 1), member = w.d(2, 1, 1);
+        for (int period : {1, 3}) {
+            w.put(lead, w.p(period));
+            w.m.joinGroup(member, w.p(period), 0);
+        }
+        w.put(w.d(1, 2, 2), w.p(2));
+        w.put(w.d(2, 3, 3), w.p(2));
+        ASSERT_TRUE(w.consistent());
+        ASSERT_EQ(countDoubles(w.m).placed, 0);
+        w.complete(moves);
+        EXPECT_EQ(unplacedUnits(w.m), 0);
+        EXPECT_EQ(countDoubles(w.m).placed, moves == kAllMoves ? 2 : 0);  // one in each class
+        for (int period = 1; period <= 4; ++period)  // the group's lessons stand together
+            EXPECT_EQ(w.m.Renke_B(1, w.p(period)) == lead, w.m.Renke_B(2, w.p(period)) == member);
         EXPECT_TRUE(w.rulesKept());
     }
 }
