@@ -289,8 +289,6 @@ private:
         int32_t rank;
     };
     static constexpr size_t kChainLimit = 24;
-    static constexpr int kBlockTargets = 4;
-    static constexpr int64_t kBarredCost = 1024;  // a barred move's cost per step of bar left  // pairs a blocking double tries in one block ejection
 
     // The Kempe chain of slots a and b from x (at a): x crosses to b, and whatever then shares a
     // class or teacher row with a crossing lesson crosses the other way, until no row holds two
@@ -1056,7 +1054,11 @@ private:
                 rng_.shuffle(pairs.begin(), pairs.end());
                 pairs.resize(std::min(pairs.size(), kFreshPairs));
                 tries.insert(tries.end(), pairs.begin(), pairs.end());
-                auto kept = [&] {
+                for (const auto& [from1, to1, from2, to2] : tries) {
+                    if (stopped() || !needsDouble(d))
+                        break;
+                    if (!ejectBeside(d, {std::pair{from1, to1}, std::pair{from2, to2}}, doublesNow, attemptSteps))
+                        continue;
                     doublesNow = countDoubles(m_, groups_).placed;
                     if (doublesNow > best) {
                         result_.doublesMade += doublesNow - best;
@@ -1065,26 +1067,6 @@ private:
                         lastGain_ = steps_;
                         idle = 0;
                     }
-                };
-                for (const auto& [from1, to1, from2, to2] : tries) {
-                    if (stopped() || !needsDouble(d))
-                        break;
-                    if (ejectBeside(d, {std::pair{from1, to1}, std::pair{from2, to2}}, doublesNow, attemptSteps))
-                        kept();
-                }
-                // Where the teacher's free pairs are taken by other doubles, one of those moves on
-                // as a block first.
-                std::vector<int> blocks;
-                for (int P = 1; P < N && lone.size() >= 2; ++P)
-                    if (m_.adjacent(P, P + 1) && !markedNever(d, P) && !markedNever(d, P + 1) &&
-                        !m_.fixedActivity(c, P) && !m_.fixedActivity(c, P + 1))
-                        blocks.push_back(P);
-                rng_.shuffle(blocks.begin(), blocks.end());
-                for (int P : blocks) {
-                    if (stopped() || !needsDouble(d))
-                        break;
-                    if (ejectBlock(d, P, loneLessons(d), doublesNow, attemptSteps))
-                        kept();
                 }
             }
         }
@@ -1154,81 +1136,6 @@ private:
             m_.UnitsDone = unitsBefore;
             if (unplacedUnits(m_) == 0 && countDoubles(m_, groups_).placed >= doublesBefore)
                 return true;
-        }
-        m_.restore(before);
-        m_.UnitsDone = unitsBefore;
-        return false;
-    }
-
-    // The double of another demand e holding d's teacher at P or P + 1 (or both) moves as a
-    // block to another pair (at most two lessons in its way, which go back by the leftovers' moves), then
-    // two lone lessons of d take P and P + 1 as ejectBeside moves them. Kept as ejectBeside
-    // keeps its moves; otherwise nothing changed.
-    bool ejectBlock(int32_t d, int P, const std::vector<int>& lone, int doublesBefore, int64_t attemptSteps)
-    {
-        const int t = m_.RenkeTea[z(d)], N = m_.slotCount();
-        // The teacher's lessons at P and P + 1: of one double (Q, Q + 1) of e, or none.
-        int32_t e = -1;
-        int Q = 0;
-        for (int s : {P, P + 1}) {
-            const int32_t x = m_.Renke_T(t, s);
-            if (x < 0)
-                continue;
-            const int q = m_.adjacent(s - 1, s) && m_.Renke_T(t, s - 1) == x ? s - 1
-                          : m_.adjacent(s, s + 1) && m_.Renke_T(t, s + 1) == x ? s
-                                                                               : 0;
-            if (x == d || q == 0 || (e >= 0 && (e != x || Q != q)))
-                return false;
-            e = x;
-            Q = q;
-        }
-        if (lone.size() < 2 || e < 0 || m_.RenkeBan[z(e)] == m_.RenkeBan[z(d)])
-            return false;
-        for (int s : {Q, Q + 1})
-            if (!(m_.merged(e) ? groupHolder(e, s) == e : movableLesson(e, s)))
-                return false;
-        const auto before = m_.snapshot();
-        const int32_t unitsBefore = m_.UnitsDone;
-        std::vector<Taken> own;
-        takeOut(e, Q, own);
-        takeOut(e, Q + 1, own);
-        std::vector<int32_t> first, second;
-        int tried = 0;
-        const int start = rng_.between(1, N - 1);
-        for (int i = 0; i < N - 1 && tried < kBlockTargets; ++i) {
-            const int R = (start - 1 + i) % (N - 1) + 1;
-            if (!m_.adjacent(R, R + 1) || (R + 1 >= P && R <= P + 1) || R == Q || markedNever(e, R) || markedNever(e, R + 1))
-                continue;
-            groupsMove_ = true;
-            const bool clear = clearableAt(e, R, first) && clearableAt(e, R + 1, second) && first.size() + second.size() <= 2;
-            groupsMove_ = false;
-            if (!clear)
-                continue;
-            ++tried;
-            const auto mid = m_.snapshot();
-            std::vector<Taken> taken;
-            for (int32_t x : first)
-                takeOut(x, R, taken);
-            for (int32_t x : second)
-                takeOut(x, R + 1, taken);
-            bool placed = true;
-            for (int s : {R, R + 1}) {
-                const int32_t sc = p_.HaveSpacePai(e, s, SpaceMode::Free, LessonSize::Whole) ? rank(e, s, LessonSize::Whole) : 0;
-                if (!(placed = sc > 0))
-                    break;
-                place(e, s, LessonSize::Whole, sc);
-            }
-            // What the block's move took out goes back by the quick moves where it can, else
-            // the ejection's search places it with the rest.
-            if (placed) {
-                replaceQuickly(taken, doublesBefore);
-                if (ejectBeside(d, {std::pair{lone[0], P}, std::pair{lone[1], P + 1}}, doublesBefore, attemptSteps) &&
-                    countDoubles(m_, groups_).placed > doublesBefore) {
-                    m_.UnitsDone = unitsBefore;
-                    return true;
-                }
-            }
-            m_.restore(mid);
         }
         m_.restore(before);
         m_.UnitsDone = unitsBefore;
@@ -1439,6 +1346,7 @@ private:
     // and a random part below kBarred.
     static constexpr int64_t kBarredAtLeast = 3;
     static constexpr int64_t kBarred = 10;
+    static constexpr int64_t kBarredCost = 1024;  // a barred move's cost per step of its bar left
     CompletionResult result_;
     DoubleGroups groups_{m_};
 };
