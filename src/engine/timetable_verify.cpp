@@ -35,16 +35,7 @@ public:
             warning(text);
         for (int d : tables_.ungrouped())
             warning(demandText(d) + ": taken out of its merged group as a lesson of its own (a half lesson cannot be merged)");
-        readLessons();
-        byClass_.assign(z(tables_.maxClass() + 1), std::vector<std::vector<size_t>>(z(tables_.slotCount() + 1)));
-        byTeacher_.assign(z(tables_.maxTeacher() + 1), std::vector<std::vector<size_t>>(z(tables_.slotCount() + 1)));
-        placed_.assign(tables_.assignments().size(), 0);
-        for (size_t i = 0; i < lessons_.size(); ++i) {
-            const Lesson& l = lessons_[i];
-            byClass_[z(l.c)][z(l.s)].push_back(i);
-            byTeacher_[z(l.t)][z(l.s)].push_back(i);
-            placed_[z(l.d)] += l.units();
-        }
+        readAndIndexLessons();
         checkWeeklyCounts();
         checkOccupancy();
         checkMergedGroups();
@@ -58,7 +49,96 @@ public:
         return std::move(report_);
     }
 
+    // The quality figures from this reading of the tables and lessons (see QualityReport).
+    QualityReport quality()
+    {
+        readAndIndexLessons();
+        QualityReport q;
+        const auto& as = tables_.assignments();
+        for (size_t d = 0; d < as.size(); ++d) {
+            q.totalUnits += as[d].units;
+            q.placedUnits += std::min(placed_[d], as[d].units);
+        }
+        countDoubles(q);
+        const int P = tables_.periodsPerDay();
+        for (int day = 1; day <= tables_.days(); ++day) {
+            const int first = tables_.slotOfDay(day, 1);
+            for (int c = 1; c <= tables_.maxClass(); ++c) {
+                std::map<int, int> perSubject;
+                bool any = false;
+                for (int s = first; s < first + P; ++s)
+                    for (size_t i : byClass_[z(c)][z(s)]) {
+                        any = true;
+                        ++perSubject[lessons_[i].k];
+                    }
+                for (const auto& [k, n] : perSubject)
+                    q.subjectTwiceADay += n > 1 && tables_.subject(k).doubles == 0;
+                q.firstPeriodGaps += any && byClass_[z(c)][z(first)].empty();
+            }
+            for (int t = 1; t <= tables_.maxTeacher(); ++t) {
+                int firstLesson = 0, lastLesson = 0, taught = 0;
+                for (int s = first; s < first + P; ++s)
+                    if (!byTeacher_[z(t)][z(s)].empty()) {
+                        firstLesson = firstLesson ? firstLesson : s;
+                        lastLesson = s;
+                        ++taught;
+                    }
+                if (taught > 0) {
+                    ++q.teacherDays;
+                    q.teacherIdle += lastLesson - firstLesson + 1 - taught;
+                }
+            }
+        }
+        return q;
+    }
+
 private:
+    void readAndIndexLessons()
+    {
+        if (indexed_)
+            return;
+        indexed_ = true;
+        readLessons();
+        byClass_.assign(z(tables_.maxClass() + 1), std::vector<std::vector<size_t>>(z(tables_.slotCount() + 1)));
+        byTeacher_.assign(z(tables_.maxTeacher() + 1), std::vector<std::vector<size_t>>(z(tables_.slotCount() + 1)));
+        placed_.assign(tables_.assignments().size(), 0);
+        for (size_t i = 0; i < lessons_.size(); ++i) {
+            const Lesson& l = lessons_[i];
+            byClass_[z(l.c)][z(l.s)].push_back(i);
+            byTeacher_[z(l.t)][z(l.s)].push_back(i);
+            placed_[z(l.d)] += l.units();
+        }
+    }
+
+    // Wanted doubles per class and subject: min(doubles, its lessons / 2) over the assignments
+    // sharing it; placed: runs of one assignment's whole lessons alone in their class cells, two
+    // lessons a double, each assignment up to min(doubles, its own lessons / 2).
+    void countDoubles(QualityReport& q) const
+    {
+        const auto& as = tables_.assignments();
+        std::map<std::pair<int, int>, std::pair<int32_t, int>> perClassSubject;  // units, doubles placed
+        for (size_t d = 0; d < as.size(); ++d) {
+            const int wanted = tables_.subject(as[d].subject).doubles;
+            if (wanted == 0)
+                continue;
+            int pairs = 0, run = 0;
+            for (int s = 1; s <= tables_.slotCount(); ++s) {
+                const auto& cell = byClass_[z(as[d].cls)][z(s)];
+                const bool has = cell.size() == 1 && lessons_[cell[0]].d == static_cast<int>(d) && lessons_[cell[0]].half == 0;
+                run = has ? (run > 0 && tables_.adjacent(s - 1) ? run + 1 : 1) : 0;
+                pairs += run >= 2 && run % 2 == 0;
+            }
+            auto& [units, placed] = perClassSubject[{as[d].cls, as[d].subject}];
+            units += as[d].units;
+            placed += std::min({pairs, wanted, static_cast<int>(as[d].units / kWholeUnits / 2)});
+        }
+        for (const auto& [key, value] : perClassSubject) {
+            const int wanted = std::min(tables_.subject(key.second).doubles, static_cast<int>(value.first / kWholeUnits / 2));
+            q.doublesWanted += wanted;
+            q.doublesPlaced += std::min(value.second, wanted);
+        }
+    }
+
     void violation(const std::string& text) { add(true, text); }
     void warning(const std::string& text) { add(false, text); }
     void add(bool isViolation, const std::string& text)
@@ -446,6 +526,7 @@ private:
     std::vector<Lesson> lessons_;
     std::vector<std::vector<std::vector<size_t>>> byClass_, byTeacher_;  // [row][slot] -> lessons
     std::vector<int32_t> placed_;
+    bool indexed_ = false;
     VerifyReport report_;
 };
 
@@ -453,10 +534,8 @@ private:
 
 QualityReport timetableQuality(store::Database& db)
 {
-    TimetableModel m;
-    loadBaseData(db, m);
-    LoadKechenMin(db, m);
-    return qualityOf(m);
+    Verifier v(db);
+    return v.quality();
 }
 
 QualityReport qualityOf(const TimetableModel& m)

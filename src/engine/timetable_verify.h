@@ -45,6 +45,7 @@ struct QualityReport {
     std::vector<std::string> lines() const;
     std::string json() const;
 };
+// From verify's own reading of the tables and lessons.
 QualityReport timetableQuality(store::Database& db);
 class TimetableModel;
 QualityReport qualityOf(const TimetableModel& m);  // of the model's grids

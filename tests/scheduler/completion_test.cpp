@@ -117,7 +117,8 @@ void drawSchool(test::SchoolFile& f, uint32_t seed)
 }
 
 // Whatever a generated school holds, a run with the completion stage breaks no rule verify
-// knows, moves no lesson the passes put on a must slot, and places at least as much.
+// knows, moves no lesson the passes put on a must slot, and places at least as much; verify's
+// own reading gives the quality figures the scheduler's loads give.
 TEST(Completion, NeverBreaksARuleOnGeneratedSchools)
 {
     test::SchoolFile f({1}, 1, 0, 0);
@@ -136,6 +137,10 @@ TEST(Completion, NeverBreaksARuleOnGeneratedSchools)
         const VerifyReport v = verifyTimetable(f.db());
         ASSERT_EQ(v.violations, 0) << v.findings.front().text;
         ASSERT_GE(on.placedUnits, off.placedUnits);
+        TimetableModel stored;  // the run's own figures, as the scheduler loads the file back
+        loadBaseData(f.db(), stored);
+        LoadKechenMin(f.db(), stored);
+        ASSERT_EQ(timetableQuality(f.db()).json(), qualityOf(stored).json());
         helped += on.placedUnits > off.placedUnits;
         const auto after = rows(f.db());
         for (const auto& row : mustRows)
