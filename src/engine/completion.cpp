@@ -834,10 +834,9 @@ private:
                     int64_t cost = static_cast<int64_t>(blockers.size()) * 64;
                     for (int32_t x : blockers)
                         cost += inDouble(x, J) ? doublePenalty_ : 0;
-                    cost += rng_.below(32);
                     const int64_t until = barred(R, J);
                     if (until <= it || now + delta < best)
-                        candidates.push_back({R, J, cost});
+                        candidates.push_back({R, J, cost + rng_.below(32)});
                     else if (until != std::numeric_limits<int64_t>::max())  // not a slot the search never refills
                         barredMoves.push_back({R, J, cost + (until - it) * kBarredCost});
                 }
