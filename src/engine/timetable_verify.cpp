@@ -17,6 +17,24 @@ namespace {
 
 size_t z(int v) { return static_cast<size_t>(v); }
 
+// One teacher's day of periods first.. first + periods - 1: a day taught, and the idle periods
+// between its first and last lesson.
+template <class Teaches>
+void countTeacherDay(QualityReport& q, int first, int periods, Teaches teaches)
+{
+    int firstLesson = 0, lastLesson = 0, taught = 0;
+    for (int s = first; s < first + periods; ++s)
+        if (teaches(s)) {
+            firstLesson = firstLesson ? firstLesson : s;
+            lastLesson = s;
+            ++taught;
+        }
+    if (taught > 0) {
+        ++q.teacherDays;
+        q.teacherIdle += lastLesson - firstLesson + 1 - taught;
+    }
+}
+
 struct Lesson {
     int row = 0;  // position in kechenbd, 1-based
     int c = 0, t = 0, k = 0, w = 0, p = 0, half = 0;  // half: 0 whole, 1 first half, 2 second half
@@ -75,19 +93,8 @@ public:
                     q.subjectTwiceADay += n > 1 && tables_.subject(k).doubles == 0;
                 q.firstPeriodGaps += any && byClass_[z(c)][z(first)].empty();
             }
-            for (int t = 1; t <= tables_.maxTeacher(); ++t) {
-                int firstLesson = 0, lastLesson = 0, taught = 0;
-                for (int s = first; s < first + P; ++s)
-                    if (!byTeacher_[z(t)][z(s)].empty()) {
-                        firstLesson = firstLesson ? firstLesson : s;
-                        lastLesson = s;
-                        ++taught;
-                    }
-                if (taught > 0) {
-                    ++q.teacherDays;
-                    q.teacherIdle += lastLesson - firstLesson + 1 - taught;
-                }
-            }
+            for (int t = 1; t <= tables_.maxTeacher(); ++t)
+                countTeacherDay(q, first, P, [&](int s) { return !byTeacher_[z(t)][z(s)].empty(); });
         }
         return q;
     }
@@ -564,19 +571,8 @@ QualityReport qualityOf(const TimetableModel& m)
                 q.subjectTwiceADay += n > 1 && m.lianpai[z(k)] == 0;
             q.firstPeriodGaps += any && m.Renke_B(c, first) < 0 && m.Renke_B2(c, first) < 0;
         }
-        for (int t = 1; t <= m.TeaOldNum; ++t) {
-            int firstLesson = 0, lastLesson = 0, taught = 0;
-            for (int s = first; s < first + P; ++s)
-                if (m.teacherTeaches(t, s)) {
-                    firstLesson = firstLesson ? firstLesson : s;
-                    lastLesson = s;
-                    ++taught;
-                }
-            if (taught > 0) {
-                ++q.teacherDays;
-                q.teacherIdle += lastLesson - firstLesson + 1 - taught;
-            }
-        }
+        for (int t = 1; t <= m.TeaOldNum; ++t)
+            countTeacherDay(q, first, P, [&](int s) { return m.teacherTeaches(t, s); });
     }
     return q;
 }

@@ -276,6 +276,18 @@ struct Day : test::Sched {
     explicit Day(int periods) : Sched({1}, periods, 0, 0) {}
     int32_t d(int cls, int teacher, int subject) const { return demand(cls, teacher, subject); }
     int p(int period) const { return slot(1, period); }
+    // Classes 1 and 2 of one grade; subject 1 wants one double a week, subjects 2.. none.
+    void twoClassesOneDouble(int subjects, int teachers)
+    {
+        f.addGrade(1, "一年级");
+        f.addClass(1, 1);
+        f.addClass(2, 1);
+        f.addSubject(1, {}, 0, 1);
+        for (int k = 2; k <= subjects; ++k)
+            f.addSubject(k);
+        for (int t = 1; t <= teachers; ++t)
+            f.addTeacher(t);
+    }
     CompletionResult complete(uint8_t moves)
     {
         RunProgress progress;
@@ -354,13 +366,7 @@ TEST(CompletionMoves, DoubleCompletedInAFullDay)
     for (uint8_t moves : {uint8_t{kMoveEject}, uint8_t{kMoveChain}, uint8_t{kMovePath}}) {
         SCOPED_TRACE(moves);
         Day w(3);
-        w.f.addGrade(1, "一年级");
-        w.f.addClass(1, 1);
-        w.f.addClass(2, 1);
-        w.f.addSubject(1, {}, 0, 1);  // one double a week
-        w.f.addSubject(2);
-        w.f.addTeacher(1);
-        w.f.addTeacher(2);
+        w.twoClassesOneDouble(2, 2);
         w.f.addAssignment(1, 1, 1, 20);
         w.f.addAssignment(2, 1, 2, 10);
         w.f.addAssignment(2, 2, 2, 10);
@@ -456,13 +462,7 @@ TEST(CompletionMoves, DoubleEjectionMovesAMergedLessonAside)
     for (uint8_t moves : {uint8_t{kAllMoves & ~kMoveDoubleEject}, uint8_t{kAllMoves}}) {
         SCOPED_TRACE(moves);
         Day w(4);
-        w.f.addGrade(1, "一年级");
-        w.f.addClass(1, 1);
-        w.f.addClass(2, 1);
-        w.f.addSubject(1, {}, 0, 1);  // one double a week
-        w.f.addSubject(2);
-        w.f.addTeacher(1);
-        w.f.addTeacher(2);
+        w.twoClassesOneDouble(2, 2);
         w.f.addAssignment(1, 1, 1, 20);
         w.f.addAssignment(2, 1, 2, 10, 1);  // subject 2 for classes 1 and 2 together
         w.f.addAssignment(2, 2, 2, 10, 1);
@@ -497,14 +497,7 @@ TEST(CompletionMoves, DoubleEjectionMovesAMergedDouble)
     for (uint8_t moves : {uint8_t{kAllMoves & ~kMoveDoubleEject}, uint8_t{kAllMoves}}) {
         SCOPED_TRACE(moves);
         Day w(4);
-        w.f.addGrade(1, "一年级");
-        w.f.addClass(1, 1);
-        w.f.addClass(2, 1);
-        w.f.addSubject(1, {}, 0, 1);  // one double a week
-        w.f.addSubject(2);
-        w.f.addSubject(3);
-        for (int t = 1; t <= 3; ++t)
-            w.f.addTeacher(t);
+        w.twoClassesOneDouble(3, 3);
         w.f.addAssignment(1, 1, 1, 20, 1);  // subject 1 for classes 1 and 2 together
         w.f.addAssignment(1, 2, 1, 20, 1);
         w.f.addAssignment(2, 1, 2, 10);
