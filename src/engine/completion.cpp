@@ -576,7 +576,7 @@ private:
             std::vector<int32_t> blockers;
             size_t cost;  // fewer lessons to move first, and a double broken up last
         };
-        std::vector<Candidate> candidates, barredMoves;
+        std::vector<Candidate> candidates;
         std::vector<int32_t> blockers;
         for (int J = 1; J <= N; ++J)
             if (!tabu(R, J) && blockersAt(R, J, blockers) && blockers.size() <= (m_.merged(R) ? 4u : 2u)) {
@@ -968,13 +968,13 @@ private:
         // Strict passes while they gain, then a loose one; strict ones again after a gain. A gain
         // is a new most of doubles placed: passes that make one double and break another go on
         // for ever otherwise.
-        int best = countDoubles(m_, groups_).placed;
+        int best = countDoubles(m_, groups_).placed, now = best;
         for (bool loose = false; !stopped();) {
             looseDoubles_ = loose && uses(kMovePath);
-            doublesNow_ = countDoubles(m_, groups_).placed;
+            doublesNow_ = now;
             doublesPass();
             looseDoubles_ = false;
-            const int now = countDoubles(m_, groups_).placed;
+            now = countDoubles(m_, groups_).placed;
             if (now <= best && (loose || !uses(kMovePath)))
                 break;
             loose = now < best + 2;
