@@ -2,9 +2,11 @@
 
 #include "store/database.h"
 #include "store/datafile.h"
+#include "store/paths.h"
 
 #include <ctime>
 #include <filesystem>
+#include <string_view>
 
 namespace fs = std::filesystem;
 
@@ -159,6 +161,58 @@ RestoreResult restoreDataFile(DataFile& file, const std::string& source, const s
     if (!copyWhole(kept, dataPath))
         return {RestoreStatus::Lost, opened.message};
     return reopen(RestoreStatus::OpenFailed, opened.message);
+}
+
+namespace {
+
+// "YYYYMMDD_HHMMSS.tqx"
+bool isStampedTail(std::string_view tail)
+{
+    if (tail.size() != 19 || !tail.ends_with(".tqx") || tail[8] != '_')
+        return false;
+    for (size_t i = 0; i < 15; ++i)
+        if (i != 8 && (tail[i] < '0' || tail[i] > '9'))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+std::string latestAutomaticBackupIn(const std::string& programFolder, const std::string& dataFilePath)
+{
+    std::vector<fs::path> candidates{fs::path(programFolder) / kAutoBackupName};
+    const std::string prefix =
+        std::string(kImportBackupPrefix) + (dataFilePath.empty() ? std::string() : fs::path(dataFilePath).stem().string() + "_");
+    std::error_code ec;
+    for (fs::directory_iterator it(fs::path(programFolder) / kImportBackupFolder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with(prefix) || name.size() < prefix.size() + 19 ||
+            !isStampedTail(std::string_view(name).substr(name.size() - 19)))
+            continue;
+        // Without a data file to match, the stem is whatever stands before "_" and the time stamp.
+        if (dataFilePath.empty() ? name.size() > prefix.size() + 20 && name[name.size() - 20] == '_'
+                                 : name.size() == prefix.size() + 19)
+            candidates.push_back(it->path());
+    }
+    std::string newest;
+    fs::file_time_type newestTime{};
+    for (const fs::path& p : candidates) {
+        std::error_code e;
+        if (!fs::is_regular_file(p, e))
+            continue;
+        const auto t = fs::last_write_time(p, e);
+        if (!e && (newest.empty() || t > newestTime)) {
+            newest = p.string();
+            newestTime = t;
+        }
+    }
+    return newest;
+}
+
+std::string latestAutomaticBackup(const std::string& dataFilePath)
+{
+    return latestAutomaticBackupIn(programFolder(), dataFilePath);
 }
 
 const ClearCommand* clearCommand(int step)

@@ -16,6 +16,14 @@ struct DateTime {
 DateTime localNow();
 
 inline constexpr const char* kAutoBackupName = "db_恢复前自动备份.tqx";
+// An import's own backup: "<program folder>/备份/导入前备份_<data file stem>_YYYYMMDD_HHMMSS.tqx".
+inline constexpr const char* kImportBackupFolder = "备份";
+inline constexpr const char* kImportBackupPrefix = "导入前备份_";
+
+// The newest automatic backup in the program folder (the restore's or an import's), or empty.
+// Given a data file, import backups made of other data files are passed over.
+std::string latestAutomaticBackup(const std::string& dataFilePath = {});
+std::string latestAutomaticBackupIn(const std::string& programFolder, const std::string& dataFilePath = {});
 
 // "排课备份2017.4.16  9.5": numbers without leading zeros, two blanks before the time.
 std::string proposedBackupName(const DateTime& t);

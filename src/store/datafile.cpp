@@ -1,5 +1,6 @@
 #include "store/datafile.h"
 
+#include "store/backup.h"
 #include "store/passwords.h"
 #include "store/schema.h"
 #include "text/utf8.h"
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <vector>
 
@@ -31,11 +33,12 @@ constexpr off_t kHolderLockByte = 0x40000000 + 0x10000;
 
 // Bytes 18 and 19 of an SQLite file are 1 for the rollback journal, 2 for WAL. Opening a WAL file
 // with the rollback journal rewrites them, so such a file (never one of ours) is refused first.
+// Any other mix of the two is a damaged header (headerFinding).
 bool usesRollbackJournal(int fd)
 {
     unsigned char version[2] = {1, 1};
     const ssize_t n = ::pread(fd, version, sizeof version, 18);
-    return n < static_cast<ssize_t>(sizeof version) || (version[0] != 2 && version[1] != 2);
+    return n < static_cast<ssize_t>(sizeof version) || version[0] != 2 || version[1] != 2;
 }
 
 bool readHeaderFd(int fd, Header& out)
@@ -123,6 +126,32 @@ bool finishedCopy(const std::string& path)
     }
     sqlite3_close(db);
     return ok;
+}
+
+// What SQLite's file header says against writing the file, read before SQLite sees it: a header
+// cut short, or a format version other than the rollback journal's (a higher write version makes
+// SQLite open the file read-only and then report it as such).
+std::string headerFinding(int fd)
+{
+    unsigned char head[100] = {};
+    const ssize_t n = ::pread(fd, head, sizeof head, 0);
+    if (n < static_cast<ssize_t>(sizeof head))
+        return "文件只有" + std::to_string(n < 0 ? 0 : n) + "字节，连文件头都不完整";
+    if (head[18] != 1 || head[19] != 1)
+        return "文件头中的文件格式版本（第19、20字节）是" + std::to_string(head[18]) + "、" + std::to_string(head[19]) +
+               "，应当都是1";
+    return {};
+}
+
+std::string localTimeOf(const std::string& path)
+{
+    struct stat st {};
+    std::tm tm{};
+    if (::stat(path.c_str(), &st) != 0 || !localtime_r(&st.st_mtime, &tm))
+        return {};
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &tm);
+    return buf;
 }
 
 CompactionFaultHook gCompactionHook = nullptr;
@@ -315,6 +344,33 @@ std::string notOursMessage(const std::string& path)
 
 std::string damagedMessage() { return "打开数据库文件出错，有可能您的数据库文件损坏了。"; }
 
+std::string damagedFileMessage(const std::string& path, const std::string& finding)
+{
+    std::string text = damagedMessage() + "\n详细信息：" + finding;
+    const std::string backup = latestAutomaticBackup(path);
+    if (backup.empty())
+        return text + "\n没有找到自动备份。请用您保存的备份文件（*.tqx）恢复：先把损坏的文件改名留存，再把备份文件复制为" +
+               path + "。";
+    const std::string when = localTimeOf(backup);
+    return text + "\n最近的自动备份：" + backup + (when.empty() ? "" : "（" + when + "）") +
+           "\n恢复方法：先把损坏的文件改名留存，再把这个备份复制为" + path + "，然后重新打开。";
+}
+
+std::vector<std::string> structureProblems(Database& db)
+{
+    std::vector<std::string> found;
+    // A handful of findings is enough to say why; the full list of a wrecked file is long.
+    Statement st = db.prepare("PRAGMA integrity_check(5)");
+    while (st.step()) {
+        std::string line = st.getText(0);
+        if (line != "ok")
+            found.push_back(std::move(line));
+    }
+    if (found.empty() && sqlite3_db_readonly(db.handle(), "main") == 1)
+        found.push_back("文件头标明这个文件只能读、不能写入");
+    return found;
+}
+
 std::string inUseMessage(const std::string& path)
 {
     return "数据库文件" + path + "正由另一个Quorvex程序使用，请先在那里关闭它。";
@@ -358,13 +414,16 @@ std::string storeErrorMessage(const DbError& error, const std::string& path)
         break;
     }
     case SQLITE_READONLY:
+        // SQLite keeps a file whose header forbids writing read-only, however writable it is.
+        if (error.code() == SQLITE_READONLY && ::access(path.c_str(), W_OK) == 0)
+            return damagedFileMessage(path, "文件可以写入，SQLite却只读它（文件头有误）：" + error.detail());
         head = error.code() == SQLITE_READONLY_DIRECTORY ? folderReadOnlyMessage(folderOf(path)) : readOnlyMessage(path);
         break;
     case SQLITE_CANTOPEN: head = folderReadOnlyMessage(folderOf(path)); break;
     case SQLITE_BUSY:
     case SQLITE_LOCKED: head = inUseMessage(path); break;
     case SQLITE_IOERR: head = "读写数据库文件" + path + "时出错（磁盘或文件系统报告了错误）。"; break;
-    default: head = damagedMessage(); break;
+    default: return damagedFileMessage(path, error.detail());
     }
     return head + "\n详细信息：" + error.detail();
 }
@@ -488,6 +547,8 @@ OpenResult DataFile::open(const std::string& path)
     if (!readHeaderFd(lock->fd(), original) || (original != kOpenHeader && original != ClosedFileMarker) ||
         !usesRollbackJournal(lock->fd()))
         return {OpenStatus::NotOurs, notOursMessage(path), result.notes};
+    if (const std::string finding = headerFinding(lock->fd()); !finding.empty())
+        return {OpenStatus::Damaged, damagedFileMessage(path, finding), result.notes};
     close();
     if (original != kOpenHeader && !writeHeaderFd(lock->fd(), kOpenHeader)) {
         writeHeaderFd(lock->fd(), original);
@@ -497,6 +558,13 @@ OpenResult DataFile::open(const std::string& path)
     resolved_ = real;
     try {
         db_.open(real);
+        // Nothing is written into a damaged file: it is checked before the upgrade writes.
+        if (const auto problems = structureProblems(db_); !problems.empty()) {
+            std::string finding = "结构检查发现错误：";
+            for (const auto& p : problems)
+                finding += "\n" + p;
+            throw DbError("structure check failed", SQLITE_CORRUPT, real, finding);
+        }
         path_ = path;
         LoadMain();
         // Compacted only once the file is accepted, so that a refused file stays as it came.
@@ -510,14 +578,15 @@ OpenResult DataFile::open(const std::string& path)
         result.notes.insert(result.notes.end(), dangling.begin(), dangling.end());
         return result;
     } catch (const std::exception& e) {
+        const DbError* dbError = dynamic_cast<const DbError*>(&e);
+        const bool damaged = dbError && ((dbError->code() & 0xFF) == SQLITE_CORRUPT || (dbError->code() & 0xFF) == SQLITE_NOTADB);
         std::vector<std::string> dangling;
-        if (db_.isOpen()) {
+        if (db_.isOpen() && !damaged) {
             try {
                 dangling = danglingLinkRows(db_);
             } catch (const DbError&) {
             }
         }
-        const DbError* dbError = dynamic_cast<const DbError*>(&e);
         result.status = dbError && isDiskFull(*dbError) ? OpenStatus::DiskFull : OpenStatus::Damaged;
         result.message = dbError ? storeErrorMessage(*dbError, path) : damagedMessage() + "\n详细信息：" + e.what();
         for (const auto& line : dangling)

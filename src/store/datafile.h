@@ -107,6 +107,14 @@ std::string folderReadOnlyMessage(const std::string& folder);
 // `needed` is the free space a write of this file may take (its size, for the journal).
 std::string diskFullMessage(const std::string& path, std::uintmax_t needed, std::uintmax_t available);
 
+// A damaged file: the head line, what SQLite or the structure check found after "详细信息：",
+// then the newest automatic backup and how to put it in place.
+std::string damagedFileMessage(const std::string& path, const std::string& finding);
+
+// What SQLite's structure check finds (the first few findings); empty for a whole file. A file
+// SQLite would only read, never write, counts as damaged too.
+std::vector<std::string> structureProblems(Database& db);
+
 // The user's message for a store error met while `path` was open or being written: what
 // happened in words, SQLite's own text only as a detail line.
 std::string storeErrorMessage(const DbError& error, const std::string& path);

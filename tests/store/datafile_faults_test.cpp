@@ -587,7 +587,9 @@ TEST(StoreMessages, ErrorsAreToldInWordsWithSqliteTextAsADetail)
     EXPECT_EQ(diskFullMessage("/a/b.dat", 12'300'000, 0),
               "磁盘空间不足，无法写入数据库文件/a/b.dat。请在它所在的磁盘上腾出空间：至少需要12.3 MB可用空间（现有0.0 MB）。");
     const DbError corrupt("x", 11, "", "database disk image is malformed");
-    EXPECT_EQ(storeErrorMessage(corrupt, "/a/b.dat"), damagedMessage() + "\n详细信息：database disk image is malformed");
+    const std::string damaged = storeErrorMessage(corrupt, "/a/b.dat");
+    EXPECT_TRUE(damaged.starts_with(damagedMessage() + "\n详细信息：database disk image is malformed\n")) << damaged;
+    EXPECT_NE(damaged.find("复制为/a/b.dat"), std::string::npos) << damaged;
 }
 
 }  // namespace
