@@ -36,6 +36,14 @@ std::string encode(const Workbook& book)
         const Sheet& s = book.sheet(i);
         out += 'S';
         putText(out, s.name());
+        // Values read from a file first: a cell set afterwards is decoded later and wins.
+        if (const ReadValues* read = s.readValues())
+            for (size_t v = 0; v < read->size(); ++v) {
+                out += 'T';
+                putI32(out, read->row(v));
+                putI32(out, read->column(v));
+                putText(out, read->text(v));
+            }
         for (const auto& [at, cell] : s.cells()) {
             if (cell.kind == Cell::Kind::Number) {
                 out += 'N';

@@ -1,5 +1,6 @@
 #include "sheets/workbook.h"
 
+#include "sheets/cell_text.h"
 #include "text/utf8.h"
 
 #include <algorithm>
@@ -124,8 +125,12 @@ void Sheet::setFormula(int row, int col, const std::string& formula)
 
 std::string Sheet::value(int row, int col) const
 {
-    const Cell* c = find(row, col);
-    return c ? c->text : std::string();
+    if (const Cell* c = find(row, col))
+        return c->text;
+    if (read_)
+        if (const long i = read_->find(row, col); i >= 0)
+            return read_->text(static_cast<size_t>(i));
+    return {};
 }
 
 template <typename F>
@@ -261,7 +266,7 @@ double Sheet::rowHeight(int row) const
 
 int Sheet::lastRow() const
 {
-    int last = 0;
+    int last = read_ ? read_->lastRow() : 0;
     for (const auto& [at, c] : cells_)
         if (c.kind != Cell::Kind::Empty)
             last = std::max(last, at.first);
@@ -270,20 +275,117 @@ int Sheet::lastRow() const
 
 int Sheet::lastColumn() const
 {
-    int last = 0;
+    int last = read_ ? read_->lastColumn() : 0;
     for (const auto& [at, c] : cells_)
         if (c.kind != Cell::Kind::Empty)
             last = std::max(last, at.second);
     return last;
 }
 
+// ---- values read from a file ----
+
+TextStore::Ref TextStore::add(std::string_view text)
+{
+    if (text.empty())
+        return {};
+    size_t block = blocks_.size() - 1;
+    if (blocks_.empty() || text.size() > kBlockSize - used_) {
+        // A text longer than a block gets several slots: its start stays addressable.
+        const size_t slots = (text.size() + kBlockSize - 1) / kBlockSize;
+        if (blocks_.size() + slots > (size_t(1) << (32 - kBlockBits)))
+            throw std::length_error("too much text in one sheet");
+        block = blocks_.size();
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(slots * kBlockSize));
+        for (size_t i = 1; i < slots; ++i)
+            blocks_.emplace_back();
+        used_ = 0;
+    }
+    const Ref r{static_cast<uint32_t>((block << kBlockBits) | used_), static_cast<uint32_t>(text.size())};
+    std::copy(text.begin(), text.end(), blocks_[block].get() + used_);
+    used_ = text.size() > kBlockSize ? kBlockSize : used_ + static_cast<uint32_t>(text.size());
+    stored_ += text.size();
+    return r;
+}
+
+void ReadValues::add(const Entry& e)
+{
+    if (!entries_.empty() && (entries_.back().row > e.row || (entries_.back().row == e.row && entries_.back().col >= e.col)))
+        ordered_ = false;
+    lastColumn_ = std::max<int>(lastColumn_, e.col);
+    entries_.push_back(e);
+}
+
+void ReadValues::addNumber(int row, int col, double value)
+{
+    checkCell(row, col);
+    Entry e{static_cast<uint32_t>(row), static_cast<uint16_t>(col), Kind::Number, {}};
+    e.v.number = value;
+    add(e);
+}
+
+void ReadValues::addText(int row, int col, std::string_view text)
+{
+    checkCell(row, col);
+    if (text.empty())
+        return;
+    Entry e{static_cast<uint32_t>(row), static_cast<uint16_t>(col), Kind::Own, {}};
+    e.v.text = own_.add(text);
+    add(e);
+}
+
+void ReadValues::addShared(int row, int col, TextStore::Ref text)
+{
+    checkCell(row, col);
+    if (text.length == 0)
+        return;
+    Entry e{static_cast<uint32_t>(row), static_cast<uint16_t>(col), Kind::Shared, {}};
+    e.v.text = text;
+    add(e);
+}
+
+void ReadValues::finish()
+{
+    if (ordered_)
+        return;
+    const auto before = [](const Entry& a, const Entry& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; };
+    std::stable_sort(entries_.begin(), entries_.end(), before);
+    // Of equal cells the last read stays.
+    std::deque<Entry> kept;
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (i + 1 == entries_.size() || before(entries_[i], entries_[i + 1]))
+            kept.push_back(entries_[i]);
+    entries_.swap(kept);
+    ordered_ = true;
+}
+
+std::string ReadValues::text(size_t i) const
+{
+    const Entry& e = entries_[i];
+    switch (e.kind) {
+    case Kind::Number: return numberText(e.v.number);
+    case Kind::Own: return std::string(own_.get(e.v.text));
+    case Kind::Shared: return std::string(shared_->get(e.v.text));
+    }
+    return {};
+}
+
+long ReadValues::find(int row, int col) const
+{
+    const auto at = std::lower_bound(entries_.begin(), entries_.end(), std::pair<int, int>(row, col),
+                                     [](const Entry& e, const std::pair<int, int>& key) {
+                                         return static_cast<int>(e.row) != key.first ? static_cast<int>(e.row) < key.first
+                                                                                     : e.col < key.second;
+                                     });
+    if (at == entries_.end() || static_cast<int>(at->row) != row || at->col != col)
+        return -1;
+    return static_cast<long>(at - entries_.begin());
+}
+
 // ---- Workbook ----
 
-namespace {
-
-// Spreadsheet programs refuse sheet names over 31 characters or with any of []:*?/\.
-std::string validSheetName(const std::string& wanted)
+std::string validSheetName(const std::string& requested)
 {
+    const std::string wanted = xmlSafeText(requested, "_");
     std::string name;
     size_t count = 0;
     for (std::string_view ch : text::utf8Chars(wanted)) {
@@ -295,10 +397,10 @@ std::string validSheetName(const std::string& wanted)
     }
     while (!name.empty() && name.front() == '\'')
         name.erase(name.begin());
+    while (!name.empty() && name.back() == '\'')
+        name.pop_back();
     return name;
 }
-
-}  // namespace
 
 std::string Workbook::uniqueName(const std::string& requested) const
 {

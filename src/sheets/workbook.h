@@ -5,9 +5,12 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qv::sheets {
@@ -65,6 +68,78 @@ struct CellRange {
 std::string cellAddress(int row, int col);
 // "a3:a5" or "B2" (case ignored); nullopt when it is no address.
 std::optional<CellRange> parseRange(const std::string& text);
+
+// Texts kept in large blocks: growing never moves what is stored, so a reader's peak stays near
+// what it holds.
+class TextStore {
+public:
+    struct Ref {
+        uint32_t start = 0;
+        uint32_t length = 0;
+    };
+    Ref add(std::string_view text);
+    std::string_view get(Ref r) const
+    {
+        if (r.length == 0)
+            return {};
+        return {blocks_[r.start >> kBlockBits].get() + (r.start & kBlockMask), r.length};
+    }
+    size_t bytes() const { return stored_; }
+
+private:
+    static constexpr uint32_t kBlockBits = 20;
+    static constexpr uint32_t kBlockSize = 1u << kBlockBits;
+    static constexpr uint32_t kBlockMask = kBlockSize - 1;
+    std::vector<std::unique_ptr<char[]>> blocks_;  // a longer text spans several slots, the rest empty
+    uint32_t used_ = kBlockSize;                   // in the last block
+    size_t stored_ = 0;
+};
+
+// The values of a sheet read from a file, kept compact (16 bytes a cell and its text): a
+// large file holds millions. Filled in reading order, then finished; the texts of the file's
+// shared-string table are kept once for all its sheets.
+class ReadValues {
+public:
+    explicit ReadValues(std::shared_ptr<const TextStore> shared = {}) : shared_(std::move(shared)) {}
+
+    void addNumber(int row, int col, double value);
+    void addText(int row, int col, std::string_view text);
+    void addShared(int row, int col, TextStore::Ref text);
+    // Puts the values in row order when the file had them otherwise; of two values of one
+    // cell the later stays.
+    void finish();
+
+    size_t size() const { return entries_.size(); }
+    int row(size_t i) const { return static_cast<int>(entries_[i].row); }
+    int column(size_t i) const { return entries_[i].col; }
+    bool isNumber(size_t i) const { return entries_[i].kind == Kind::Number; }
+    double number(size_t i) const { return entries_[i].v.number; }
+    // The text, or the number as text.
+    std::string text(size_t i) const;
+    // The index of the cell's value, or -1.
+    long find(int row, int col) const;
+    int lastRow() const { return entries_.empty() ? 0 : static_cast<int>(entries_.back().row); }
+    int lastColumn() const { return lastColumn_; }
+
+private:
+    enum class Kind : uint8_t { Number, Own, Shared };
+    struct Entry {
+        uint32_t row;
+        uint16_t col;
+        Kind kind;
+        union {
+            double number;
+            TextStore::Ref text;
+        } v;
+    };
+    void add(const Entry& e);
+
+    std::deque<Entry> entries_;  // a deque: growing never copies what is there
+    TextStore own_;
+    std::shared_ptr<const TextStore> shared_;
+    bool ordered_ = true;
+    int lastColumn_ = 0;
+};
 
 enum class Paper : uint8_t { A4, A3, A5, B5, Letter };
 enum class Orientation : uint8_t { Portrait, Landscape };
@@ -136,7 +211,12 @@ public:
 
     int lastRow() const;
     int lastColumn() const;
+    // The cells made or changed here; values read from a file are in readValues().
     const std::map<std::pair<int, int>, Cell>& cells() const { return cells_; }
+
+    // Values a reader found, under any cell set here. Shared by copies of the sheet.
+    void setReadValues(std::shared_ptr<const ReadValues> values) { read_ = std::move(values); }
+    const ReadValues* readValues() const { return read_.get(); }
 
 private:
     template <typename F>
@@ -144,6 +224,7 @@ private:
 
     std::string name_;
     std::map<std::pair<int, int>, Cell> cells_;  // by (row, column)
+    std::shared_ptr<const ReadValues> read_;
     std::vector<CellRange> merges_;
     std::map<int, double> widths_, heights_;
     PageSetup page_;
@@ -166,6 +247,10 @@ private:
     std::string uniqueName(const std::string& wanted) const;
     std::vector<Sheet> sheets_;
 };
+
+// What spreadsheet programs accept as a sheet name: at most 31 characters, none of []:*?/\ or
+// control characters (each "_"), valid UTF-8, no leading apostrophe.
+std::string validSheetName(const std::string& wanted);
 
 // Largest row and column a workbook may hold.
 inline constexpr int kMaxRows = 1048576;

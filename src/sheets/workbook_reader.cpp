@@ -1,7 +1,9 @@
 #include "sheets/workbook_reader.h"
 
+#include "sheets/cell_text.h"
 #include "sheets/isolated_read.h"
 #include "sheets/sheet_error.h"
+#include "sheets/xml_stream.h"
 #include "text/utf8.h"
 
 #include <freexl.h>
@@ -10,9 +12,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
+#include <string_view>
 
 namespace qv::sheets {
 
@@ -25,13 +30,24 @@ const std::string kCannotRead = "无法读取电子表格文件：";
     throw SheetError(kCannotRead + why, detail);
 }
 
-void checkLength(const std::string& text, int row, int col)
-{
-    if (text.size() > kMaxCellChars && text::utf8Length(text) > kMaxCellChars)
-        fail("单元格" + cellAddress(row, col) + "的内容超过32767个字符。");
-}
-
 // ---- .xlsx: a zip of XML parts ----
+
+// Parts other than sheets and the shared strings are small in any real file.
+constexpr size_t kMaxSmallPart = size_t(16) << 20;
+
+// What a zip error means for the user; the library's own words go into the detail.
+std::string zipFailure(int code)
+{
+    switch (code) {
+    case ZIP_ER_NOENT:
+    case ZIP_ER_OPEN: return "文件不存在或无法打开。请检查文件是否还在、是否有读取权限。";
+    case ZIP_ER_MEMORY: return "内存不足。请关闭其他程序后再试。";
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD: return "文件设有密码。请在电子表格程序中去掉密码，保存后再试。";
+    default: return "文件不是有效的EXCEL文件，或已损坏。请在电子表格程序中打开它，另存为EXCEL工作簿（.xlsx）后再试。";
+    }
+}
 
 class ZipArchive {
 public:
@@ -42,9 +58,9 @@ public:
         if (!zip_) {
             zip_error_t e;
             zip_error_init_with_code(&e, error);
-            const std::string detail = zip_error_strerror(&e);
+            const std::string detail = std::string("zip: ") + zip_error_strerror(&e);
             zip_error_fini(&e);
-            fail("文件不完整或已损坏。", detail);
+            fail(zipFailure(error), detail);
         }
     }
     ~ZipArchive() { zip_discard(zip_); }
@@ -53,31 +69,40 @@ public:
 
     bool has(const std::string& name) const { return zip_name_locate(zip_, name.c_str(), 0) >= 0; }
 
-    // The part's bytes; every part read counts against one budget, whatever sizes the archive
-    // claims, so that a small file cannot unpack into gigabytes.
-    std::string read(const std::string& name)
+    // Hands the part's bytes to `use` piece by piece; every part read counts against one
+    // budget, whatever sizes the archive claims, so that a small file cannot unpack into
+    // gigabytes.
+    void stream(const std::string& name, const std::function<void(const std::function<size_t(char*, size_t)>&)>& use)
     {
         zip_file_t* f = zip_fopen(zip_, name.c_str(), 0);
         if (!f)
             fail("找不到文件中的“" + name + "”部分。", zip_strerror(zip_));
-        std::string out;
-        char buf[65536];
-        for (;;) {
-            const zip_int64_t n = zip_fread(f, buf, sizeof buf);
-            if (n < 0) {
-                zip_fclose(f);
-                fail("文件不完整或已损坏。", name);
-            }
-            if (n == 0)
-                break;
+        struct Closer {
+            zip_file_t* f;
+            ~Closer() { zip_fclose(f); }
+        } closer{f};
+        use([&](char* buf, size_t size) -> size_t {
+            const zip_int64_t n = zip_fread(f, buf, size);
+            if (n < 0)
+                fail(zipFailure(ZIP_ER_INCONS), name + ": " + zip_file_strerror(f));
             unpacked_ += static_cast<size_t>(n);
-            if (unpacked_ > kMaxUnpackedBytes) {
-                zip_fclose(f);
+            if (unpacked_ > kMaxUnpackedBytes)
                 fail("文件解压后超过100MB，不像是课程表或名单。");
+            return static_cast<size_t>(n);
+        });
+    }
+
+    std::string read(const std::string& name)
+    {
+        std::string out;
+        stream(name, [&](const std::function<size_t(char*, size_t)>& next) {
+            char buf[65536];
+            while (const size_t n = next(buf, sizeof buf)) {
+                out.append(buf, n);
+                if (out.size() > kMaxSmallPart)
+                    fail("文件中的“" + name + "”部分过大，不像是课程表或名单。");
             }
-            out.append(buf, static_cast<size_t>(n));
-        }
-        zip_fclose(f);
+        });
         return out;
     }
 
@@ -86,12 +111,30 @@ private:
     size_t unpacked_ = 0;
 };
 
+[[noreturn]] void damagedPart(const std::string& part)
+{
+    fail("文件中的“" + part + "”部分已损坏。请在电子表格程序中打开它，另存为EXCEL工作簿（.xlsx）后再试。");
+}
+
 pugi::xml_document parseXml(const std::string& bytes, const std::string& part)
 {
     pugi::xml_document doc;
     if (!doc.load_buffer(bytes.data(), bytes.size()))
-        fail("文件中的“" + part + "”部分已损坏。");
+        damagedPart(part);
     return doc;
+}
+
+// A large part, its `split` children a batch at a time; the rest into `rest`.
+void readLargePart(ZipArchive& zip, const std::string& part, const XmlSplit& split,
+                   const std::function<void(pugi::xml_node)>& batch, pugi::xml_document& rest)
+{
+    zip.stream(part, [&](const std::function<size_t(char*, size_t)>& next) {
+        try {
+            readSplit(next, split, batch, rest);
+        } catch (const BadXml&) {
+            damagedPart(part);
+        }
+    });
 }
 
 // Element names without their namespace prefix ("x:row" and "row" alike).
@@ -110,15 +153,16 @@ pugi::xml_node child(const pugi::xml_node& n, const char* local)
     return {};
 }
 
-// The text of a shared or inline string: its runs joined, phonetic hints left out.
+// The text of a shared or inline string: its runs joined, phonetic hints left out, escapes
+// decoded in each piece.
 std::string stringItem(const pugi::xml_node& si)
 {
     std::string out;
     for (pugi::xml_node c : si.children()) {
         if (named(c, "t"))
-            out += c.text().get();
+            out += decodeCellText(c.text().get());
         else if (named(c, "r"))
-            out += child(c, "t").text().get();
+            out += decodeCellText(child(c, "t").text().get());
     }
     return out;
 }
@@ -140,61 +184,90 @@ std::string attrEnding(const pugi::xml_node& n, const char* suffix)
     return {};
 }
 
-void readSheetPart(ZipArchive& zip, const std::string& part, const std::vector<std::string>& shared, Sheet& sheet)
+// The shared-string table: its texts kept once, and where each one is.
+struct SharedStrings {
+    std::shared_ptr<TextStore> texts = std::make_shared<TextStore>();
+    std::deque<TextStore::Ref> refs;
+};
+
+void readSharedStrings(ZipArchive& zip, SharedStrings& shared)
 {
-    const pugi::xml_document doc = parseXml(zip.read(part), part);
-    const pugi::xml_node ws = doc.first_child();
+    pugi::xml_document rest;
+    readLargePart(zip, "xl/sharedStrings.xml", {"sst", 0}, [&](pugi::xml_node items) {
+        for (pugi::xml_node si : items.children())
+            if (named(si, "si"))
+                shared.refs.push_back(shared.texts->add(stringItem(si)));
+    }, rest);
+}
+
+void checkLength(std::string_view text, int row, int col)
+{
+    if (text.size() > kMaxCellChars && text::utf8Length(text) > kMaxCellChars)
+        fail("单元格" + cellAddress(row, col) + "的内容超过32767个字符。");
+}
+
+void readSheetPart(ZipArchive& zip, const std::string& part, const SharedStrings& shared, Sheet& sheet)
+{
+    auto values = std::make_shared<ReadValues>(shared.texts);
     int rowNo = 0;
-    for (pugi::xml_node row : child(ws, "sheetData").children()) {
-        if (!named(row, "row"))
-            continue;
-        rowNo = row.attribute("r") ? row.attribute("r").as_int() : rowNo + 1;
-        int colNo = 0;
-        for (pugi::xml_node c : row.children()) {
-            if (!named(c, "c"))
+    const auto rows = [&](pugi::xml_node items) {
+        for (pugi::xml_node row : items.children()) {
+            if (!named(row, "row"))
                 continue;
-            int r = rowNo, k = colNo + 1;
-            if (const char* ref = c.attribute("r").value(); *ref) {
-                const auto at = parseRange(ref);
-                if (!at)
-                    fail("单元格位置“" + std::string(ref) + "”无效。");
-                r = at->top;
-                k = at->left;
-            }
-            if (r < 1 || r > kMaxRows || k < 1 || k > kMaxColumns)
-                fail("单元格超出了表格范围。");
-            colNo = k;
-            const std::string type = c.attribute("t").value();
-            const char* v = child(c, "v").text().get();
-            if (type == "s") {
-                const long i = std::strtol(v, nullptr, 10);
-                if (i < 0 || static_cast<size_t>(i) >= shared.size())
-                    fail("单元格" + cellAddress(r, k) + "引用的文字不存在。");
-                checkLength(shared[static_cast<size_t>(i)], r, k);
-                sheet.setText(r, k, shared[static_cast<size_t>(i)]);
-            } else if (type == "inlineStr") {
-                const std::string text = stringItem(child(c, "is"));
-                checkLength(text, r, k);
-                sheet.setText(r, k, text);
-            } else if (type == "str" || type == "e") {
-                checkLength(v, r, k);
-                sheet.setText(r, k, v);
-            } else if (type == "b") {
-                sheet.setText(r, k, std::strcmp(v, "1") == 0 ? "TRUE" : "FALSE");
-            } else if (*v) {
-                char* end = nullptr;
-                const double d = std::strtod(v, &end);
-                if (end && *end == '\0')
-                    sheet.setNumber(r, k, d);
-                else
-                    sheet.setText(r, k, v);
+            rowNo = row.attribute("r") ? row.attribute("r").as_int() : rowNo + 1;
+            int colNo = 0;
+            for (pugi::xml_node c : row.children()) {
+                if (!named(c, "c"))
+                    continue;
+                int r = rowNo, k = colNo + 1;
+                if (const char* ref = c.attribute("r").value(); *ref) {
+                    const auto at = parseRange(ref);
+                    if (!at)
+                        fail("单元格位置“" + std::string(ref) + "”无效。");
+                    r = at->top;
+                    k = at->left;
+                }
+                if (r < 1 || r > kMaxRows || k < 1 || k > kMaxColumns)
+                    fail("单元格超出了表格范围。");
+                colNo = k;
+                const std::string_view type = c.attribute("t").value();
+                const char* v = child(c, "v").text().get();
+                if (type == "s") {
+                    const long i = std::strtol(v, nullptr, 10);
+                    if (i < 0 || static_cast<size_t>(i) >= shared.refs.size())
+                        fail("单元格" + cellAddress(r, k) + "引用的文字不存在。");
+                    const TextStore::Ref text = shared.refs[static_cast<size_t>(i)];
+                    checkLength(shared.texts->get(text), r, k);
+                    values->addShared(r, k, text);
+                } else if (type == "inlineStr") {
+                    const std::string text = stringItem(child(c, "is"));
+                    checkLength(text, r, k);
+                    values->addText(r, k, text);
+                } else if (type == "str" || type == "e") {
+                    const std::string text = decodeCellText(v);
+                    checkLength(text, r, k);
+                    values->addText(r, k, text);
+                } else if (type == "b") {
+                    values->addText(r, k, std::strcmp(v, "1") == 0 ? "TRUE" : "FALSE");
+                } else if (*v) {
+                    char* end = nullptr;
+                    const double d = std::strtod(v, &end);
+                    if (end && *end == '\0')
+                        values->addNumber(r, k, d);
+                    else
+                        values->addText(r, k, v);
+                }
             }
         }
-    }
-    for (pugi::xml_node m : child(ws, "mergeCells").children())
+    };
+    pugi::xml_document rest;
+    readLargePart(zip, part, {"sheetData", 1}, rows, rest);
+    values->finish();
+    for (pugi::xml_node m : child(rest.document_element(), "mergeCells").children())
         if (named(m, "mergeCell"))
             if (const auto range = parseRange(m.attribute("ref").value()))
                 sheet.merge(*range);
+    sheet.setReadValues(std::move(values));
 }
 
 }  // namespace
@@ -212,13 +285,9 @@ Workbook readXlsx(const std::string& path)
         for (pugi::xml_node r : rels.first_child().children())
             targets[r.attribute("Id").value()] = joinPath("xl/", r.attribute("Target").value());
     }
-    std::vector<std::string> shared;
-    if (zip.has("xl/sharedStrings.xml")) {
-        const pugi::xml_document sst = parseXml(zip.read("xl/sharedStrings.xml"), "xl/sharedStrings.xml");
-        for (pugi::xml_node si : sst.first_child().children())
-            if (named(si, "si"))
-                shared.push_back(stringItem(si));
-    }
+    SharedStrings shared;
+    if (zip.has("xl/sharedStrings.xml"))
+        readSharedStrings(zip, shared);
 
     Workbook book;
     int index = 0;

@@ -58,7 +58,7 @@ TEST(IsolatedRead, aRefusalKeepsItsMessageAndAnythingElseIsADamagedFile)
         FAIL();
     } catch (const SheetError& e) {
         EXPECT_STREQ(e.what(), "无法读取电子表格文件：文件中没有工作表。");
-        EXPECT_EQ(e.detail(), "detail");
+        EXPECT_EQ(e.detail(), "详细信息：detail");  // labelled once, not again on the way back
     }
     const std::string damaged = "无法读取电子表格文件：文件不完整或已损坏。";
     EXPECT_EQ(refusal([]() -> Workbook { throw std::out_of_range("cell"); }), damaged);
@@ -77,7 +77,7 @@ TEST(IsolatedRead, aReaderThatTakesTooLongIsStoppedAndRefused)
         FAIL();
     } catch (const SheetError& e) {
         EXPECT_STREQ(e.what(), "无法读取电子表格文件：文件不完整或已损坏。");
-        EXPECT_EQ(e.detail(), "读取超过1秒");
+        EXPECT_EQ(e.detail(), "详细信息：读取超过1秒");
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
