@@ -58,7 +58,7 @@ int runInfo(const std::vector<std::string>& raw)
 
 const RegisterCommand initCommand({"init", "FILE", "make a new empty data file (never overwrites)", runInit});
 const RegisterCommand infoCommand({"info", "[FILE]", "counts and presence flags of a data file (default: the program's db.dat)",
-                                   runInfo});
+                                   runInfo, Access::ReadsOnly});
 
 }  // namespace
 

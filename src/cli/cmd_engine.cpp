@@ -94,7 +94,7 @@ const RegisterCommand demoCommand({"demo", "FILE [--size small|medium|large] [--
                                    "make a new data file holding a sample school (never overwrites)", runDemo});
 const RegisterCommand showCommand({"show", "FILE (--class ID | --teacher ID | --room ID | --whole)",
                                    "print the stored timetable of one class, teacher or room, or of the whole school",
-                                   runShow});
+                                   runShow, Access::ReadsOnly});
 
 }  // namespace
 

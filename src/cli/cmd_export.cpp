@@ -163,7 +163,7 @@ const RegisterCommand reg{
      "[--ids 1,2,...] [--paper A4|A4L|A5|A42|A4L2|A52 (whole: A3|A4)] [--shape day|period (whole: 1|2|3)] "
      "[--mode class|teacher] [--counts] [--empty] --out BOOK.xlsx",
      "writes timetables or base data as a workbook, with the windows' own layouts and stored print settings",
-     runExport}};
+     runExport, Access::ReadsOnly}};
 
 }  // namespace
 

@@ -189,7 +189,7 @@ const RegisterCommand verifyCommand(
      "checks the stored timetable against the hard rules: one line per violation or warning, then the counts; "
      "--quality adds lessons and doubles placed, subjects twice a day, teachers' idle periods and days, class days "
      "starting late (--json: as one JSON object); exit 1 on any violation",
-     runVerify});
+     runVerify, Access::ReadsOnly});
 
 }  // namespace
 

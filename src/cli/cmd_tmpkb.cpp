@@ -84,9 +84,9 @@ int runTasks(const std::vector<std::string>& raw)
 
 const RegisterCommand freeCommand({"free", "FILE --date YYYY-MM-DD [--day D] [--period P] [--busy]",
                                    "list the teachers free (or busy) in a slot on a date, temporary timetables applied",
-                                   runFree});
+                                   runFree, Access::ReadsOnly});
 const RegisterCommand tasksCommand({"tasks", "FILE", "list the temporary timetables: id, name, dates, base, rows",
-                                    runTasks});
+                                    runTasks, Access::ReadsOnly});
 
 }  // namespace
 

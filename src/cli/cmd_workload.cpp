@@ -73,7 +73,7 @@ int runWorkload(const std::vector<std::string>& raw)
 const RegisterCommand reg{{"workload", "FILE --from YYYY-MM-DD --to YYYY-MM-DD [--out BOOK.xlsx]",
                            "lists each teacher's due and actual lessons over the dates, with dated substitutions, "
                            "and writes the list as a workbook",
-                           runWorkload}};
+                           runWorkload, Access::ReadsOnly}};
 
 }  // namespace
 

@@ -13,6 +13,7 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFinding = 1;    // verify found violations
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitFile = 3;       // the data file could not be opened or written
+inline constexpr int kExitLogin = 4;      // the file's users do not let this user run the command
 inline constexpr int kExitCancelled = 130;
 
 // Thrown by a command for a message on stderr and its exit code.
@@ -21,14 +22,28 @@ struct CliError {
     int exitCode = kExitFile;
 };
 
+// Whether a command changes the data file it opens. A file with users lets a writing command
+// run only for a user with the right to write; a command says so unless it only reads.
+enum class Access { Writes, ReadsOnly };
+
 struct Command {
     std::string name;
     std::string usage;    // arguments, as shown in the help text
     std::string summary;  // one line
     std::function<int(const std::vector<std::string>& args)> run;
+    Access access = Access::Writes;
 };
 
 std::vector<Command>& commandRegistry();
+
+// Who runs this invocation: "--user NAME" and "--password-fd N", which every command takes and
+// main() removes from its arguments. The password itself is never an argument.
+struct Invocation {
+    Access access = Access::Writes;
+    std::string user;
+    int passwordFd = -1;
+};
+Invocation& invocation();
 
 struct RegisterCommand {
     explicit RegisterCommand(Command c) { commandRegistry().push_back(std::move(c)); }

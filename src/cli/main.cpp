@@ -1,4 +1,5 @@
 #include "cli/command.h"
+#include "cli/terminal_text.h"
 #include "store/datafile.h"
 
 #include <algorithm>
@@ -15,6 +16,12 @@ std::vector<Command>& commandRegistry()
 }
 
 void usageError(const std::string& message) { throw CliError{message, kExitUsage}; }
+
+Invocation& invocation()
+{
+    static Invocation current;
+    return current;
+}
 
 Args::Args(const std::vector<std::string>& args)
 {
@@ -60,19 +67,82 @@ void Args::allowOnly(const std::vector<std::string>& known) const
 
 namespace {
 
+// Takes "--user NAME" and "--password-fd N" (or "--x=value") out of a command's arguments.
+void takeLoginOptions(std::vector<std::string>& args, qv::cli::Invocation& who)
+{
+    using qv::cli::usageError;
+    std::vector<std::string> rest;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const auto eq = a.find('=');
+        const std::string name = a.substr(0, eq);
+        if (name == "--password")
+            usageError("密码不能写在命令行上：请在终端中输入，或用 --password-fd N 从文件描述符N读入");
+        if (name != "--user" && name != "--password-fd") {
+            rest.push_back(a);
+            continue;
+        }
+        std::string value;
+        if (eq != std::string::npos)
+            value = a.substr(eq + 1);
+        else if (i + 1 < args.size() && !args[i + 1].starts_with("--"))
+            value = args[++i];
+        if (name == "--user") {
+            if (value.empty())
+                usageError("--user takes a user name");
+            who.user = value;
+        } else {
+            long long fd = -1;
+            if (!qv::cli::parseNumber(value, fd) || fd < 0 || fd > 1'000'000)
+                usageError("--password-fd takes a file descriptor number");
+            who.passwordFd = static_cast<int>(fd);
+        }
+    }
+    args = std::move(rest);
+}
+
+// Every byte a command prints passes the control-character rule; restored before exit.
+class PrintableOutput {
+public:
+    PrintableOutput() : out_(std::cout.rdbuf()), err_(std::cerr.rdbuf())
+    {
+        std::cout.rdbuf(&out_);
+        std::cerr.rdbuf(&err_);
+    }
+    ~PrintableOutput()
+    {
+        std::cout.flush();
+        std::cerr.flush();
+        std::cout.rdbuf(outTo_);
+        std::cerr.rdbuf(errTo_);
+    }
+    PrintableOutput(const PrintableOutput&) = delete;
+    PrintableOutput& operator=(const PrintableOutput&) = delete;
+
+private:
+    std::streambuf* outTo_ = std::cout.rdbuf();
+    std::streambuf* errTo_ = std::cerr.rdbuf();
+    qv::cli::PrintableBuf out_;
+    qv::cli::PrintableBuf err_;
+};
+
 void printHelp(std::ostream& out)
 {
     auto commands = qv::cli::commandRegistry();
     std::sort(commands.begin(), commands.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
-    out << "usage: quorvex-cli COMMAND [ARGS]\n       quorvex-cli --version\n\ncommands:\n";
+    out << "usage: quorvex-cli COMMAND [ARGS] [--user NAME [--password-fd N]]\n       quorvex-cli --version\n\n"
+           "A file with users lets a command marked (writes) run only for a user with the right to write;\n"
+           "the password is read from the terminal, or from file descriptor N.\n\ncommands:\n";
     for (const auto& c : commands)
-        out << "  " << c.name << " " << c.usage << "\n      " << c.summary << "\n";
+        out << "  " << c.name << " " << c.usage << (c.access == qv::cli::Access::Writes ? "  (writes)" : "")
+            << "\n      " << c.summary << "\n";
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    PrintableOutput printable;
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         printHelp(args.empty() ? std::cerr : std::cout);
@@ -90,7 +160,11 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
-        return it->run(std::vector<std::string>(args.begin() + 1, args.end()));
+        std::vector<std::string> rest(args.begin() + 1, args.end());
+        qv::cli::Invocation& who = qv::cli::invocation();
+        who.access = it->access;
+        takeLoginOptions(rest, who);
+        return it->run(rest);
     } catch (const qv::cli::CliError& e) {
         std::cerr << e.message << "\n";
         if (e.exitCode == qv::cli::kExitUsage)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/cli_login.h"
 #include "cli/command.h"
 #include "store/datafile.h"
 
@@ -9,7 +10,8 @@
 namespace qv::cli {
 
 // Opens a data file as the program would; what the opening repaired or found goes to stderr,
-// and a failure becomes a CliError with the user's message (exit 3).
+// and a failure becomes a CliError with the user's message (exit 3). Then the file's users have
+// their say (exit 4), as the login does in the window.
 inline void openDataFileOrThrow(store::DataFile& file, const std::string& path)
 {
     auto r = file.open(path);
@@ -19,6 +21,7 @@ inline void openDataFileOrThrow(store::DataFile& file, const std::string& path)
         throw CliError{store::missingMessage(path), kExitFile};
     if (!r.ok())
         throw CliError{r.message, kExitFile};
+    checkUserMayRun(file);
 }
 
 }  // namespace qv::cli

@@ -69,6 +69,28 @@ std::string loginMessage(LoginCheck check)
     return {};
 }
 
+NamedLoginResult loginByName(Database& db, const std::vector<UserEntry>& users, std::string_view name,
+                             std::string_view password)
+{
+    NamedLoginResult r;
+    for (size_t i = 0; i < users.size(); ++i) {
+        if (users[i].username != name)
+            continue;
+        r.status = NamedLogin::WrongPassword;
+        if (checkLogin(db, users, static_cast<int>(i), password) == LoginCheck::Ok)
+            return {NamedLogin::Ok, loginAs(users, i)};
+    }
+    return r;
+}
+
+bool emptyPasswordUser(Database& db, const std::vector<UserEntry>& users, std::string_view name)
+{
+    for (size_t i = 0; i < users.size(); ++i)
+        if (users[i].username == name && checkLogin(db, users, static_cast<int>(i), "") == LoginCheck::Ok)
+            return true;
+    return false;
+}
+
 PasswordChange changePassword(Database& db, const LoginState& who, std::string_view oldPassword,
                               std::string_view newPassword, std::string_view repeated)
 {

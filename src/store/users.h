@@ -53,6 +53,18 @@ enum class LoginCheck { Ok, NoUser, WrongPassword };
 LoginCheck checkLogin(Database& db, const std::vector<UserEntry>& users, int index, std::string_view password);
 std::string loginMessage(LoginCheck check);
 
+// A login by name, as the command line gives it: the users of that name (names may repeat) are
+// tried in table order, and the first whose password matches logs in.
+enum class NamedLogin { Ok, NoSuchUser, WrongPassword };
+struct NamedLoginResult {
+    NamedLogin status = NamedLogin::NoSuchUser;
+    LoginState state;
+};
+NamedLoginResult loginByName(Database& db, const std::vector<UserEntry>& users, std::string_view name,
+                             std::string_view password);
+// True when some user of that name has the empty password, so there is nothing to ask for.
+bool emptyPasswordUser(Database& db, const std::vector<UserEntry>& users, std::string_view name);
+
 enum class PasswordChange { Ok, WrongOld, Mismatch };
 // Changes the logged-in user's password, checking the old one against the stored hash.
 PasswordChange changePassword(Database& db, const LoginState& who, std::string_view oldPassword,
