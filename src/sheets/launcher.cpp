@@ -1,6 +1,11 @@
 #include "sheets/launcher.h"
 
+#include "sheets/sheet_error.h"
+#include "sheets/xlsx_writer.h"
+#include "store/paths.h"
+
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <cstdlib>
 #include <filesystem>
@@ -50,20 +55,33 @@ std::string sheetsDirOverride()
     return dir ? dir : "";
 }
 
-std::string exportPath(const std::string& baseName)
+std::string exportFolder()
 {
     if (const std::string dir = sheetsDirOverride(); !dir.empty()) {
-        fs::create_directories(dir);
-        return (fs::path(dir) / baseName).string();
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+        return dir;
     }
-    // A folder only this user can enter, so nobody else can plant or read the workbook.
-    const fs::path dir = fs::temp_directory_path() / ("quorvex-sheets-" + std::to_string(::getuid()));
+    const fs::path dir = fs::path(store::programFolder()) / "导出";
+    const auto refuse = [&](const std::string& why) {
+        throw SheetError(std::string(kSaveFailed) + "\n导出文件夹“" + dir.string() + "”" + why, std::strerror(errno));
+    };
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-        throw fs::filesystem_error("cannot make the export folder", dir, std::error_code(errno, std::generic_category()));
+        refuse("无法建立。请确认程序文件夹可以写入，然后再试一次。");
     struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
-        throw fs::filesystem_error("the export folder is not this user's", dir, std::make_error_code(std::errc::permission_denied));
-    return (dir / baseName).string();
+    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) {
+        errno = EPERM;
+        refuse("不是当前用户的文件夹。请删除或改名后再试一次。");
+    }
+    // Only this user may read what the exports hold (names of teachers and pupils' classes).
+    if ((st.st_mode & 077) != 0)
+        ::chmod(dir.c_str(), 0700);
+    return dir.string();
+}
+
+std::string writeExport(const Workbook& book, const std::string& fileName)
+{
+    return writeXlsxBeside(book, exportFolder(), fileName);
 }
 
 std::string withXlsxSuffix(const std::string& path)

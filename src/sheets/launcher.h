@@ -3,6 +3,8 @@
 // order), opening a written workbook with it, printing through it, and where exports write.
 // QUORVEX_SHEETS_DIR makes every export write into that folder and open nothing (tests, batch).
 
+#include "sheets/workbook.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,9 +22,15 @@ std::optional<SpreadsheetProgram> findSpreadsheetProgram();
 // QUORVEX_SHEETS_DIR, or empty when unset.
 std::string sheetsDirOverride();
 
-// Where an export named `baseName` ("课程表.xlsx") is written when the user chose no file:
-// QUORVEX_SHEETS_DIR when set, else a private folder of this user under the temp folder.
-std::string exportPath(const std::string& baseName);
+// Where exports go when the user chose no file: QUORVEX_SHEETS_DIR when set, else the folder
+// "导出" in the program folder, made for this user alone (mode 0700). Throws SheetError when
+// it cannot be made or is not this user's.
+std::string exportFolder();
+
+// Writes `book` into the export folder as `fileName` ("调课通知.xlsx"), or with " (2)" ... when
+// that name is taken: an export never overwrites an earlier one. Returns the path written;
+// throws SheetError.
+std::string writeExport(const Workbook& book, const std::string& fileName);
 
 // The chosen name with ".xlsx" in place of ".xls" (or added).
 std::string withXlsxSuffix(const std::string& path);

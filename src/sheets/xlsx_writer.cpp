@@ -1,21 +1,38 @@
 #include "sheets/xlsx_writer.h"
 
+#include "sheets/cell_text.h"
 #include "sheets/sheet_error.h"
 #include "text/utf8.h"
 
 #include <xlsxwriter.h>
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <sstream>
-#include <unistd.h>
 
 namespace qv::sheets {
 
+namespace fs = std::filesystem;
+
 namespace {
+
+// When this process began, near enough: part files older than that belong to a writer that died.
+const fs::file_time_type kProcessStart = fs::file_time_type::clock::now();
+
+constexpr const char* kSaveAdvice =
+    "请确认保存位置的文件夹存在并且可以写入、磁盘没有写满，并关闭正在打开这个文件的表格程序，然后再试一次。";
 
 uint8_t border(Line line)
 {
@@ -120,7 +137,7 @@ private:
     static void font(lxw_format* x, const std::string& name, double size, bool bold)
     {
         if (!name.empty())
-            format_set_font_name(x, name.c_str());
+            format_set_font_name(x, xmlSafeText(name).c_str());
         if (size > 0)
             format_set_font_size(x, size);
         if (bold)
@@ -152,7 +169,10 @@ lxw_error writeRich(lxw_worksheet* ws, int row, int col, const Cell& c, lxw_form
     }
     if (pieces.size() < 2)
         return worksheet_write_string(ws, static_cast<lxw_row_t>(row - 1), static_cast<lxw_col_t>(col - 1),
-                                      c.text.c_str(), pieceFormats.empty() ? cellFormat : pieceFormats[0]);
+                                      encodeCellText(c.text).c_str(), pieceFormats.empty() ? cellFormat : pieceFormats[0]);
+    // The library writes the pieces of a rich text as they are: each must be XML already.
+    for (std::string& piece : pieces)
+        piece = encodeCellText(piece);
     std::vector<lxw_rich_string_tuple> tuples(pieces.size());
     std::vector<lxw_rich_string_tuple*> list;
     for (size_t i = 0; i < pieces.size(); ++i) {
@@ -172,11 +192,11 @@ lxw_error writeCell(lxw_worksheet* ws, int row, int col, const Cell& c, Formats&
     switch (c.kind) {
     case Cell::Kind::Empty: return f ? worksheet_write_blank(ws, r, k, f) : LXW_NO_ERROR;
     case Cell::Kind::Number: return worksheet_write_number(ws, r, k, c.number, f);
-    case Cell::Kind::Formula: return worksheet_write_formula(ws, r, k, c.text.c_str(), f);
+    case Cell::Kind::Formula: return worksheet_write_formula(ws, r, k, xmlSafeText(c.text).c_str(), f);
     case Cell::Kind::Text:
         if (!c.runs.empty())
             return writeRich(ws, row, col, c, f, formats);
-        return worksheet_write_string(ws, r, k, c.text.c_str(), f);
+        return worksheet_write_string(ws, r, k, encodeCellText(c.text).c_str(), f);
     }
     return LXW_NO_ERROR;
 }
@@ -225,7 +245,7 @@ lxw_error writeSheet(lxw_worksheet* ws, const Sheet& sheet, Formats& formats)
     // Merge first: a merge writes blanks over its cells, which the cells' own writes then replace.
     for (const CellRange& m : sheet.merges()) {
         const Cell* first = sheet.find(m.top, m.left);
-        const std::string text = first && first->kind == Cell::Kind::Text ? first->text : std::string();
+        const std::string text = first && first->kind == Cell::Kind::Text ? encodeCellText(first->text) : std::string();
         if (lxw_error e = worksheet_merge_range(ws, static_cast<lxw_row_t>(m.top - 1),
                                                 static_cast<lxw_col_t>(m.left - 1), static_cast<lxw_row_t>(m.bottom - 1),
                                                 static_cast<lxw_col_t>(m.right - 1), text.c_str(),
@@ -239,35 +259,223 @@ lxw_error writeSheet(lxw_worksheet* ws, const Sheet& sheet, Formats& formats)
     return LXW_NO_ERROR;
 }
 
-}  // namespace
+// The library reports on stderr as it goes: the user gets our message instead, with the
+// library's words in its detail. One writer at a time, as the descriptor is the process's.
+class LibraryReports {
+public:
+    LibraryReports()
+    {
+        std::fflush(stderr);
+        file_ = std::tmpfile();
+        saved_ = file_ ? ::dup(STDERR_FILENO) : -1;
+        if (saved_ >= 0 && ::dup2(::fileno(file_), STDERR_FILENO) < 0)
+            restore();
+    }
+    ~LibraryReports()
+    {
+        restore();
+        if (file_)
+            std::fclose(file_);
+    }
+    LibraryReports(const LibraryReports&) = delete;
+    LibraryReports& operator=(const LibraryReports&) = delete;
 
-void writeXlsx(const Workbook& book, const std::string& path)
+    // What the library said, one report after another, without its "[ERROR]" marks.
+    std::string text()
+    {
+        restore();
+        if (!file_)
+            return {};
+        std::rewind(file_);
+        std::string all, line;
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, file_)) {
+            line += buf;
+            if (line.back() != '\n' && !std::feof(file_))
+                continue;
+            while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+                line.pop_back();
+            for (const char* mark : {"[ERROR]: ", "[ERROR] ", "[WARNING]: ", "[WARNING] "})
+                if (line.rfind(mark, 0) == 0)
+                    line.erase(0, std::strlen(mark));
+            if (!line.empty())
+                all += (all.empty() ? "" : "; ") + line;
+            line.clear();
+        }
+        return all;
+    }
+
+private:
+    void restore()
+    {
+        if (saved_ < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+        saved_ = -1;
+    }
+
+    std::lock_guard<std::mutex> lock_{mutex()};
+    std::FILE* file_ = nullptr;
+    int saved_ = -1;
+
+    static std::mutex& mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+};
+
+std::string joined(const std::string& a, const std::string& b)
 {
-    namespace fs = std::filesystem;
-    const fs::path target(path);
-    const fs::path part = target.parent_path() / ("." + target.filename().string() + ".part" +
-                                                  std::to_string(::getpid()) + ".xlsx");
+    return a.empty() ? b : b.empty() ? a : a + "; " + b;
+}
+
+// Unique names for the library, which compares them ignoring case.
+std::string sheetNameFor(const Sheet& sheet, size_t index, std::set<std::string>& taken)
+{
+    const auto key = [](std::string n) {
+        for (char& c : n)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return n;
+    };
+    std::string name = validSheetName(sheet.name());
+    for (size_t n = index + 1; name.empty() || taken.count(key(name)); ++n)
+        name = "Sheet" + std::to_string(n);
+    taken.insert(key(name));
+    return name;
+}
+
+// Writes the workbook as `part`; on failure nothing stays there.
+void writeFile(const Workbook& book, const fs::path& part)
+{
+    LibraryReports reports;
     lxw_workbook* wb = workbook_new(part.c_str());
-    if (!wb)
-        throw SheetError(kSaveFailed, "cannot create " + part.string());
+    if (!wb) {
+        std::error_code ec;
+        fs::remove(part, ec);
+        throw SheetError(std::string(kSaveFailed) + "\n" + kSaveAdvice, joined(reports.text(), "cannot create " + part.string()));
+    }
     Formats formats(wb);
+    std::set<std::string> names;
     lxw_error error = LXW_NO_ERROR;
     for (size_t i = 0; i < book.sheetCount() && !error; ++i) {
         const Sheet& sheet = book.sheet(i);
-        lxw_worksheet* ws = workbook_add_worksheet(wb, sheet.name().c_str());
+        lxw_worksheet* ws = workbook_add_worksheet(wb, sheetNameFor(sheet, i, names).c_str());
         error = ws ? writeSheet(ws, sheet, formats) : LXW_ERROR_SHEETNAME_ALREADY_USED;
     }
     if (book.sheetCount() == 0)
         workbook_add_worksheet(wb, nullptr);
+    errno = 0;
     const lxw_error closed = workbook_close(wb);
+    const int systemError = closed ? errno : 0;
     if (!error)
         error = closed;
-    std::error_code ec;
     if (!error)
-        fs::rename(part, target, ec);
-    if (error || ec) {
-        fs::remove(part, ec);
-        throw SheetError(kSaveFailed, error ? lxw_strerror(error) : "cannot rename to " + path);
+        return;
+    std::error_code ec;
+    fs::remove(part, ec);
+    const std::string advice = error == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED
+                                   ? "有单元格的文字超过了32767个字符，表格程序无法容纳。请缩短这段文字后再试一次。"
+                                   : kSaveAdvice;
+    std::string detail = joined(reports.text(), lxw_strerror(error));
+    if (systemError)
+        detail = joined(detail, std::strerror(systemError));
+    throw SheetError(std::string(kSaveFailed) + "\n" + advice, detail);
+}
+
+fs::path partPath(const fs::path& target)
+{
+    return target.parent_path() / ("." + target.filename().string() + ".part" + std::to_string(::getpid()) + ".xlsx");
+}
+
+// ".NAME.partPID.xlsx" of another process.
+bool isForeignPart(const std::string& name)
+{
+    if (name.size() < 12 || name[0] != '.' || !name.ends_with(".xlsx"))
+        return false;
+    const std::string stem = name.substr(0, name.size() - 5);
+    const size_t dot = stem.rfind(".part");
+    if (dot == std::string::npos || dot == 0 || dot + 5 == stem.size())
+        return false;
+    const std::string pid = stem.substr(dot + 5);
+    if (pid.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    return pid != std::to_string(::getpid());
+}
+
+// `from` as `to` unless `to` exists; false with errno EEXIST when it does.
+bool renameNoReplace(const fs::path& from, const fs::path& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without it: a link cannot replace either.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return true;
+    }
+    if (errno == EEXIST)
+        return false;
+    std::error_code ec;
+    if (fs::exists(to, ec)) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+[[noreturn]] void renameFailed(const fs::path& part, const fs::path& target, int error)
+{
+    std::error_code ec;
+    fs::remove(part, ec);
+    throw SheetError(std::string(kSaveFailed) + "\n" + kSaveAdvice,
+                     "cannot rename to " + target.string() + ": " + std::strerror(error));
+}
+
+}  // namespace
+
+void removeStaleParts(const std::string& folder)
+{
+    std::error_code ec;
+    for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!isForeignPart(name) || !it->is_regular_file(ec))
+            continue;
+        // A writer still at work touches its part now; one that died left it behind earlier.
+        const auto written = fs::last_write_time(it->path(), ec);
+        if (!ec && written < kProcessStart)
+            fs::remove(it->path(), ec);
+    }
+}
+
+void writeXlsx(const Workbook& book, const std::string& path)
+{
+    const fs::path target(path);
+    removeStaleParts(target.parent_path().string());
+    const fs::path part = partPath(target);
+    writeFile(book, part);
+    std::error_code ec;
+    fs::rename(part, target, ec);
+    if (ec)
+        renameFailed(part, target, ec.value());
+}
+
+std::string writeXlsxBeside(const Workbook& book, const std::string& folder, const std::string& fileName)
+{
+    const fs::path target = fs::path(folder) / fileName;
+    removeStaleParts(folder);
+    const fs::path part = partPath(target);
+    writeFile(book, part);
+    const std::string stem = target.stem().string(), ext = target.extension().string();
+    for (int n = 1;; ++n) {
+        const fs::path name = n == 1 ? target : fs::path(folder) / (stem + " (" + std::to_string(n) + ")" + ext);
+        if (renameNoReplace(part, name))
+            return name.string();
+        if (errno != EEXIST || n == 9999)
+            renameFailed(part, name, errno);
     }
 }
 

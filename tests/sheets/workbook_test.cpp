@@ -7,9 +7,13 @@
 #include "zip_parts.h"
 
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 using namespace qv::sheets;
 
@@ -84,6 +88,7 @@ TEST(Workbook, SheetNamesAreValidAndUnique)
     EXPECT_EQ(book.addSheet("a/b:c").name(), "a_b_c (2)");
     const std::string longName(40, 'x');
     EXPECT_EQ(book.addSheet(longName).name(), std::string(31, 'x'));
+    EXPECT_EQ(book.addSheet("'初一\x01(1)\t\xFF'").name(), "初一_(1)_\xEF\xBF\xBD");
     Sheet& first = book.sheet(0);
     first.setText(1, 1, "周一");
     first.setBold({1, 1, 1, 1});
@@ -149,7 +154,96 @@ TEST(XlsxWriter, WritesWhatTheReaderAndSpreadsheetsSee)
     EXPECT_NE(zipparts::zipPart(path, "xl/sharedStrings.xml").find("<sz val=\"8\"/>"), std::string::npos);
 }
 
-TEST(XlsxWriter, AFailedSaveSaysSoAndLeavesNothingHalfWritten)
+namespace {
+
+// What a strict XML parser refuses and pugixml lets pass: bytes that are no UTF-8, and
+// characters outside XML's (C0 controls other than tab, line feed and carriage return;
+// U+FFFE, U+FFFF). Empty when the part is fine, else where it breaks.
+std::string xmlCharFault(const std::string& xml)
+{
+    for (size_t i = 0; i < xml.size();) {
+        const auto c = static_cast<unsigned char>(xml[i]);
+        size_t n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        if (n == 0 || i + n > xml.size())
+            return "bad byte at " + std::to_string(i);
+        uint32_t cp = n == 1 ? c : c & (0x7F >> n);
+        for (size_t k = 1; k < n; ++k) {
+            const auto b = static_cast<unsigned char>(xml[i + k]);
+            if ((b & 0xC0) != 0x80)
+                return "bad byte at " + std::to_string(i + k);
+            cp = (cp << 6) | (b & 0x3F);
+        }
+        const bool overlong = (n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000);
+        if (overlong || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF || cp == 0xFFFE || cp == 0xFFFF ||
+            (cp < 0x20 && cp != '\t' && cp != '\n' && cp != '\r'))
+            return "character " + std::to_string(cp) + " at " + std::to_string(i);
+        i += n;
+    }
+    return {};
+}
+
+}  // namespace
+
+// Whatever bytes a name holds, every part of the workbook is well-formed XML and each text reads
+// back as it was given (bytes that are no UTF-8 as U+FFFD).
+TEST(XlsxWriter, AnyTextGivesWellFormedPartsAndReadsBack)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"语文\r", "语文\r"},
+        {"张\x01三\x1F", "张\x01三\x1F"},
+        {"a\tb\nc", "a\tb\nc"},
+        {"_x0041_ and _x005F_", "_x0041_ and _x005F_"},  // escapes written literally stay literal
+        {"__x000D__", "__x000D__"},
+        {std::string("nul\0byte", 8), "nulbyte"},
+        {"bad\xFF\xC0\xAF utf8\xE4\xB8", "bad\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD utf8\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"\xED\xA0\x80 surrogate", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD surrogate"},
+        {"\xEF\xBF\xBE nonchar", "\xEF\xBF\xBE nonchar"},
+        {"<&>\"'", "<&>\"'"},
+    };
+    Workbook book;
+    Sheet& s = book.addSheet("文本");
+    int row = 0;
+    for (const auto& [text, read] : cases) {
+        ++row;
+        s.setText(row, 1, text);                   // a shared string
+        s.setText(row, 2, "粗" + text);            // a rich text: its runs written by hand
+        s.setRunFont(row, 2, {1, 1, "", 0, true});
+        s.setText(row, 3, text);                   // the top-left cell of a merge
+        s.merge({row, 3, row, 4});
+        s.setFont({row, 1, row, 1}, "宋体\x02" + text, 10);
+    }
+    s.setFormula(row + 1, 1, "=LEN(\"\x03\xFF\")");
+    Sheet& named = book.addSheet("x");
+    named.setName("班\x05级\xFF");  // past the workbook's own check, as a caller may
+    named.setText(1, 1, "x");
+    book.addSheet("SHEET3").setName("sheet3");
+    book.addSheet("Sheet3");
+
+    qv::test::TempDir dir;
+    const std::string path = dir.file("texts.xlsx");
+    writeXlsx(book, path);
+    for (const std::string& part : zipparts::zipPartNames(path)) {
+        const std::string xml = zipparts::zipPart(path, part);
+        pugi::xml_document doc;
+        EXPECT_TRUE(doc.load_buffer(xml.data(), xml.size())) << part;
+        EXPECT_EQ(xmlCharFault(xml), "") << part;
+    }
+    const Workbook back = readWorkbook(path);
+    ASSERT_EQ(back.sheetCount(), 4u);
+    row = 0;
+    for (const auto& [text, read] : cases) {
+        ++row;
+        EXPECT_EQ(back.sheet(0).value(row, 1), read) << row;
+        EXPECT_EQ(back.sheet(0).value(row, 2), "粗" + read) << row;
+        EXPECT_EQ(back.sheet(0).value(row, 3), read) << row;
+    }
+    EXPECT_EQ(back.sheet(1).name(), "班_级\xEF\xBF\xBD");
+    EXPECT_EQ(back.sheet(1).value(1, 1), "x");
+    EXPECT_EQ(back.sheet(2).name(), "sheet3");
+    EXPECT_EQ(back.sheet(3).name(), "Sheet4");  // the library tells names apart ignoring case
+}
+
+TEST(XlsxWriter, AFailedSaveSaysWhatToDoWithTheLibrarysWordsAsDetail)
 {
     qv::test::TempDir dir;
     Workbook book;
@@ -161,11 +255,102 @@ TEST(XlsxWriter, AFailedSaveSaysSoAndLeavesNothingHalfWritten)
         writeXlsx(book, target);
         FAIL() << "no error";
     } catch (const SheetError& e) {
-        EXPECT_STREQ(e.what(), "无法保存EXCEL文件。");
+        EXPECT_EQ(std::string(e.what()).rfind("无法保存EXCEL文件。\n请确认", 0), 0u) << e.what();
+        EXPECT_EQ(e.detail().rfind("详细信息：cannot rename to", 0), 0u) << e.detail();
     }
     EXPECT_TRUE(std::filesystem::is_directory(target));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // no part file left
-    EXPECT_THROW(writeXlsx(book, dir.file("no/such/folder/out.xlsx")), SheetError);
+
+    // The library's report goes into the detail, not onto the terminal.
+    testing::internal::CaptureStderr();
+    try {
+        writeXlsx(book, dir.file("no/such/folder/out.xlsx"));
+        ADD_FAILURE() << "no error";
+    } catch (const SheetError& e) {
+        EXPECT_NE(e.text().find("\n详细信息：workbook_close(): Error creating"), std::string::npos) << e.text();
+        EXPECT_EQ(e.text().find("[ERROR]"), std::string::npos) << e.text();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+namespace {
+
+struct Env {
+    Env(const char* name, const std::string& value) : name_(name)
+    {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~Env()
+    {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+}  // namespace
+
+TEST(Exports, ASecondExportOfTheSameNameGoesBesideTheFirst)
+{
+    qv::test::TempDir dir;
+    const Env home("QUORVEX_HOME", dir.file("home"));
+    ::unsetenv("QUORVEX_SHEETS_DIR");
+    const std::string folder = exportFolder();
+    EXPECT_EQ(folder, dir.file("home") + "/导出");
+    EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+
+    // A part a killed export left, one of a writer at work now, and files that only look alike.
+    namespace fs = std::filesystem;
+    const auto earlier = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const char* name : {".调课通知.xlsx.part123.xlsx", ".a.part77.xlsx", "b.part1.xlsx", ".c.partx.xlsx", ".d.part9.xls"}) {
+        qv::test::writeFileBytes(folder + "/" + name, "x");
+        fs::last_write_time(folder + "/" + name, earlier);
+    }
+    qv::test::writeFileBytes(folder + "/.e.xlsx.part555.xlsx", "now");
+
+    Workbook first, second;
+    first.addSheet().setText(1, 1, "first");
+    second.addSheet().setText(1, 1, "second");
+    const std::string a = writeExport(first, "调课通知.xlsx");
+    const std::string b = writeExport(second, "调课通知.xlsx");
+    const std::string c = writeExport(second, "调课通知.xlsx");
+    EXPECT_EQ(a, folder + "/调课通知.xlsx");
+    EXPECT_EQ(b, folder + "/调课通知 (2).xlsx");
+    EXPECT_EQ(c, folder + "/调课通知 (3).xlsx");
+    EXPECT_EQ(readWorkbook(a).sheet(0).value(1, 1), "first");
+    EXPECT_EQ(readWorkbook(b).sheet(0).value(1, 1), "second");
+
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(folder))
+        left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".c.partx.xlsx", ".d.part9.xls", ".e.xlsx.part555.xlsx", "b.part1.xlsx",
+                                              "调课通知 (2).xlsx", "调课通知 (3).xlsx", "调课通知.xlsx"}));
+
+    // QUORVEX_SHEETS_DIR takes every export, under the same rule.
+    const Env sheetsDir("QUORVEX_SHEETS_DIR", dir.file("sheets"));
+    EXPECT_EQ(writeExport(first, "x.xlsx"), dir.file("sheets") + "/x.xlsx");
+    EXPECT_EQ(writeExport(first, "x.xlsx"), dir.file("sheets") + "/x (2).xlsx");
+}
+
+TEST(Exports, AFolderOfAnotherKindIsRefused)
+{
+    qv::test::TempDir dir;
+    const Env home("QUORVEX_HOME", dir.file("home"));
+    ::unsetenv("QUORVEX_SHEETS_DIR");
+    std::filesystem::create_directories(dir.file("home"));
+    qv::test::writeFileBytes(dir.file("home/导出"), "a file where the folder should be");
+    try {
+        writeExport(Workbook(), "x.xlsx");
+        FAIL() << "no error";
+    } catch (const SheetError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("无法保存EXCEL文件。\n导出文件夹", 0), 0u) << e.what();
+    }
 }
 
 TEST(Launcher, ExportsFollowTheSheetsFolderAndFindNoProgramOnAnEmptyPath)
@@ -178,7 +363,7 @@ TEST(Launcher, ExportsFollowTheSheetsFolderAndFindNoProgramOnAnEmptyPath)
     const char* oldPath = std::getenv("PATH");
     const std::string savedPath = oldPath ? oldPath : "";
     ::setenv("QUORVEX_SHEETS_DIR", dir.file("sheets").c_str(), 1);
-    EXPECT_EQ(exportPath("课程表.xlsx"), dir.file("sheets") + "/课程表.xlsx");
+    EXPECT_EQ(exportFolder(), dir.file("sheets"));
     EXPECT_EQ(showWorkbook(dir.file("sheets/课程表.xlsx")), ShowResult::Kept);
     ::unsetenv("QUORVEX_SHEETS_DIR");
     ::setenv("PATH", dir.path().c_str(), 1);

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace qv::sheets::zipparts {
 
@@ -25,6 +26,19 @@ inline std::string zipPart(const std::string& path, const std::string& part)
     }
     zip_discard(z);
     return out;
+}
+
+inline std::vector<std::string> zipPartNames(const std::string& path)
+{
+    std::vector<std::string> names;
+    int err = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &err);
+    if (!z)
+        return names;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i)
+        names.push_back(zip_get_name(z, static_cast<zip_uint64_t>(i), 0));
+    zip_discard(z);
+    return names;
 }
 
 // A zip holding these parts (name -> bytes).
