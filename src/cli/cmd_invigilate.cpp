@@ -59,7 +59,7 @@ int runInvigilate(const std::vector<std::string>& raw)
     store::DataFile file;
     openDataFileOrThrow(file, args.positional()[0]);
     if (!file.db().hasRow("select 1 from JianKao_List where JianKaoID = ?", id))
-        throw CliError{"no exam plan " + std::to_string(id), kExitUsage};
+        throw CliError{"没有编号为" + std::to_string(id) + "的监考安排。", kExitUsage};
     const auto began = std::chrono::steady_clock::now();
     invigilation::RunSummary sum;
     try {
@@ -74,7 +74,9 @@ int runInvigilate(const std::vector<std::string>& raw)
         if (args.has("--sheets"))
             writeSheets(args.value("--sheets"), plan, school);
     } catch (const store::DbError& e) {
-        throw CliError{std::string("the plan could not be saved: ") + e.what(), kExitFile};
+        // The save is one transaction: the stored plan is as it was.
+        throw CliError{"监考安排没有保存，数据库文件中的安排保持原样。\n" + store::storeErrorMessage(e, file.path()),
+                       kExitFile};
     }
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
     file.close();
