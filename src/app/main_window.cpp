@@ -313,7 +313,12 @@ void TForm1::setMenuCommand(Page page, Command command, std::function<void()> ru
     d->menuCommands[idx(page)][command] = std::move(run);
 }
 
-void TForm1::setDataChanged(bool changed) { d->state.DataChanged = changed; }
+void TForm1::setDataChanged(bool changed)
+{
+    d->state.DataChanged = changed;
+    if (!changed)
+        d->state.importUnsaved = false;
+}
 
 bool TForm1::refuseViewer()
 {
@@ -395,19 +400,19 @@ void TForm1::btnSaveClick()
     const auto& save = d->ops[idx(d->current)].save;
     // A failed save keeps the edits and the page.
     if (save && save())
-        d->state.DataChanged = false;
+        setDataChanged(false);
 }
 
 bool TForm1::btnCancelClick()
 {
     if (d->state.DataChanged) {
-        switch (d->hooks->askSave(this)) {
+        switch (d->hooks->askSave(this, d->state.importUnsaved ? SaveAnswer::Cancel : SaveAnswer::Save)) {
         case SaveAnswer::Save:
             btnSaveClick();
             if (d->state.DataChanged)
                 return false;
             break;
-        case SaveAnswer::NoSave: d->state.DataChanged = false; break;
+        case SaveAnswer::NoSave: setDataChanged(false); break;
         case SaveAnswer::Cancel: return false;
         }
     }

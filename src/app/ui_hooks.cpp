@@ -30,22 +30,23 @@ bool UiHooks::askYesNo(QWidget* parent, const QString& title, const QString& tex
     return box.exec() == QMessageBox::Yes;
 }
 
-bool UiHooks::askOkCancel(QWidget* parent, const QString& title, const QString& text)
+bool UiHooks::askOkCancel(QWidget* parent, const QString& title, const QString& text, Preselect preselect)
 {
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Ok | QMessageBox::Cancel, parent);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
     box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+    box.setDefaultButton(preselect == Preselect::Cancel ? QMessageBox::Cancel : QMessageBox::Ok);
     return box.exec() == QMessageBox::Ok;
 }
 
-SaveAnswer UiHooks::askSave(QWidget* parent)
+SaveAnswer UiHooks::askSave(QWidget* parent, SaveAnswer preselect)
 {
     QMessageBox box(QMessageBox::Question, QStringLiteral("是否保存"), QStringLiteral("已修改过，是否保存？"),
                     QMessageBox::NoButton, parent);
     QPushButton* save = box.addButton(QStringLiteral("保存"), QMessageBox::AcceptRole);
     QPushButton* noSave = box.addButton(QStringLiteral("不保存"), QMessageBox::DestructiveRole);
     QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-    box.setDefaultButton(save);
+    box.setDefaultButton(preselect == SaveAnswer::Cancel ? cancel : preselect == SaveAnswer::NoSave ? noSave : save);
     box.setEscapeButton(cancel);
     box.exec();
     if (box.clickedButton() == save)

@@ -10,6 +10,8 @@ class QWidget;
 namespace qv::app {
 
 enum class SaveAnswer { Save, NoSave, Cancel };
+// The button Enter presses in a question.
+enum class Preselect { Ok, Cancel };
 
 class UiHooks {
 public:
@@ -17,9 +19,11 @@ public:
     virtual void inform(QWidget* parent, const QString& text);
     // Yes/No with No as the default.
     virtual bool askYesNo(QWidget* parent, const QString& title, const QString& text);
-    virtual bool askOkCancel(QWidget* parent, const QString& title, const QString& text);
-    // The three-button box: "已修改过，是否保存？".
-    virtual SaveAnswer askSave(QWidget* parent);
+    virtual bool askOkCancel(QWidget* parent, const QString& title, const QString& text,
+                             Preselect preselect = Preselect::Ok);
+    // The three-button box: "已修改过，是否保存？"; "取消" is preselected after an import, whose
+    // result the user should look at before it is saved.
+    virtual SaveAnswer askSave(QWidget* parent, SaveAnswer preselect = SaveAnswer::Save);
     // Empty when cancelled.
     virtual QString openFile(QWidget* parent, const QString& title, const QString& filter);
     virtual QString saveFile(QWidget* parent, const QString& title, const QString& proposed, const QString& filter);

@@ -4,6 +4,7 @@
 #include "basedata/heban_repair.h"
 #include "store/database.h"
 #include "store/datafile.h"
+#include "text/names.h"
 #include "text/utf8.h"
 
 #include <map>
@@ -70,12 +71,12 @@ std::optional<ClassProblem> validateClassPage(const ClassPage& page)
             if (gs[g].classes[c].name.empty())
                 return ClassProblem{"班级名称不能为空白", static_cast<int>(g), static_cast<int>(c)};
     for (size_t g = 0; g < gs.size(); ++g)
-        if (text::utf8Length(gs[g].name) > text::kTextColumnLength)
-            return ClassProblem{"年级名称最多255个字", static_cast<int>(g), -1};
+        if (const auto p = text::nameProblem(gs[g].name, text::kTextColumnLength))
+            return ClassProblem{"年级名称" + *p, static_cast<int>(g), -1};
     for (size_t g = 0; g < gs.size(); ++g)
         for (size_t c = 0; c < gs[g].classes.size(); ++c)
-            if (text::utf8Length(gs[g].classes[c].name) > text::kTextColumnLength)
-                return ClassProblem{"班级名称最多255个字", static_cast<int>(g), static_cast<int>(c)};
+            if (const auto p = text::nameProblem(gs[g].classes[c].name, text::kTextColumnLength))
+                return ClassProblem{"班级名称" + *p, static_cast<int>(g), static_cast<int>(c)};
     for (size_t g = 0; g < gs.size(); ++g)
         if (gs[g].name.find("未命名") != std::string::npos)
             return ClassProblem{"请填好年级名称", static_cast<int>(g), -1};

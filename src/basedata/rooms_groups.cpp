@@ -1,6 +1,7 @@
 #include "basedata/rooms_groups.h"
 
 #include "store/database.h"
+#include "text/names.h"
 #include "text/utf8.h"
 
 #include <cstdlib>
@@ -56,8 +57,8 @@ std::optional<RoomProblem> validateRooms(const std::vector<RoomRow>& rows)
     for (size_t i = 0; i < rows.size(); ++i) {
         if (rows[i].name.empty())
             return RoomProblem{"场室名称不能为空白", static_cast<int>(i)};
-        if (text::utf8Length(rows[i].name) > text::kShortTextColumnLength)
-            return RoomProblem{"场室名称最多50个字", static_cast<int>(i)};
+        if (const auto p = text::nameProblem(rows[i].name, text::kShortTextColumnLength))
+            return RoomProblem{"场室名称" + *p, static_cast<int>(i)};
     }
     for (size_t i = 0; i < rows.size(); ++i)
         if (numberOf(rows[i].num) <= 0 || numberOf(rows[i].size) <= 0)
@@ -211,8 +212,8 @@ std::optional<RoomProblem> validateGroupNames(const GroupNames& names)
     for (size_t i = 0; i < names.rows.size(); ++i) {
         if (names.rows[i].name.empty())
             return RoomProblem{"组名称不能为空白", static_cast<int>(i)};
-        if (text::utf8Length(names.rows[i].name) > text::kShortTextColumnLength)
-            return RoomProblem{"组名称最多50个字", static_cast<int>(i)};
+        if (const auto p = text::nameProblem(names.rows[i].name, text::kShortTextColumnLength))
+            return RoomProblem{"组名称" + *p, static_cast<int>(i)};
     }
     return std::nullopt;
 }

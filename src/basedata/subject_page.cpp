@@ -6,6 +6,7 @@
 #include "engine/timetable_model.h"
 #include "store/database.h"
 #include "store/datafile.h"
+#include "text/names.h"
 #include "text/utf8.h"
 
 #include <algorithm>
@@ -365,6 +366,9 @@ std::optional<SubjectProblem> validateSubjectPage(const SubjectPage& page)
             return SubjectProblem{"科目名称不能为空白", static_cast<int>(i)};
         if (text::utf8Length(r.name) > text::kTextColumnLength || text::utf8Length(r.name2) > text::kTextColumnLength)
             return SubjectProblem{"科目名称、简称最多255个字", static_cast<int>(i)};
+        for (const std::string* n : {&r.name, &r.name2})
+            if (const auto p = text::nameProblem(*n, text::kTextColumnLength))
+                return SubjectProblem{"科目名称、简称" + *p, static_cast<int>(i)};
     }
     std::set<std::string> seen;
     for (size_t i = 0; i < page.rows.size(); ++i)

@@ -8,6 +8,7 @@
 #include "basedata/subject_page.h"
 #include "cli/command.h"
 #include "cli/open_file.h"
+#include "import/import_changes.h"
 #include "import/list_imports.h"
 #include "import/teacher_imports.h"
 #include "import/timetable_import.h"
@@ -17,6 +18,7 @@
 #include "sheets/workbook_reader.h"
 #include "store/database.h"
 #include "store/datafile.h"
+#include "text/names.h"
 #include "teachers/teacher_page.h"
 #include "teachers/teacher_save.h"
 
@@ -54,21 +56,39 @@ int idOption(const Args& args, const std::string& option)
     return static_cast<int>(v);
 }
 
-void importWhole(store::Database& db, const sheets::Sheet& sheet, bool force)
+// What the import will change, printed; refused unless forced where it would wipe a table.
+// Then the backup the user can go back to, named.
+void summarise(store::DataFile& file, const importing::ImportChanges& changes, bool force)
 {
+    std::cout << importing::changesText(changes);
+    if (const auto why = importing::forceNeeded(changes); why && !force)
+        throw CliError{*why + "\n没有导入，数据未作修改。(--force imports all the same)", kExitFinding};
+    if (changes.none())
+        return;
+    try {
+        std::cout << importing::kBackupMadeLead << importing::backupBeforeImport(file) << "\n";
+    } catch (const std::runtime_error& e) {
+        throw CliError{e.what(), kExitFile};
+    }
+}
+
+void importWhole(store::DataFile& file, const sheets::Sheet& sheet, bool force)
+{
+    store::Database& db = file.db();
     const importing::ImportSchool school = importing::loadImportSchool(db);
     if (importing::hasRepeatedTeacherNames(school) && !force)
         throw CliError{std::string(importing::kRepeatedTeachersNote) + "\n(--force imports all the same)", kExitUsage};
     const importing::TimetableSheetCheck check = importing::checkTimetableSheet(sheet, school);
     if (!check.ok()) {
-        std::string text = importing::kSheetFormatWrong;
+        std::string text;
         for (const std::string& e : check.errors)
-            text += "\n" + e;
+            text += (text.empty() ? "" : "\n") + importing::withoutIndent(e);
         throw CliError{text, kExitFinding};
     }
     listed("未能对应导入的班级", check.unmatchedClasses);
     listed("导入后将会新增的科目", check.newSubjects);
     listed("导入后将会新增的教师", check.newTeachers);
+    summarise(file, importing::timetableChanges(db, school, check), force);
     importing::importTimetable(db, school, check, [](const std::string& stage) { std::cout << stage << "\n"; });
     std::cout << "classes: " << check.lessons.size() << "\n";
 }
@@ -79,8 +99,9 @@ void saveTeachers(store::Database& db, const teachers::TeacherPage& page)
         std::cout << basedata::kHebanBrokenMessage << "\n";
 }
 
-void importExamRooms(store::Database& db, const sheets::Sheet& sheet, const Args& args)
+void importExamRooms(store::DataFile& file, const sheets::Sheet& sheet, const Args& args)
 {
+    store::Database& db = file.db();
     const int id = idOption(args, "--plan"), grade = idOption(args, "--grade");
     if (!db.hasRow("select 1 from JianKao_List where JianKaoID = ?", id))
         throw CliError{"no exam plan " + std::to_string(id), kExitUsage};
@@ -91,8 +112,84 @@ void importExamRooms(store::Database& db, const sheets::Sheet& sheet, const Args
     const int added = invigilation::importExamRooms(sheet, plan, grade);
     if (const auto problem = invigilation::checkRooms(plan))
         throw CliError{problem->message, kExitFinding};
+    importing::ImportChanges changes;
+    changes.what = "试室";
+    changes.stored = plan.roomCount() - added;
+    for (int r = changes.stored; r < plan.roomCount(); ++r)
+        changes.added.push_back(plan.rooms[static_cast<size_t>(r)].name);
+    summarise(file, changes, args.has("--force"));
     invigilation::savePlan(db, plan);
     std::cout << invigilation::kExamRoomsImported << ": " << added << "\n";
+}
+
+void importKind(store::DataFile& file, const std::string& kind, const sheets::Sheet& sheet, const Args& args)
+{
+    store::Database& db = file.db();
+    const bool force = args.has("--force");
+    if (kind == "whole") {
+        importWhole(file, sheet, force);
+    } else if (kind == "classes") {
+        basedata::ClassPage page = basedata::loadClassPage(db);
+        const basedata::ClassPage before = page;
+        const int added = importing::importGradesAndClasses(sheet, page).added;
+        if (const auto problem = basedata::validateClassPage(page))
+            throw CliError{problem->message, kExitFinding};
+        summarise(file, importing::compareRows("年级和班级", importing::classRows(before), importing::classRows(page)),
+                  force);
+        std::cout << "grades: " << added << "\n";
+        if (basedata::saveClassPage(db, page))
+            std::cout << basedata::kHebanBrokenMessage << "\n";
+    } else if (kind == "counts") {
+        basedata::SubjectPage page = basedata::loadSubjectPage(db);
+        const basedata::SubjectPage before = page;
+        const importing::ImportCount read = importing::importLessonCounts(sheet, page);
+        if (const auto problem = basedata::validateSubjectPage(page))
+            throw CliError{problem->message, kExitFinding};
+        if (page.overCapacity() && !force)
+            throw CliError{std::string(basedata::kOverCapacityQuestion) + "\n(--force saves all the same)", kExitFinding};
+        importing::ImportChanges changes = importing::compareRows("科目节数", importing::lessonCountRows(before),
+                                                                 importing::lessonCountRows(page));
+        changes.matchedNothing = read.matchedNothing;
+        summarise(file, changes, force);
+        std::cout << "new subjects: " << read.added << "\n";
+        if (basedata::saveSubjectPage(db, page))
+            std::cout << basedata::kHebanBrokenMessage << "\n";
+    } else if (kind == "assignments" || kind == "teachers") {
+        teachers::TeacherPage page = teachers::loadTeacherPage(db);
+        const teachers::TeacherPage before = page;
+        if (kind == "assignments") {
+            const importing::ImportCount read = importing::importAssignments(sheet, page);
+            importing::ImportChanges changes = importing::compareRows("任课", importing::assignmentRows(before),
+                                                                     importing::assignmentRows(page));
+            changes.matchedNothing = read.matchedNothing;
+            summarise(file, changes, force);
+            std::cout << "demands: " << read.added << "\n";
+        } else {
+            const int added = importing::importTeacherNames(sheet, page).added;
+            summarise(file, importing::compareRows("教师", importing::teacherRows(before), importing::teacherRows(page)),
+                      force);
+            std::cout << "teachers: " << added << "\n";
+        }
+        saveTeachers(db, page);
+    } else if (kind == "rooms") {
+        std::vector<basedata::RoomRow> rooms = basedata::loadRooms(db);
+        const std::vector<basedata::RoomRow> before = rooms;
+        const int added = importing::importRooms(sheet, rooms).added;
+        if (const auto problem = basedata::validateRooms(rooms))
+            throw CliError{problem->message, kExitFinding};
+        summarise(file, importing::compareRows("公共场室", importing::roomRows(before), importing::roomRows(rooms)),
+                  force);
+        std::cout << "rooms: " << added << "\n";
+        basedata::saveRooms(db, rooms);
+    } else if (kind == "groups") {
+        const auto groupKind =
+            args.value("--group", "teacher") == "teacher" ? basedata::GroupKind::Teacher : basedata::GroupKind::Subject;
+        const importing::GroupsPlan plan = importing::readGroups(db, sheet, groupKind);
+        summarise(file, importing::groupChanges(db, plan), force);
+        std::cout << importing::writeGroups(db, plan) << "\n";
+    } else {
+        importExamRooms(file, sheet, args);
+    }
 }
 
 int runImport(const std::vector<std::string>& raw)
@@ -116,50 +213,12 @@ int runImport(const std::vector<std::string>& raw)
     store::DataFile file;
     openDataFileOrThrow(file, args.positional()[0]);
     const sheets::Workbook book = readBook(args.positional()[1]);
-    const sheets::Sheet& sheet = book.sheet(0);
-    store::Database& db = file.db();
     try {
-        if (kind == "whole") {
-            importWhole(db, sheet, args.has("--force"));
-        } else if (kind == "classes") {
-            basedata::ClassPage page = basedata::loadClassPage(db);
-            std::cout << "grades: " << importing::importGradesAndClasses(sheet, page) << "\n";
-            if (const auto problem = basedata::validateClassPage(page))
-                throw CliError{problem->message, kExitFinding};
-            if (basedata::saveClassPage(db, page))
-                std::cout << basedata::kHebanBrokenMessage << "\n";
-        } else if (kind == "counts") {
-            basedata::SubjectPage page = basedata::loadSubjectPage(db);
-            std::cout << "new subjects: " << importing::importLessonCounts(sheet, page) << "\n";
-            if (const auto problem = basedata::validateSubjectPage(page))
-                throw CliError{problem->message, kExitFinding};
-            if (page.overCapacity() && !args.has("--force"))
-                throw CliError{std::string(basedata::kOverCapacityQuestion) + "\n(--force saves all the same)", kExitFinding};
-            if (basedata::saveSubjectPage(db, page))
-                std::cout << basedata::kHebanBrokenMessage << "\n";
-        } else if (kind == "assignments") {
-            teachers::TeacherPage page = teachers::loadTeacherPage(db);
-            std::cout << "demands: " << importing::importAssignments(sheet, page) << "\n";
-            saveTeachers(db, page);
-        } else if (kind == "teachers") {
-            teachers::TeacherPage page = teachers::loadTeacherPage(db);
-            std::cout << "teachers: " << importing::importTeacherNames(sheet, page) << "\n";
-            saveTeachers(db, page);
-        } else if (kind == "rooms") {
-            std::vector<basedata::RoomRow> rooms = basedata::loadRooms(db);
-            std::cout << "rooms: " << importing::importRooms(sheet, rooms) << "\n";
-            if (const auto problem = basedata::validateRooms(rooms))
-                throw CliError{problem->message, kExitFinding};
-            basedata::saveRooms(db, rooms);
-        } else if (kind == "groups") {
-            std::cout << importing::importGroups(db, sheet, group == "teacher" ? basedata::GroupKind::Teacher
-                                                                               : basedata::GroupKind::Subject)
-                      << "\n";
-        } else {
-            importExamRooms(db, sheet, args);
-        }
+        importKind(file, kind, book.sheet(0), args);
+    } catch (const text::SheetRefusal& e) {
+        throw CliError{std::string(e.what()) + "\n没有导入，数据未作修改。", kExitFinding};
     } catch (const store::DbError& e) {
-        throw CliError{std::string("保存失败，数据未作修改：") + e.what(), kExitFile};
+        throw CliError{"保存失败，数据未作修改。\n" + store::storeErrorMessage(e, file.path()), kExitFile};
     }
     file.close();
     return kExitOk;
@@ -169,8 +228,10 @@ const RegisterCommand reg{
     {"import",
      "FILE --kind whole|classes|counts|assignments|teachers|rooms|groups|examrooms BOOK [--force] "
      "[--group teacher|subject] [--plan ID --grade ID]",
-     "reads a workbook as the import windows do and saves what it filled (groups: --group; exam rooms: the plan "
-     "and grade; --force goes past the repeated-teacher and over-capacity questions)",
+     "reads a workbook as the import windows do, prints what will change, backs the data file up and saves what "
+     "it filled (groups: --group; exam rooms: the plan and grade). A sheet that matches nothing, or that would "
+     "remove more than half of the stored rows, is refused; --force goes past that and past the repeated-teacher "
+     "and over-capacity questions",
      runImport}};
 
 }  // namespace

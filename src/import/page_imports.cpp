@@ -4,11 +4,14 @@
 #include "app/qt_text.h"
 #include "app/ui_hooks.h"
 #include "export/workbook_output.h"
+#include "import/import_changes.h"
 #include "import/import_dialog.h"
 #include "import/list_imports.h"
 #include "import/teacher_imports.h"
+#include "shell/app_state.h"
 #include "store/datafile.h"
 #include "store/users.h"
+#include "text/names.h"
 
 #include <QApplication>
 
@@ -22,8 +25,50 @@ void tell(app::PageHost& host, const std::string& text) { host.hooks().inform(ho
 
 bool confirm(app::PageHost& host, const char* title, const std::string& question)
 {
-    return host.hooks().askOkCancel(host.dialogParent(), q(title), q(question));
+    return host.hooks().askOkCancel(host.dialogParent(), q(title), q(question), app::Preselect::Cancel);
 }
+
+// Every list import in the window goes this way: the sheet is read into a copy of the editor's
+// state, the user sees what will change and confirms ("取消" preselected), the data file is
+// backed up, and only then does the editor take the rows. Returns the backup's path, or empty
+// when nothing was imported.
+template <typename State, typename Read, typename Rows>
+std::string readThenApply(app::PageHost& host, const sheets::Sheet& sheet, State& state, const char* title,
+                          const std::string& lead, const std::string& what, Read read, Rows rows)
+{
+    State work = state;
+    ImportCount count;
+    try {
+        count = read(sheet, work);
+    } catch (const text::SheetRefusal& e) {
+        tell(host, std::string(e.what()) + "\n没有导入，数据未作修改。");
+        return {};
+    }
+    ImportChanges changes = compareRows(what, rows(state), rows(work));
+    changes.matchedNothing = count.matchedNothing;
+    if (changes.none() && !changes.matchedNothing) {
+        tell(host, "表中没有可导入的数据，数据未作修改。");
+        return {};
+    }
+    std::string question = (lead.empty() ? "" : lead + "\n\n") + changesText(changes);
+    if (const auto why = forceNeeded(changes))
+        question += "\n注意：" + *why + "\n";
+    question += "\n确定导入吗？";
+    if (!confirm(host, title, question))
+        return {};
+    std::string backup;
+    try {
+        backup = backupBeforeImport(host.dataFile());
+    } catch (const std::exception& e) {
+        tell(host, e.what());
+        return {};
+    }
+    state = std::move(work);
+    host.state().importUnsaved = true;
+    return backup;
+}
+
+std::string backupNote(const std::string& backup) { return std::string("\n") + kBackupMadeLead + backup; }
 
 }  // namespace
 
@@ -38,8 +83,11 @@ bool runGradesImport(app::PageHost& host, basedata::ClassPage& page)
                                           {}});
     if (!sheet)
         return false;
-    importGradesAndClasses(*sheet, page);
-    tell(host, kClassesImported);
+    const std::string backup = readThenApply(host, *sheet, page, "导入班级", {}, "年级和班级", importGradesAndClasses,
+                                             classRows);
+    if (backup.empty())
+        return false;
+    tell(host, kClassesImported + backupNote(backup));
     return true;
 }
 
@@ -53,7 +101,11 @@ bool runLessonCountsImport(app::PageHost& host, basedata::SubjectPage& page)
     const auto sheet = askForSheet(host, spec);
     if (!sheet)
         return false;
-    importLessonCounts(*sheet, page);
+    const std::string backup = readThenApply(host, *sheet, page, "导入科目节数", {}, "科目节数", importLessonCounts,
+                                             lessonCountRows);
+    if (backup.empty())
+        return false;
+    tell(host, kImportDone + backupNote(backup));
     return true;
 }
 
@@ -68,8 +120,11 @@ bool runRoomsImport(app::PageHost& host, std::vector<basedata::RoomRow>& rooms)
                                           {}});
     if (!sheet)
         return false;
-    importRooms(*sheet, rooms);
-    tell(host, kRoomsImported);
+    const std::string backup =
+        readThenApply(host, *sheet, rooms, "导入公共场室", {}, "公共场室", importRooms, roomRows);
+    if (backup.empty())
+        return false;
+    tell(host, kRoomsImported + backupNote(backup));
     return true;
 }
 
@@ -87,13 +142,25 @@ bool runGroupsImport(app::PageHost& host, basedata::GroupKind kind)
     if (path.empty())
         return false;
     store::Database& db = host.dataFile().db();
-    if (groupsExist(db, kind) && !confirm(host, "是否覆盖", groupsOverwriteQuestion(kind)))
-        return false;
     const auto sheet = readFirstSheet(host, path);
     if (!sheet)
         return false;
+    GroupsPlan plan;
     try {
-        tell(host, importGroups(db, *sheet, kind));
+        plan = readGroups(db, *sheet, kind);
+    } catch (const text::SheetRefusal& e) {
+        tell(host, std::string(e.what()) + "\n没有导入，数据未作修改。");
+        return false;
+    }
+    const ImportChanges changes = groupChanges(db, plan);
+    std::string question = (groupsExist(db, kind) ? groupsOverwriteQuestion(kind) + "\n\n" : "") + changesText(changes);
+    if (const auto why = forceNeeded(changes))
+        question += "\n注意：" + *why + "\n";
+    if (!confirm(host, "是否覆盖", question))
+        return false;
+    try {
+        const std::string backup = backupBeforeImport(host.dataFile());
+        tell(host, writeGroups(db, plan) + backupNote(backup));
     } catch (const std::exception& e) {
         tell(host, std::string("导入失败，分组未作修改：") + e.what());
         return false;
@@ -109,14 +176,14 @@ bool runAssignmentsImport(app::PageHost& host, teachers::TeacherPage& page)
                           {}, [&host, &page] {
                               exporting::showTemplate(host, assignmentsTemplate(page), "任课数据表模.xlsx");
                           }};
-    const std::string path = chooseImportFile(host, spec);
-    if (path.empty() || !confirm(host, kAssignmentsQuestionTitle, kAssignmentsQuestion))
-        return false;
-    const auto sheet = readFirstSheet(host, path);
+    const auto sheet = askForSheet(host, spec);
     if (!sheet)
         return false;
-    importAssignments(*sheet, page);
-    tell(host, kImportDone);
+    const std::string backup = readThenApply(host, *sheet, page, kAssignmentsQuestionTitle, kAssignmentsQuestion, "任课",
+                                             importAssignments, assignmentRows);
+    if (backup.empty())
+        return false;
+    tell(host, kImportDone + backupNote(backup));
     return true;
 }
 
@@ -129,14 +196,18 @@ bool runTeacherNamesImport(app::PageHost& host, teachers::TeacherPage& page)
     const std::string path = chooseImportFile(host, spec);
     if (path.empty())
         return false;
-    if (page.TeaOldNum >= 1 && !confirm(host, kTeacherNamesQuestionTitle, kTeacherNamesQuestion))
-        return false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto sheet = readFirstSheet(host, path);
     QApplication::restoreOverrideCursor();
     if (!sheet)
         return false;
-    return importTeacherNames(*sheet, page) > 0;
+    const std::string backup =
+        readThenApply(host, *sheet, page, kTeacherNamesQuestionTitle, page.TeaOldNum >= 1 ? kTeacherNamesQuestion : "",
+                      "教师", importTeacherNames, teacherRows);
+    if (backup.empty())
+        return false;
+    tell(host, kTeacherNamesDone + backupNote(backup));
+    return true;
 }
 
 }  // namespace qv::importing

@@ -1,7 +1,10 @@
 #include "import/teacher_imports.h"
 
 #include "import/list_imports.h"
+#include "text/names.h"
+#include "text/utf8.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -10,12 +13,12 @@ namespace qv::importing {
 
 namespace {
 
-// The teacher of this exact name in roster order, or a new roster row with it; 0 when no
-// teacher number is free.
+// The teacher of this name (compared trimmed) in roster order, or a new roster row with it; 0
+// when no teacher number is free.
 int teacherNamed(teachers::TeacherPage& page, const std::string& name)
 {
     for (int t : page.rows)
-        if (page.TeaName[static_cast<size_t>(t)] == name)
+        if (text::sameName(page.TeaName[static_cast<size_t>(t)], name))
             return t;
     const int row = teachers::addTeacher(page);
     if (row < 0)
@@ -51,24 +54,89 @@ std::vector<std::string> splitCommas(const std::string& text)
     }
 }
 
+struct OldDemand {
+    int teacher, banid, kemuid, units;
+};
+
+// Merged groups whose every member comes back, same teacher, class, subject and lessons, keep
+// their group: re-importing the sheet the program wrote must not break them up.
+void keepWholeGroups(teachers::TeacherPage& page, const std::map<int, std::vector<OldDemand>>& groups)
+{
+    for (const auto& [heban, members] : groups) {
+        std::vector<int> found;
+        for (const OldDemand& m : members)
+            for (int d = 0; d < page.demandSlots(); ++d) {
+                const auto i = static_cast<size_t>(d);
+                if (page.inUse(d) && page.RenkeHeban[i] == 0 && page.RenkeTea[i] == m.teacher &&
+                    page.RenkeBan[i] == m.banid && page.RenkeKe[i] == m.kemuid && page.RenkeJieshu[i] == m.units &&
+                    std::find(found.begin(), found.end(), d) == found.end()) {
+                    found.push_back(d);
+                    break;
+                }
+            }
+        if (found.size() == members.size())
+            for (int d : found)
+                page.RenkeHeban[static_cast<size_t>(d)] = heban;
+    }
+}
+
 }  // namespace
 
-int importAssignments(const sheets::Sheet& sheet, teachers::TeacherPage& page)
+ImportCount importAssignments(const sheets::Sheet& sheet, teachers::TeacherPage& page)
 {
+    if (text::trimmedName(sheet.value(1, 1)) != "科目")
+        text::refuseCell(sheet.name(), 1, 1, "表头应在第1行：第1列为“科目”，其右为班级名称，请按表模填写。");
     std::map<int, int> subjectOfRow, classOfColumn;
-    for (int r = 2; r <= 501 && !sheet.value(r, 1).empty(); ++r)
+    for (int r = 2; r <= std::min(sheet.lastRow(), 501); ++r) {
+        const std::string name = sheet.value(r, 1);
         for (const basedata::SubjectRow& s : page.base.rows)
-            if (s.name == sheet.value(r, 1)) {
+            if (!text::trimmedName(name).empty() && text::sameName(s.name, name)) {
                 subjectOfRow[r] = s.number;
                 break;
             }
-    for (int c = 2; c <= 1000 && !sheet.value(1, c).empty(); ++c)
+    }
+    for (int c = 2; c <= std::min(sheet.lastColumn(), 1000); ++c) {
+        const std::string name = sheet.value(1, c);
         for (const basedata::SubjectClass& k : page.base.classes)
-            if (k.name == sheet.value(1, c)) {
+            if (!text::trimmedName(name).empty() && text::sameName(k.name, name)) {
                 classOfColumn[c] = k.banid;
                 break;
             }
+    }
 
+    // Every cell read before the page changes: a refused name leaves the demands as they were.
+    struct Wanted {
+        std::string teacher;
+        int banid, kemuid;
+        int units;  // 0: what the class still lacks of the subject
+    };
+    std::vector<Wanted> wanted;
+    for (const auto& [r, kemuid] : subjectOfRow)
+        for (const auto& [c, banid] : classOfColumn) {
+            const std::string cellText = sheet.value(r, c);
+            if (text::trimmedName(cellText).empty())
+                continue;
+            if (cellText.find(',') == std::string::npos) {
+                wanted.push_back(
+                    {text::cellName(sheet.name(), r, c, cellText, text::kTextColumnLength, "教师姓名"), banid, kemuid, 0});
+                continue;
+            }
+            const std::vector<std::string> parts = splitCommas(cellText);
+            for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+                const std::string name = text::cellName(sheet.name(), r, c, parts[i], text::kTextColumnLength, "教师姓名");
+                const auto units = unitsOfCount(cleaned(parts[i + 1]));
+                if (!name.empty() && units && *units > 0)
+                    wanted.push_back({name, banid, kemuid, *units});
+            }
+        }
+
+    std::map<int, std::vector<OldDemand>> groups;
+    for (int d = 0; d < page.demandSlots(); ++d) {
+        const auto i = static_cast<size_t>(d);
+        if (page.inUse(d) && page.RenkeHeban[i] != 0)
+            groups[page.RenkeHeban[i]].push_back(
+                {page.RenkeTea[i], page.RenkeBan[i], page.RenkeKe[i], page.RenkeJieshu[i]});
+    }
     for (auto* v : {&page.RenkeTea, &page.RenkeBan, &page.RenkeKe})
         v->clear();
     page.RenkeJieshu.clear();
@@ -76,54 +144,48 @@ int importAssignments(const sheets::Sheet& sheet, teachers::TeacherPage& page)
     page.RenKeNum = 0;
     page.lastAdded = -1;
 
-    int added = 0;
+    ImportCount count;
+    count.matchedNothing = subjectOfRow.empty() || classOfColumn.empty();
     std::map<std::pair<int, int>, int> importedUnits;  // (class, subject) -> units added so far
-    auto add = [&](const std::string& name, int banid, int kemuid, int units) {
-        const int t = teacherNamed(page, name);
-        if (t == 0 || units <= 0)
-            return;
-        teachers::addRenke(page, t, banid, 0, units, kemuid);
-        importedUnits[{banid, kemuid}] += units;
-        ++added;
-    };
-    for (const auto& [r, kemuid] : subjectOfRow)
-        for (const auto& [c, banid] : classOfColumn) {
-            const std::string text = sheet.value(r, c);
-            if (text.empty())
-                continue;
-            if (text.find(',') == std::string::npos) {
-                const int left = page.lessonUnits(banid, kemuid) - importedUnits[{banid, kemuid}];
-                if (left > 0)
-                    add(text, banid, kemuid, left);
-                continue;
-            }
-            const std::vector<std::string> parts = splitCommas(text);
-            for (size_t i = 0; i + 1 < parts.size(); i += 2) {
-                const std::string name = cleaned(parts[i]);
-                const auto units = unitsOfCount(cleaned(parts[i + 1]));
-                if (!name.empty() && units)
-                    add(name, banid, kemuid, *units);
-            }
-        }
-    return added;
+    for (const Wanted& w : wanted) {
+        const int units = w.units > 0 ? w.units : page.lessonUnits(w.banid, w.kemuid) - importedUnits[{w.banid, w.kemuid}];
+        if (units <= 0)
+            continue;
+        const int t = teacherNamed(page, w.teacher);
+        if (t == 0)
+            continue;
+        teachers::addRenke(page, t, w.banid, 0, units, w.kemuid);
+        importedUnits[{w.banid, w.kemuid}] += units;
+        ++count.added;
+    }
+    keepWholeGroups(page, groups);
+    return count;
 }
 
-int importTeacherNames(const sheets::Sheet& sheet, teachers::TeacherPage& page)
+ImportCount importTeacherNames(const sheets::Sheet& sheet, teachers::TeacherPage& page)
 {
-    int added = 0;
-    for (int r = 2; r <= 2000; ++r) {
-        const std::string name = cleaned(sheet.value(r, 1));
+    if (text::trimmedName(sheet.value(1, 1)).empty())
+        text::refuseCell(sheet.name(), 1, 1, "表头应在第1行（第1列为姓名的标题，第2列为简称的标题），请按样表填写。");
+    std::vector<std::pair<std::string, std::string>> read;
+    for (int r = 2; r <= std::min(sheet.lastRow(), 2000); ++r) {
+        const std::string name =
+            text::cellName(sheet.name(), r, 1, cleaned(sheet.value(r, 1)), text::kTextColumnLength, "教师姓名");
         if (name.empty())
-            break;
+            continue;
+        read.emplace_back(name, text::cellName(sheet.name(), r, 2, cleaned(sheet.value(r, 2)),
+                                               text::kTextColumnLength, "教师简称"));
+    }
+    ImportCount count;
+    for (const auto& [name, shortName] : read) {
         const int row = teachers::addTeacher(page);
         if (row < 0)
             break;
         const auto t = static_cast<size_t>(page.rows[static_cast<size_t>(row)]);
         page.TeaName[t] = name;
-        page.TeaName2[t] = cleaned(sheet.value(r, 2));
-        ++added;
+        page.TeaName2[t] = shortName;
+        ++count.added;
     }
-    return added;
+    return count;
 }
 
 sheets::Workbook lessonCountsTemplate(const basedata::SubjectPage& page)

@@ -2,6 +2,7 @@
 // The imports into the teacher pages: teaching assignments (replacing every demand in memory)
 // and teacher names (added to the roster), and the blank templates the import dialogs offer.
 
+#include "import/list_imports.h"
 #include "sheets/workbook.h"
 #include "teachers/teacher_page.h"
 
@@ -15,15 +16,15 @@ inline constexpr const char* kTeacherNamesQuestion =
 inline constexpr const char* kImportDone = "导入完成";
 inline constexpr const char* kTeacherNamesDone = "导入教师名单完成";
 
-// Subjects by full name down column 1, classes by name across row 1; each cell holds one
-// teacher (who takes what the class still lacks of the subject) or "name,count,..." pairs.
-// Every demand in memory is replaced. A teacher the roster lacks is added to it. Returns the
-// number of demands added.
-int importAssignments(const sheets::Sheet& sheet, teachers::TeacherPage& page);
+// "科目" in A1, subjects by full name down column 1, classes by name across row 1; each cell
+// holds one teacher (who takes what the class still lacks of the subject) or "name,count,..."
+// pairs. Every demand in memory is replaced; a merged group whose members all come back keeps
+// its group. A teacher the roster lacks is added to it. `added` counts the demands.
+ImportCount importAssignments(const sheets::Sheet& sheet, teachers::TeacherPage& page);
 
 // Full names (column 1) and short names (column 2) from row 2, each appended to the roster
-// without comparing with the teachers already there. Returns the number of teachers added.
-int importTeacherNames(const sheets::Sheet& sheet, teachers::TeacherPage& page);
+// without comparing with the teachers already there.
+ImportCount importTeacherNames(const sheets::Sheet& sheet, teachers::TeacherPage& page);
 
 // The templates: "科目", then grade names across and subjects down (lesson counts), or class
 // names across and subjects down (assignments).

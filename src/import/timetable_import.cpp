@@ -3,6 +3,7 @@
 #include "engine/inputs.h"
 #include "engine/timetable_model.h"
 #include "store/database.h"
+#include "text/names.h"
 #include "text/utf8.h"
 
 #include <algorithm>
@@ -35,7 +36,10 @@ struct CellLessons {
     bool bad = false;
 };
 
-CellLessons parseCell(std::string text)
+// Where a subject name itself holds a blank ("LAT 1"), the split falls after the school's own
+// subject name rather than at the first blank, and a first line that is a subject of the school
+// is one lesson: the sheets the program writes must read back as written.
+CellLessons parseCell(const std::string& text, const std::function<bool(const std::string&)>& knownSubject)
 {
     CellLessons c;
     const size_t lf = text.find('\n');
@@ -43,8 +47,14 @@ CellLessons parseCell(std::string text)
         return c;  // empty, or one line: a fixed activity
     const std::string before = lf > 0 && text[lf - 1] == '\r' ? text.substr(0, lf - 1) : text.substr(0, lf);
     const std::string after = text.substr(lf + 1);
-    const size_t blank = before.find(' ');
-    const size_t blankAfter = after.find(' ');
+    auto splitBlank = [&](const std::string& line) {
+        for (size_t b = line.find(' '); b != std::string::npos; b = line.find(' ', b + 1))
+            if (knownSubject(line.substr(0, b)))
+                return b;
+        return line.find(' ');
+    };
+    const size_t blank = knownSubject(before) ? std::string::npos : splitBlank(before);
+    const size_t blankAfter = splitBlank(after);
     const bool twoLessons =
         blank != std::string::npos && blank + 1 < before.size() &&
         (blankAfter != std::string::npos ? gbkWidth(after.substr(blankAfter + 1)) >= 2 : gbkWidth(after) >= 2);
@@ -54,13 +64,14 @@ CellLessons parseCell(std::string text)
         c.teacher1 = before.substr(blank + 1);
         c.subject2 = blankAfter == std::string::npos ? std::string() : after.substr(0, blankAfter);
         c.teacher2 = blankAfter == std::string::npos ? after : after.substr(blankAfter + 1);
-        c.bad = c.subject1.empty() || c.teacher1.empty() || c.subject2.empty() || c.teacher2.empty();
     } else {
         c.count = 1;
         c.subject1 = before;
         c.teacher1 = after;
-        c.bad = c.subject1.empty() || c.teacher1.empty();
     }
+    for (std::string* part : {&c.subject1, &c.teacher1, &c.subject2, &c.teacher2})
+        *part = text::trimmedName(*part);
+    c.bad = c.subject1.empty() || c.teacher1.empty() || (c.count == 2 && (c.subject2.empty() || c.teacher2.empty()));
     return c;
 }
 
@@ -77,7 +88,7 @@ public:
     int lookup(const std::string& name)
     {
         for (size_t i = 1; i < names_.size(); ++i)
-            if (names_[i] == name)
+            if (text::sameName(names_[i], name))
                 return static_cast<int>(i);
         if (static_cast<int>(names_.size()) - 1 >= limit_)
             return 0;
@@ -87,6 +98,10 @@ public:
     }
 
     const std::string& name(int number) const { return names_[static_cast<size_t>(number)]; }
+    bool has(const std::string& name) const
+    {
+        return std::any_of(names_.begin() + 1, names_.end(), [&](const std::string& n) { return text::sameName(n, name); });
+    }
 
 private:
     std::vector<std::string> names_;
@@ -169,13 +184,14 @@ TimetableSheetCheck checkTimetableSheet(const sheets::Sheet& sheet, const Import
 
     // Class rows; a class named twice takes its later row.
     std::map<int, int> rowOfClass;
-    for (int r = h + 3; r <= kLastRow; ++r) {
-        const std::string name = sheet.value(r, 1);
+    // Blank rows are skipped: a gap between grades must not end the read.
+    for (int r = h + 3; r <= std::min(kLastRow, sheet.lastRow()); ++r) {
+        const std::string name = text::trimmedName(sheet.value(r, 1));
         if (name.empty())
-            break;
+            continue;
         bool matched = false;
         for (const auto& [id, className] : school.classes)
-            if (className == name) {
+            if (text::sameName(className, name)) {
                 rowOfClass[id] = r;
                 matched = true;
                 break;
@@ -193,11 +209,14 @@ TimetableSheetCheck checkTimetableSheet(const sheets::Sheet& sheet, const Import
         slots.assign(static_cast<size_t>(school.slotCount()) + 1, {});
         for (int s = 1; s <= school.slotCount(); ++s) {
             const int col = columnOfSlot[static_cast<size_t>(s)];
-            const CellLessons c = parseCell(sheet.value(row, col));
+            const CellLessons c = parseCell(sheet.value(row, col), [&](const std::string& n) { return subjects.has(n); });
             if (c.count == 0)
                 continue;
             if (c.bad)
                 return fail("检查至Excel表的" + at(row, col) + "时发现填写格式错误。");
+            for (const std::string* part : {&c.subject1, &c.teacher1, &c.subject2, &c.teacher2})
+                if (const auto problem = text::nameProblem(*part, text::kTextColumnLength))
+                    return fail("检查至Excel表的" + at(row, col) + "时发现名称" + *problem + "。");
             const int units = c.count == 2 ? 5 : 10;
             auto take = [&](const std::string& subjectName, const std::string& teacherName, ImportLesson& into) {
                 into.subject = subjects.lookup(subjectName);
@@ -310,6 +329,60 @@ void importTimetable(store::Database& db, const ImportSchool& school, const Time
     db.exec("update banbd set islock = 0");
     db.exec("update teabd set islock = 0");
     tx.commit();
+}
+
+}  // namespace qv::importing
+
+namespace qv::importing {
+
+std::string withoutIndent(const std::string& line)
+{
+    return line.starts_with(kIndent) ? line.substr(std::string_view(kIndent).size()) : line;
+}
+
+ImportChanges timetableChanges(store::Database& db, const ImportSchool& school, const TimetableSheetCheck& check)
+{
+    auto nameOf = [](const std::vector<std::string>& names, const std::vector<std::string>& added, int id) {
+        const auto i = static_cast<size_t>(id);
+        if (i < names.size())
+            return names[i];
+        return i - names.size() < added.size() ? added[i - names.size()] : std::string();
+    };
+    std::map<int, std::string> dayName, className;
+    for (const auto& [w, name] : school.days)
+        dayName[w] = name;
+    for (const auto& [id, name] : school.classes)
+        className[id] = name;
+    auto key = [&](int cls, int weekday, int period, bool second) {
+        const std::string period_ = static_cast<size_t>(period - 1) < school.periodNames.size()
+                                        ? school.periodNames[static_cast<size_t>(period - 1)]
+                                        : std::to_string(period);
+        return className[cls] + " " + dayName[weekday] + " " + period_ + (second ? "（双周）" : "");
+    };
+    RowSet before, after;
+    auto st = db.prepare("select theban, theday, thejie, ifnull(ishalf, 0), theke, thetea from kechenbd");
+    while (st.step()) {
+        const int cls = static_cast<int>(st.getInt(0));
+        if (!check.lessons.contains(cls))
+            continue;
+        before[key(cls, static_cast<int>(st.getInt(1)), static_cast<int>(st.getInt(2)), st.getInt(3) == 2)] =
+            nameOf(school.subjectNames, {}, static_cast<int>(st.getInt(4))) + " " +
+            nameOf(school.teacherNames, {}, static_cast<int>(st.getInt(5)));
+    }
+    const int P = static_cast<int>(school.periodNames.size());
+    for (const auto& [cls, slots] : check.lessons)
+        for (int s = 1; s <= school.slotCount(); ++s) {
+            const auto& [first, second] = slots[static_cast<size_t>(s)];
+            const int weekday = school.days[static_cast<size_t>((s - 1) / P)].first, period = (s - 1) % P + 1;
+            for (const ImportLesson* l : {&first, &second})
+                if (l->teacher)
+                    after[key(cls, weekday, period, l == &second)] =
+                        nameOf(school.subjectNames, check.newSubjects, l->subject) + " " +
+                        nameOf(school.teacherNames, check.newTeachers, l->teacher);
+        }
+    ImportChanges c = compareRows("课程", before, after);
+    c.stored = static_cast<int>(db.queryInt("select count(*) from kechenbd"));
+    return c;
 }
 
 }  // namespace qv::importing

@@ -4,6 +4,7 @@
 // checked against the school, then replaces the matched classes' lesson counts, assignments
 // and timetable, creating the subjects and teachers it names that the school lacks.
 
+#include "import/import_changes.h"
 #include "sheets/workbook.h"
 
 #include <functional>
@@ -51,6 +52,13 @@ struct TimetableSheetCheck {
 
 // Reads and checks the sheet; nothing is written.
 TimetableSheetCheck checkTimetableSheet(const sheets::Sheet& sheet, const ImportSchool& school);
+
+// A check's error line without the error box's indent, for the command line.
+std::string withoutIndent(const std::string& line);
+
+// The lessons of the matched classes before and after the import (the whole timetable counts as
+// stored).
+ImportChanges timetableChanges(store::Database& db, const ImportSchool& school, const TimetableSheetCheck& check);
 
 // Writes a clean check in one transaction: the matched classes' counts, assignments and
 // lessons replaced, new subjects and teachers added, every class and teacher unlocked.

@@ -201,8 +201,17 @@ void TfrmExcelToKb::importChecked()
         reject();
         return;
     }
-    if (!d->host->hooks().askYesNo(this, q(kImportTimetableTitle), q(kImportTimetableQuestion)))
+    const ImportChanges changes = timetableChanges(d->host->dataFile().db(), d->school, d->check);
+    if (!d->host->hooks().askYesNo(this, q(kImportTimetableTitle),
+                                   q(std::string(kImportTimetableQuestion) + "\n\n" + changesText(changes))))
         return;
+    std::string backup;
+    try {
+        backup = backupBeforeImport(d->host->dataFile());
+    } catch (const std::exception& e) {
+        d->host->hooks().inform(this, q(e.what()));
+        return;
+    }
     d->progress->show();
     const bool done = app::runSave(*d->host, [this] {
         importTimetable(d->host->dataFile().db(), d->school, d->check, [this](const std::string& stage) {
@@ -213,7 +222,7 @@ void TfrmExcelToKb::importChecked()
     d->progress->hide();
     if (!done)
         return;
-    d->host->hooks().inform(this, QStringLiteral("导入完成"));
+    d->host->hooks().inform(this, q(std::string("导入完成\n") + kBackupMadeLead + backup));
     d->host->reloadFlags();
     accept();
 }

@@ -5,6 +5,7 @@
 #include "app/qt_text.h"
 #include "app/ui_hooks.h"
 #include "import/import_dialog.h"
+#include "text/names.h"
 #include "text/pinyin.h"
 
 #include <QAction>
@@ -529,7 +530,12 @@ private:
         const auto sheet = importing::askForSheet(host_, spec);
         if (!sheet)
             return;
-        importExamRooms(*sheet, work_, grade());
+        try {
+            importExamRooms(*sheet, work_, grade());
+        } catch (const text::SheetRefusal& e) {
+            host_.hooks().inform(this, q(e.what()));
+            return;
+        }
         fill();
         host_.hooks().inform(this, q(kExamRoomsImported));
     }

@@ -2,6 +2,7 @@
 
 #include "sheets/workbook.h"
 #include "store/database.h"
+#include "text/names.h"
 #include "text/utf8.h"
 
 #include <algorithm>
@@ -147,6 +148,8 @@ std::optional<RoomProblem> checkRooms(const Plan& plan)
         const ExamRoom& room = plan.rooms[static_cast<size_t>(r - 1)];
         if (room.name.empty())
             return RoomProblem{r, kRoomNameMissing};
+        if (const auto p = text::nameProblem(room.name, text::kShortTextColumnLength))
+            return RoomProblem{r, "试室名称" + *p};
         if (room.teaNum <= 0)
             return RoomProblem{r, kRoomCountMissing};
     }
@@ -545,13 +548,18 @@ void deletePlan(store::Database& db, int id)
 
 int importExamRooms(const sheets::Sheet& sheet, Plan& plan, int grade)
 {
-    int added = 0;
-    for (int r = 2; r <= 500; ++r) {
-        const std::string name = sheet.value(r, 1);
+    if (text::trimmedName(sheet.value(1, 1)).empty())
+        text::refuseCell(sheet.name(), 1, 1, "表头应在第1行（第1列为试室名称的标题），请按样表填写。");
+    // Names first: a refused row leaves the plan as it was.
+    std::vector<std::pair<std::string, int>> rows;
+    const int last = std::min(sheet.lastRow(), 500);
+    for (int r = 2; r <= last; ++r) {
+        const std::string name =
+            text::cellName(sheet.name(), r, 1, sheet.value(r, 1), text::kShortTextColumnLength, "试室名称");
         if (name.empty())
-            break;
+            continue;
         int count = 1;
-        const std::string c = sheet.value(r, 2);
+        const std::string c = text::trimmedName(sheet.value(r, 2));
         try {
             size_t used = 0;
             const long v = std::stol(c, &used);
@@ -560,6 +568,10 @@ int importExamRooms(const sheets::Sheet& sheet, Plan& plan, int grade)
                 count = static_cast<int>(std::clamp(v, 1L, 3L));
         } catch (const std::exception&) {
         }
+        rows.emplace_back(name, count);
+    }
+    int added = 0;
+    for (const auto& [name, count] : rows) {
         if (addRoom(plan, grade, name, count) == 0)
             break;
         ++added;

@@ -152,7 +152,9 @@ inline constexpr const char* kDeleteQuestion = "确认要删除监考表吗？�
 // Cuts a name to 50 characters, room left for the clone's suffix when asked.
 std::string fittedPlanName(const std::string& name, bool roomForSuffix = false);
 
-// The exam-room import: rows 2..500 until column 1 is empty: name, and count when it reads as a whole number, else 1.
+// The exam-room import: a header in row 1, then from row 2 (blank rows skipped, up to row 500) the
+// name and the count when it reads as a whole number, else 1. A name the naming rule refuses
+// refuses the whole sheet (text::SheetRefusal) and leaves the plan as it was.
 int importExamRooms(const sheets::Sheet& sheet, Plan& plan, int grade);
 inline constexpr const char* kExamRoomsImported = "成功从Excel导入试室";
 

@@ -1,11 +1,15 @@
 #include "app/main_window.h"
+#include "import/page_imports.h"
 #include "import/timetable_import_window.h"
 #include "sheets/xlsx_writer.h"
 #include "shell/app_state.h"
 #include "store/datafile.h"
 #include "store/users.h"
 #include "support/scripted_hooks.h"
+#include "support/test_page_host.h"
+#include "teachers/teacher_page.h"
 
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -86,8 +90,12 @@ private slots:
             return dialog->result();
         };
         w.runTool(shell::Tool::TimetableImport);
-        QCOMPARE(hooks.messages.last(), QStringLiteral("导入完成"));
-        QCOMPARE(hooks.questions.count(QStringLiteral("导入后会无条件覆盖相关班级的课程数据，真的要反导入课程表？")), 2);
+        // Done, with the backup made before the import named; the question showed what changes.
+        const QString done = hooks.messages.last();
+        QVERIFY2(done.startsWith(QStringLiteral("导入完成\n导入前已备份到：")), qPrintable(done));
+        QVERIFY(QFileInfo::exists(done.section(QStringLiteral("："), 1)));
+        QCOMPARE(hooks.questions.filter(QStringLiteral("导入后会无条件覆盖相关班级的课程数据，真的要反导入课程表？")).size(), 2);
+        QVERIFY(hooks.questions.last().contains(QStringLiteral("新增2条")));
         store::Database& db = w.dataFile().db();
         QCOMPARE(db.queryInt("select count(*) from kechenbd where theban=1"), 2);
         QCOMPARE(db.queryInt("select count(*) from kechenbd where theban=2"), 0);
@@ -95,6 +103,69 @@ private slots:
         QVERIFY(w.dataFile().flags().HasTimetable);
         w.state().QuitWithoutAsking = true;
         w.close();
+    }
+
+    // The assignments import in the window: a sheet with its header out of place is refused and
+    // changes nothing; a good one is shown first with "取消" preselected, cancelling keeps the
+    // page, confirming backs the file up before the page takes the rows.
+    void assignmentsAreShownBeforeTheyReplaceAnything()
+    {
+        QTemporaryDir home;
+        qputenv("QUORVEX_HOME", home.path().toUtf8());
+        const std::string data = home.filePath(QStringLiteral("db.dat")).toStdString();
+        store::createDataFile(data);
+        store::DataFile f;
+        QVERIFY(f.open(data).ok());
+        f.db().execScript("insert into jibd values(1,'初一'); insert into banbd values(1,'1班',1,0);"
+                          "insert into kemubd(kemuid,kemuname) values(1,'语文'); insert into kemujieshu values(1,1,50);"
+                          "insert into teabd(teaid,teaname,teaname2,islock) values(1,'王明','',0);"
+                          "insert into renkebd(difid,teaid,banid,keid,jieshu,heban) values(0,1,1,1,50,0);");
+        auto write = [&](const char* name, int firstRow) {
+            sheets::Workbook book;
+            sheets::Sheet& s = book.addSheet();
+            if (firstRow > 1)
+                s.setText(1, 1, "2026学年任课表");
+            s.setText(firstRow, 1, "科目");
+            s.setText(firstRow, 2, "1班");
+            s.setText(firstRow + 1, 1, "语文");
+            s.setText(firstRow + 1, 2, "李华 ");
+            const std::string path = home.filePath(QString::fromUtf8(name)).toStdString();
+            sheets::writeXlsx(book, path);
+            return QString::fromStdString(path);
+        };
+        const QString titled = write("titled.xlsx", 2), good = write("good.xlsx", 1);
+
+        test::ScriptedHooks hooks;
+        test::TestPageHost host(f, hooks);
+        hooks.onExec = [](QDialog*) { return QDialog::Accepted; };
+        teachers::TeacherPage page = teachers::loadTeacherPage(f.db());
+        const auto demands = [&] { return teachers::assignedUnits(page, 1, 1); };
+
+        hooks.openFiles = {titled};
+        QVERIFY(!importing::runAssignmentsImport(host, page));
+        QVERIFY(hooks.messages.last().contains(QStringLiteral("第1行第1列")));
+        QVERIFY(hooks.questions.isEmpty());
+        QCOMPARE(demands(), 50);
+
+        hooks.openFiles = {good};
+        hooks.okCancel = {false};
+        QVERIFY(!importing::runAssignmentsImport(host, page));
+        QCOMPARE(hooks.okCancelPreselects.back(), app::Preselect::Cancel);
+        QVERIFY(hooks.questions.last().startsWith(QStringLiteral("确定导入任课数据吗？")));
+        QVERIFY(hooks.questions.last().contains(QStringLiteral("新增1条")));
+        QVERIFY(hooks.questions.last().contains(QStringLiteral("删除1条")));
+        QCOMPARE(page.TeaName[page.RenkeTea[0]], std::string("王明"));
+        QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("备份"))));
+
+        hooks.openFiles = {good};
+        hooks.okCancel = {true};
+        QVERIFY(importing::runAssignmentsImport(host, page));
+        QCOMPARE(demands(), 50);
+        QCOMPARE(page.TeaName[page.RenkeTea[0]], std::string("李华"));  // trimmed
+        QVERIFY(host.state().importUnsaved);
+        const QString done = hooks.messages.last();
+        QVERIFY2(done.startsWith(QStringLiteral("导入完成\n导入前已备份到：")), qPrintable(done));
+        QVERIFY(QFileInfo::exists(done.section(QStringLiteral("："), 1)));
     }
 };
 

@@ -20,7 +20,7 @@ TEST(ListImports, GradesAndClassesAreAddedAfterThePagesOwn)
     basedata::ClassPage page;
     page.grades.push_back({1, "初一", {{"1班", 1}}});
     const auto sheet = sheetOf({{"初二", "初三"}, {"1班", ""}, {"2班", ""}, {"3班", ""}, {"", "x"}});
-    EXPECT_EQ(importing::importGradesAndClasses(sheet, page), 2);
+    EXPECT_EQ(importing::importGradesAndClasses(sheet, page).added, 2);
     ASSERT_EQ(page.grades.size(), 3u);
     EXPECT_EQ(page.grades[1].name, "初二");
     EXPECT_EQ(page.grades[1].number, 1001);
@@ -28,7 +28,9 @@ TEST(ListImports, GradesAndClassesAreAddedAfterThePagesOwn)
     EXPECT_EQ(page.grades[1].classes[2].name, "3班");
     EXPECT_EQ(page.grades[1].classes[2].banid, 0);
     EXPECT_EQ(page.grades[2].number, 1002);
-    EXPECT_TRUE(page.grades[2].classes.empty());  // its first cell below is empty
+    // Blank cells are skipped, not the end of the column.
+    ASSERT_EQ(page.grades[2].classes.size(), 1u);
+    EXPECT_EQ(page.grades[2].classes[0].name, "x");
 }
 
 TEST(ListImports, LessonCountsFillMatchedGradesAndAddMissingSubjects)
@@ -46,7 +48,7 @@ TEST(ListImports, LessonCountsFillMatchedGradesAndAddMissingSubjects)
     basedata::SubjectPage page = basedata::loadSubjectPage(f.db());
     // The sheet has no column for 初二.
     const auto sheet = sheetOf({{"科目", "初一", "初三"}, {"语 文", "4,3", "6"}, {"物理", "2", "3.5"}, {"", "9"}});
-    EXPECT_EQ(importing::importLessonCounts(sheet, page), 1);
+    EXPECT_EQ(importing::importLessonCounts(sheet, page).added, 1);
     ASSERT_EQ(page.rows.size(), 2u);
     EXPECT_EQ(page.rows[0].units, (std::vector<int>{40, 30, 50, 60}));
     EXPECT_EQ(page.rows[1].name, "物理");
@@ -66,7 +68,7 @@ TEST(ListImports, RoomsTakeWholeNumbersOrOne)
 {
     std::vector<basedata::RoomRow> rooms{{"机房", "2", "1", 1}};
     const auto sheet = sheetOf({{"名称", "个数", "容量"}, {"实验室", "3", "2"}, {"操场", "x", "1.5"}, {""}});
-    EXPECT_EQ(importing::importRooms(sheet, rooms), 2);
+    EXPECT_EQ(importing::importRooms(sheet, rooms).added, 2);
     ASSERT_EQ(rooms.size(), 3u);
     EXPECT_EQ(rooms[1].name, "实验室");
     EXPECT_EQ(rooms[1].num, "3");

@@ -50,7 +50,7 @@ TEST(TeacherImports, CellsGiveOneTeacherTheRestOrPairsTheirCounts)
         {"数学", "王", "乙,2.3"},
         {"语文", "丙", "丁"},  // the same subject again: single names get what is left
     });
-    EXPECT_EQ(importing::importAssignments(sheet, page), 7);
+    EXPECT_EQ(importing::importAssignments(sheet, page).added, 7);
     EXPECT_EQ(cell(page, 1, 1), (std::vector<std::string>{"甲:20", "乙:15", "丙:15"}));
     EXPECT_EQ(cell(page, 2, 1), (std::vector<std::string>{"甲:20", "丁:30"}));
     EXPECT_EQ(cell(page, 1, 2), (std::vector<std::string>{"王:40"}));
@@ -87,9 +87,10 @@ TEST(TeacherImports, NamesAreAddedEveryTimeAndTemplatesHaveTheHeaders)
     School f;
     teachers::TeacherPage page = teachers::loadTeacherPage(f.db());
     const auto sheet = sheetOf({{"姓名", "简称"}, {"张 三", "张"}, {"李四", ""}, {" ", "x"}, {"赵六"}});
-    EXPECT_EQ(importing::importTeacherNames(sheet, page), 2);
-    EXPECT_EQ(importing::importTeacherNames(sheet, page), 2);
-    ASSERT_EQ(page.rows.size(), 5u);
+    // The blank row is skipped, not the end of the list.
+    EXPECT_EQ(importing::importTeacherNames(sheet, page).added, 3);
+    EXPECT_EQ(importing::importTeacherNames(sheet, page).added, 3);
+    ASSERT_EQ(page.rows.size(), 7u);
     EXPECT_EQ(page.TeaName[static_cast<size_t>(page.rows[1])], "张三");
     EXPECT_EQ(page.TeaName2[static_cast<size_t>(page.rows[1])], "张");
     EXPECT_EQ(page.rows[1], 2);  // the smallest free number above the loaded ones

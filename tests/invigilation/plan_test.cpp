@@ -256,21 +256,23 @@ TEST(Import, ExamRoomsFromASheet)
     sheet.setText(3, 1, "第2试室");
     sheet.setText(3, 2, "两");
     sheet.setText(4, 1, "第3试室");
-    sheet.setText(6, 1, "不读");
+    sheet.setText(6, 1, "\xE3\x80\x80第4试室 ");  // after a blank row; blanks around the name go
     Plan plan;
     addRoom(plan, 1, "旧");
-    EXPECT_EQ(importExamRooms(sheet, plan, 2), 3);
-    ASSERT_EQ(plan.roomCount(), 4);
+    EXPECT_EQ(importExamRooms(sheet, plan, 2), 4);
+    ASSERT_EQ(plan.roomCount(), 5);
     EXPECT_EQ(plan.rooms[1].teaNum, 2);
     EXPECT_EQ(plan.rooms[2].teaNum, 1);
     EXPECT_EQ(plan.rooms[3].name, "第3试室");
-    EXPECT_EQ(plan.usedRooms(2), (std::vector<int>{2, 3, 4}));
+    EXPECT_EQ(plan.rooms[4].name, "第4试室");
+    EXPECT_EQ(plan.usedRooms(2), (std::vector<int>{2, 3, 4, 5}));
 }
 
 TEST(Import, ExamRoomCountsAreClampedToOneToThree)
 {
     const std::pair<const char*, int> cases[] = {{"0", 1}, {"-2", 1}, {"3", 3}, {"4", 3}, {"256", 3}, {"99999999999", 3}};
     sheets::Sheet sheet("Sheet1");
+    sheet.setText(1, 1, "试室");
     int row = 2;
     for (const auto& [count, expected] : cases) {
         sheet.setText(row, 1, "试室" + std::to_string(row));

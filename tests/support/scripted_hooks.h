@@ -9,11 +9,15 @@
 
 #include <deque>
 #include <functional>
+#include <vector>
 
 namespace qv::test {
 
 struct ScriptedHooks : app::UiHooks {
     QStringList messages, questions;
+    // The preselected button of each OK/Cancel question and save question, in turn.
+    std::vector<app::Preselect> okCancelPreselects;
+    std::vector<app::SaveAnswer> savePreselects;
     std::deque<bool> yesNo, okCancel;
     std::deque<app::SaveAnswer> saveAnswers;
     std::function<int(QDialog*)> onExec;  // unset: every dialog is cancelled
@@ -24,13 +28,15 @@ struct ScriptedHooks : app::UiHooks {
         questions << text;
         return take(yesNo, false);
     }
-    bool askOkCancel(QWidget*, const QString&, const QString& text) override
+    bool askOkCancel(QWidget*, const QString&, const QString& text, app::Preselect preselect) override
     {
         questions << text;
+        okCancelPreselects.push_back(preselect);
         return take(okCancel, false);
     }
-    app::SaveAnswer askSave(QWidget*) override
+    app::SaveAnswer askSave(QWidget*, app::SaveAnswer preselect) override
     {
+        savePreselects.push_back(preselect);
         questions << QStringLiteral("已修改过，是否保存？");
         return take(saveAnswers, app::SaveAnswer::Cancel);
     }
