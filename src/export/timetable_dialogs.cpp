@@ -299,10 +299,9 @@ void deliver(app::PageHost& host, QWidget* parent, const sheets::Workbook& book,
     }
     std::string path;
     try {
-        path = sheets::exportPath(prefix + ".xlsx");
-        sheets::writeXlsx(book, path);
+        path = sheets::writeExport(book, prefix + ".xlsx");
     } catch (const std::exception& e) {
-        host.hooks().inform(parent, q(sheets::kSaveFailed) + QStringLiteral("\n") + q(e.what()));
+        host.hooks().inform(parent, q(sheets::errorText(e)));
         return;
     }
     if (!sheets::sheetsDirOverride().empty())

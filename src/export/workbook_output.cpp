@@ -33,8 +33,19 @@ bool write(app::PageHost& host, const sheets::Workbook& book, const std::string&
         sheets::writeXlsx(book, path);
         return true;
     } catch (const std::exception& e) {
-        host.hooks().inform(host.dialogParent(), q(e.what()));
+        host.hooks().inform(host.dialogParent(), q(sheets::errorText(e)));
         return false;
+    }
+}
+
+// Into the export folder, beside earlier exports of the same name; empty when it failed (shown).
+std::string writeExport(app::PageHost& host, const sheets::Workbook& book, const std::string& fileName)
+{
+    try {
+        return sheets::writeExport(book, fileName);
+    } catch (const std::exception& e) {
+        host.hooks().inform(host.dialogParent(), q(sheets::errorText(e)));
+        return {};
     }
 }
 
@@ -47,10 +58,8 @@ std::string saveWorkbook(app::PageHost& host, const sheets::Workbook& book, cons
 
 std::string saveWorkbookNamed(app::PageHost& host, const sheets::Workbook& book, const std::string& proposed)
 {
-    if (!sheets::sheetsDirOverride().empty()) {
-        const std::string path = sheets::exportPath(proposed + ".xlsx");
-        return write(host, book, path) ? path : std::string();
-    }
+    if (!sheets::sheetsDirOverride().empty())
+        return writeExport(host, book, proposed + ".xlsx");
     const QString chosen = host.hooks().saveFile(host.dialogParent(), QStringLiteral("导出"),
                                                  QDir::home().filePath(q(proposed)), q(kSheetFilter));
     if (chosen.isEmpty())
@@ -67,14 +76,8 @@ std::string saveWorkbookNamed(app::PageHost& host, const sheets::Workbook& book,
 
 void showTemplate(app::PageHost& host, const sheets::Workbook& book, const std::string& baseName)
 {
-    std::string path;
-    try {
-        path = sheets::exportPath(baseName);
-    } catch (const std::exception& e) {
-        host.hooks().inform(host.dialogParent(), q(sheets::kSaveFailed) + QStringLiteral("\n") + q(e.what()));
-        return;
-    }
-    if (!write(host, book, path))
+    const std::string path = writeExport(host, book, baseName);
+    if (path.empty())
         return;
     if (sheets::showWorkbook(path) == sheets::ShowResult::NoProgram)
         host.hooks().inform(host.dialogParent(),

@@ -357,12 +357,11 @@ struct TFrmJianKao_Add::Impl {
         window->setEnabled(false);
         std::string failure;
         try {
-            const std::string path = sheets::exportPath(master ? "监考总表.xlsx" : "教师分配表.xlsx");
-            sheets::writeXlsx(*book, path);
+            const std::string path = sheets::writeExport(*book, master ? "监考总表.xlsx" : "教师分配表.xlsx");
             if (sheets::showWorkbook(path) == sheets::ShowResult::NoProgram)
                 failure = sheets::kNoSpreadsheetProgram;
         } catch (const std::exception& e) {
-            failure = std::string(sheets::kSaveFailed) + "\n" + e.what();
+            failure = sheets::errorText(e);
         }
         window->setEnabled(true);
         QApplication::restoreOverrideCursor();

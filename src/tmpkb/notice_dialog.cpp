@@ -166,10 +166,9 @@ std::string TfrmChnInfo::btnOutClick()
     const auto book = noticeWorkbook(changeNotices(*m_, views::shownGrids(*m_), o.teachers, o.classes), o);
     std::string path;
     try {
-        path = sheets::exportPath("调课通知.xlsx");
-        sheets::writeXlsx(book, path);
+        path = sheets::writeExport(book, "调课通知.xlsx");
     } catch (const std::exception& e) {
-        host_.hooks().inform(this, q(sheets::kSaveFailed) + QStringLiteral("\n") + q(e.what()));
+        host_.hooks().inform(this, q(sheets::errorText(e)));
         return {};
     }
     host_.hooks().inform(this, QStringLiteral("导出完成"));
