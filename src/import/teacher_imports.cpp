@@ -54,6 +54,14 @@ std::vector<std::string> splitCommas(const std::string& text)
     }
 }
 
+std::string joined(const std::vector<std::string>& parts, size_t from, size_t to)
+{
+    std::string out = parts[from];
+    for (size_t i = from + 1; i <= to; ++i)
+        out += "," + parts[i];
+    return out;
+}
+
 struct OldDemand {
     int teacher, banid, kemuid, units;
 };
@@ -104,6 +112,10 @@ ImportCount importAssignments(const sheets::Sheet& sheet, teachers::TeacherPage&
             }
     }
 
+    auto knownTeacher = [&](const std::string& name) {
+        return std::any_of(page.rows.begin(), page.rows.end(),
+                           [&](int t) { return text::sameName(page.TeaName[static_cast<size_t>(t)], name); });
+    };
     // Every cell read before the page changes: a refused name leaves the demands as they were.
     struct Wanted {
         std::string teacher;
@@ -116,17 +128,27 @@ ImportCount importAssignments(const sheets::Sheet& sheet, teachers::TeacherPage&
             const std::string cellText = sheet.value(r, c);
             if (text::trimmedName(cellText).empty())
                 continue;
-            if (cellText.find(',') == std::string::npos) {
+            // A teacher's own name may hold commas ("H. ATO, S.Pd."): a cell that is a teacher's name
+            // is that teacher, and a pair takes the longest run of parts that names a teacher.
+            if (cellText.find(',') == std::string::npos || knownTeacher(cellText)) {
                 wanted.push_back(
                     {text::cellName(sheet.name(), r, c, cellText, text::kTextColumnLength, "教师姓名"), banid, kemuid, 0});
                 continue;
             }
             const std::vector<std::string> parts = splitCommas(cellText);
-            for (size_t i = 0; i + 1 < parts.size(); i += 2) {
-                const std::string name = text::cellName(sheet.name(), r, c, parts[i], text::kTextColumnLength, "教师姓名");
-                const auto units = unitsOfCount(cleaned(parts[i + 1]));
+            for (size_t i = 0; i + 1 < parts.size();) {
+                size_t last = i;
+                for (size_t j = parts.size() - 2; j > i; --j)
+                    if (unitsOfCount(cleaned(parts[j + 1])) && knownTeacher(joined(parts, i, j))) {
+                        last = j;
+                        break;
+                    }
+                const std::string name =
+                    text::cellName(sheet.name(), r, c, joined(parts, i, last), text::kTextColumnLength, "教师姓名");
+                const auto units = unitsOfCount(cleaned(parts[last + 1]));
                 if (!name.empty() && units && *units > 0)
                     wanted.push_back({name, banid, kemuid, *units});
+                i = last + 2;
             }
         }
 
