@@ -19,7 +19,8 @@ int runInit(const std::vector<std::string>& raw)
     if (args.positional().size() != 1)
         usageError("init takes one file");
     const std::string& path = args.positional()[0];
-    if (std::filesystem::exists(path))
+    std::error_code ec;
+    if (std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found)
         throw CliError{"文件已存在，不会覆盖：" + path};
     store::createDataFile(path);
     std::cout << "created " << path << "\n";

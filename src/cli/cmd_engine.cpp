@@ -29,9 +29,13 @@ int runDemo(const std::vector<std::string>& raw)
     long long seed = 1;
     if (args.has("--seed") && (!parseNumber(args.value("--seed"), seed) || seed < 0 || seed > 0xFFFFFFFFLL))
         usageError("--seed takes a number 0..4294967295");
-    if (std::filesystem::exists(path))
+    std::error_code ec;
+    if (std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found)
         throw CliError{"文件已存在，不会覆盖：" + path};
-    const auto sum = engine::createDemoFile(path, *size, static_cast<uint32_t>(seed));
+    // Built under a hidden name and moved into place when whole: a killed run leaves no file here.
+    store::PendingFile pending(path);
+    const auto sum = engine::createDemoFile(pending.path(), *size, static_cast<uint32_t>(seed));
+    pending.commit();
     std::cout << "created " << path << "\n"
               << "grades: " << sum.grades << "\n"
               << "classes: " << sum.classes << "\n"

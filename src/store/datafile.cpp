@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -17,6 +18,9 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
+#include <random>
+#include <set>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -403,6 +407,7 @@ std::string storeErrorMessage(const DbError& error, const std::string& path)
 {
     std::string head;
     switch (error.code() & 0xFF) {
+    case 0: head = "操作数据库文件" + path + "时出错。"; break;
     case SQLITE_FULL: {
         std::error_code ec;
         const std::uintmax_t size = fs::file_size(path, ec);
@@ -588,7 +593,9 @@ OpenResult DataFile::open(const std::string& path)
             }
         }
         result.status = dbError && isDiskFull(*dbError) ? OpenStatus::DiskFull : OpenStatus::Damaged;
-        result.message = dbError ? storeErrorMessage(*dbError, path) : damagedMessage() + "\n详细信息：" + e.what();
+        // What SQLite itself did not report (a failed upgrade step) is damage as well.
+        result.message = dbError && dbError->code() != 0 ? storeErrorMessage(*dbError, path)
+                                                         : damagedFileMessage(path, dbError ? dbError->detail() : e.what());
         for (const auto& line : dangling)
             result.message += "\n" + line;
         db_.close();
@@ -634,14 +641,151 @@ void DataFile::close()
     flags_ = {};
 }
 
+// ---- new files ----
+
+namespace {
+
+// The hidden names of this process's builds; a data file built at one of them needs no hidden
+// name of its own.
+std::mutex gPendingMutex;
+std::set<std::string> gPending;
+
+bool isPending(const std::string& path)
+{
+    std::lock_guard<std::mutex> guard(gPendingMutex);
+    return gPending.count(path) != 0;
+}
+
+std::string partPrefix(const fs::path& target) { return "." + target.filename().string() + ".part"; }
+
+std::string randomSuffix()
+{
+    static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device rd;
+    std::string s;
+    for (int i = 0; i < 6; ++i)
+        s += kChars[rd() % (sizeof kChars - 1)];
+    return s;
+}
+
+// A build holds its folder shared; removing leftovers needs it alone, so a running build's hidden
+// file is never taken for a leftover.
+int lockFolder(const fs::path& folder, bool alone)
+{
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, alone ? LOCK_EX | LOCK_NB : LOCK_SH) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Moves `from` to `to` unless `to` exists; false with errno EEXIST when it does.
+bool renameNoReplace(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the flag: a hard link cannot replace either.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return true;
+    }
+    return false;
+}
+
+void removeBuild(const std::string& temp)
+{
+    std::error_code ec;
+    fs::remove(temp, ec);
+    fs::remove(temp + "-journal", ec);
+}
+
+}  // namespace
+
+int removeLeftoverPartFiles(const std::string& target)
+{
+    const fs::path t(target);
+    const fs::path folder = t.parent_path();
+    const int lock = lockFolder(folder, true);
+    if (lock < 0)
+        return 0;
+    const std::string prefix = partPrefix(t);
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().starts_with(prefix))
+            found.push_back(it->path());
+    int removed = 0;
+    for (const fs::path& p : found)
+        if (fs::remove(p, ec))
+            ++removed;
+    ::close(lock);
+    return removed;
+}
+
+PendingFile::PendingFile(const std::string& target) : target_(target)
+{
+    if (present(target))
+        throw DbError("file exists: " + target);
+    removeLeftoverPartFiles(target);
+    const fs::path t(target);
+    folderLock_ = lockFolder(t.parent_path(), false);
+    do
+        temp_ = (t.parent_path() / (partPrefix(t) + randomSuffix())).string();
+    while (present(temp_));
+    std::lock_guard<std::mutex> guard(gPendingMutex);
+    gPending.insert(temp_);
+}
+
+PendingFile::~PendingFile()
+{
+    if (!committed_)
+        removeBuild(temp_);
+    {
+        std::lock_guard<std::mutex> guard(gPendingMutex);
+        gPending.erase(temp_);
+    }
+    if (folderLock_ >= 0)
+        ::close(folderLock_);
+}
+
+void PendingFile::commit()
+{
+    const int fd = openRegular(temp_, O_RDONLY);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!synced)
+        throw DbError("cannot write " + temp_, 0, target_, std::strerror(errno));
+    if (!renameNoReplace(temp_, target_)) {
+        const int e = errno;
+        throw DbError(e == EEXIST ? "file exists: " + target_ : "cannot rename to " + target_, 0, target_,
+                      std::strerror(e));
+    }
+    committed_ = true;
+    fsyncDir(fs::path(target_).parent_path());
+}
+
 void createDataFile(const std::string& path)
 {
-    createSchemaFile(path);
-    if (!encrypMDB(path)) {
-        std::error_code ec;
-        fs::remove(path, ec);
-        throw DbError("cannot mark " + path);
+    auto build = [](const std::string& at) {
+        createSchemaFile(at);
+        if (!encrypMDB(at)) {
+            removeBuild(at);
+            throw DbError("cannot mark " + at);
+        }
+    };
+    if (isPending(path)) {
+        build(path);
+        return;
     }
+    PendingFile pending(path);
+    build(pending.path());
+    pending.commit();
 }
 
 }  // namespace qv::store

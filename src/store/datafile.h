@@ -167,8 +167,35 @@ bool shortNamesAllEmpty(Database& db);
 // Subjects get the first character of their name, teachers the last two of theirs.
 void fillShortNames(Database& db);
 
-// A new empty data file, closed and marked. Throws DbError when the path exists or on failure,
-// leaving nothing behind.
+// A new file is built under a hidden name beside its target, ".NAME.partXXXXXX", and moved to the
+// target only when whole, never over a file that appeared meanwhile: a build that is killed
+// leaves no file at the target. What killed builds left under that pattern is removed when the
+// next build of the same target starts, unless a build is running in that folder right now.
+class PendingFile {
+public:
+    // Throws DbError when the target exists.
+    explicit PendingFile(const std::string& target);
+    ~PendingFile();
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    // Where to build; nothing is there yet.
+    const std::string& path() const { return temp_; }
+    // Moves the finished file to the target; throws DbError (the hidden file then goes).
+    void commit();
+
+private:
+    std::string target_;
+    std::string temp_;
+    int folderLock_ = -1;
+    bool committed_ = false;
+};
+
+// The hidden names of builds of `target` that are not running: removes them; returns how many.
+int removeLeftoverPartFiles(const std::string& target);
+
+// A new empty data file, closed and marked, built through a PendingFile. Throws DbError when the
+// path exists or on failure, leaving nothing behind.
 void createDataFile(const std::string& path);
 
 }  // namespace qv::store

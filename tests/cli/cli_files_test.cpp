@@ -11,6 +11,8 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <filesystem>
@@ -28,6 +30,18 @@ struct ProgramFolder {
     ProgramFolder() { ::setenv("QUORVEX_HOME", dir.path().c_str(), 1); }
     ~ProgramFolder() { ::unsetenv("QUORVEX_HOME"); }
 };
+
+// Runs bash script text; stderr joins stdout.
+qv::test::CliRun runShell(const std::string& script)
+{
+    FILE* p = popen(("bash -c " + shellQuote(script) + " 2>&1").c_str(), "r");
+    std::string out;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
+        out.append(buf, n);
+    const int status = pclose(p);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
 
 TEST(CliFiles, StaleIndexIsRefusedByEveryCommandWithTheNewestBackup)
 {
@@ -101,14 +115,8 @@ TEST(CliFiles, InvigilateWriteFailuresAreToldInWords)
     std::filesystem::create_directory(dir.file("mnt"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string script = "export F=" + shellQuote(data) + " D=" + shellQuote(dir.file("mnt")) + "; " + c.shell;
-        FILE* p = popen(("bash -c " + shellQuote(script) + " 2>&1").c_str(), "r");
-        std::string out;
-        char buf[4096];
-        for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
-            out.append(buf, n);
-        const int status = pclose(p);
-        const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const auto [code, out] =
+            runShell("export F=" + shellQuote(data) + " D=" + shellQuote(dir.file("mnt")) + "; " + c.shell);
         if (code == 99 || out.find("unshare:") != std::string::npos) {
             std::cout << "skipped: " << c.name << " (cannot mount here)\n";
             continue;
@@ -119,6 +127,44 @@ TEST(CliFiles, InvigilateWriteFailuresAreToldInWords)
         EXPECT_NE(out.find("\n详细信息："), std::string::npos) << out;
         EXPECT_EQ(out.find("delete from"), std::string::npos) << out;
         EXPECT_EQ(out.find("step failed"), std::string::npos) << out;
+    }
+}
+
+std::vector<std::string> namesIn(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// init and demo killed half way (the file may not grow past a limit): nothing at the target, and
+// the next run removes the leftover and makes the file.
+TEST(CliFiles, KilledInitOrDemoLeavesNoFileAndTheNextRunClearsUp)
+{
+    struct Case {
+        const char* command;
+        const char* options;
+        int limit;  // bytes the file may grow to
+    };
+    for (const Case& c : {Case{"init", "", 8192}, Case{"demo", " --size small", 60000}}) {
+        SCOPED_TRACE(c.command);
+        qv::test::TempDir dir;
+        const std::string target = dir.file("new.dat");
+        const std::string args = std::string(c.command) + " " + shellQuote(target) + c.options;
+        const auto killed =
+            runShell("prlimit --fsize=" + std::to_string(c.limit) + " " + shellQuote(QUORVEX_CLI_PATH) + " " + args);
+        EXPECT_EQ(killed.exitCode, 128 + SIGXFSZ) << killed.out;
+        EXPECT_FALSE(std::filesystem::exists(target));
+        const auto left = namesIn(dir.path().string());
+        EXPECT_FALSE(left.empty());
+        for (const std::string& name : left)
+            EXPECT_TRUE(name.starts_with(".new.dat.part")) << name;
+        const auto again = runCli(args);
+        EXPECT_EQ(again.exitCode, 0) << again.out;
+        EXPECT_EQ(namesIn(dir.path().string()), std::vector<std::string>{"new.dat"});
+        EXPECT_EQ(runCli("info " + shellQuote(target)).exitCode, 0);
     }
 }
 
