@@ -1,6 +1,7 @@
 // quorvex-cli workload and import on a sample school.
 
 #include "sheets/workbook_reader.h"
+#include "sheets/xlsx_writer.h"
 #include "store/database.h"
 #include "store/datafile.h"
 #include "support/cli_run.h"
@@ -8,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace qv::stats {
@@ -19,6 +22,8 @@ class CliSchool : public ::testing::Test {
 protected:
     CliSchool() : path(dir.file("s.dat"))
     {
+        // The import backups go into the program folder: keep them in the test's own.
+        setenv("QUORVEX_HOME", dir.path().c_str(), 1);
         EXPECT_EQ(test::runCli("demo " + shellQuote(path) + " --size small").exitCode, 0);
         EXPECT_EQ(test::runCli("schedule " + shellQuote(path) + " --seed 7").exitCode, 0);
     }
@@ -38,6 +43,8 @@ protected:
         const size_t at = out.find(start);
         return at == std::string::npos ? std::string() : out.substr(at + 1, out.find('\n', at + 1) - at - 1);
     }
+
+    ~CliSchool() override { unsetenv("QUORVEX_HOME"); }
 
     test::TempDir dir;
     std::string path;
@@ -121,6 +128,57 @@ TEST_F(CliSchool, theWholeSchoolTemplateImportsBackToTheSameTimetable)
     const auto run = test::runCli("import " + shellQuote(path) + " --kind whole " + shellQuote(book));
     ASSERT_EQ(run.exitCode, 0) << run.out;
     EXPECT_EQ(lessons(), before);
+}
+
+// A sheet that matches nothing, or that would take away most of a table, is refused unless
+// forced; what goes through names the backup made before it.
+TEST_F(CliSchool, importsThatWouldWipeATableNeedForceAndBackUpFirst)
+{
+    const std::string counts = dir.file("counts.xlsx"), assignments = dir.file("a.xlsx");
+    ASSERT_EQ(test::runCli("export " + shellQuote(path) + " --kind counts --out " + shellQuote(counts)).exitCode, 0);
+    ASSERT_EQ(test::runCli("export " + shellQuote(path) + " --kind assignments --out " + shellQuote(assignments)).exitCode,
+              0);
+    const std::string before = test::readFileBytes(path);
+
+    // The counts sheet handed to the assignments import: its header fits, its names do not.
+    const auto wrong = test::runCli("import " + shellQuote(path) + " --kind assignments " + shellQuote(counts));
+    EXPECT_EQ(wrong.exitCode, 1) << wrong.out;
+    EXPECT_NE(wrong.out.find("表中没有与现有数据对应的名称"), std::string::npos) << wrong.out;
+    EXPECT_NE(wrong.out.find("没有导入，数据未作修改"), std::string::npos) << wrong.out;
+    EXPECT_EQ(test::readFileBytes(path), before);
+
+    // Its own sheet reads back: nothing to change, no backup needed.
+    const auto same = test::runCli("import " + shellQuote(path) + " --kind assignments " + shellQuote(assignments));
+    EXPECT_EQ(same.exitCode, 0) << same.out;
+    EXPECT_NE(same.out.find("新增0条，修改0条，删除0条"), std::string::npos) << same.out;
+
+    const auto forced =
+        test::runCli("import " + shellQuote(path) + " --kind assignments " + shellQuote(counts) + " --force");
+    ASSERT_EQ(forced.exitCode, 0) << forced.out;
+    const size_t at = forced.out.find("导入前已备份到：");
+    ASSERT_NE(at, std::string::npos) << forced.out;
+    const std::string backup = forced.out.substr(at + std::string("导入前已备份到：").size(),
+                                                 forced.out.find('\n', at) - at - std::string("导入前已备份到：").size());
+    EXPECT_TRUE(std::filesystem::exists(backup)) << backup;
+    withFile([](store::Database& db) { EXPECT_EQ(db.queryInt("select count(*) from renkebd"), 0); });
+
+    // The backup is the school before the import: restored, its assignments are back.
+    store::DataFile restored;
+    ASSERT_TRUE(restored.open(backup).ok());
+    EXPECT_GT(restored.db().queryInt("select count(*) from renkebd"), 0);
+    restored.close();
+}
+
+TEST_F(CliSchool, aWholeTimetableSheetsFaultIsSaidAlone)
+{
+    sheets::Workbook book;
+    book.addSheet().setText(1, 2, "周一");
+    const std::string bad = dir.file("bad.xlsx");
+    sheets::writeXlsx(book, bad);
+    const auto run = test::runCli("import " + shellQuote(path) + " --kind whole " + shellQuote(bad));
+    EXPECT_EQ(run.exitCode, 1) << run.out;
+    EXPECT_EQ(run.out.rfind("EXCEL表中找不到星期几的表头，请检查。", 0), 0u) << run.out;
+    EXPECT_EQ(run.out.find("文件格式有误"), std::string::npos) << run.out;
 }
 
 TEST_F(CliSchool, importRefusalsSayWhyAndChangeNothing)
