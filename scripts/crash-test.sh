@@ -5,10 +5,15 @@
 #   intact  - SQLite's integrity check passes and every save is whole: the timetable is the
 #             one before the run or the one after it, and each saved page carries one round
 #   marker  - after that opening the file is closed with the marker again
-# Usage: scripts/crash-test.sh [N] [BUILD_DIR]
+# Then kills init and demo (which make a new file) INIT_N times, and checks the target:
+#   absent or whole - no file at the target, or one that info opens and that passes the check
+#   cleared         - the next run of the same command removes the killed run's hidden file
+#                     and makes the file
+# Usage: scripts/crash-test.sh [N] [BUILD_DIR]   (INIT_N=N/2 by default)
 set -euo pipefail
 N=${1:-200}
 BUILD=${2:-build}
+INIT_N=${INIT_N:-$(( N / 2 ))}
 CLI=$BUILD/bin/quorvex-cli
 SAVER=$BUILD/bin/crash_saver
 for tool in "$CLI" "$SAVER"; do
@@ -92,10 +97,46 @@ for ((i = 1; i <= N; i++)); do
   (( ok )) || failures+=("#$i $kind after ${delay} ms (exit $rc)")
 done
 
+# ---- init and demo ----
+elapsed_ms() { local t0; t0=$(now_ms); "$@" >/dev/null 2>&1 || true; echo $(( $(now_ms) - t0 + 20 )); }
+init_ms=$(elapsed_ms "$CLI" init "$work/span-init.dat")
+demo_ms=$(elapsed_ms "$CLI" demo "$work/span-demo.dat" --size large --seed 7)
+new_kills=0 absent=0 whole_new=0 leftovers=0 cleared=0
+for ((i = 1; i <= INIT_N; i++)); do
+  d="$work/new"
+  rm -rf "$d"; mkdir "$d"
+  t="$d/n.dat"
+  if (( i % 2 )); then kind=init span=$init_ms cmd=("$CLI" init "$t")
+  else kind=demo span=$demo_ms cmd=("$CLI" demo "$t" --size large --seed 7); fi
+  "${cmd[@]}" >/dev/null 2>&1 &
+  pid=$!
+  delay=$(( (RANDOM * 32768 + RANDOM) % span ))
+  sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
+  kill -9 "$pid" 2>/dev/null || true
+  rc=0; { wait "$pid"; } 2>/dev/null || rc=$?
+  (( rc == 137 )) && new_kills=$((new_kills + 1))
+  ok=1
+  if [ ! -e "$t" ]; then
+    absent=$((absent + 1))
+  elif "$CLI" info "$t" >/dev/null 2>&1 && [ "$(integrity "$t")" = "ok" ]; then
+    whole_new=$((whole_new + 1))
+  else
+    ok=0
+  fi
+  [ -n "$(find "$d" -maxdepth 1 -name '.n.dat.part*' -print -quit)" ] && leftovers=$((leftovers + 1))
+  # The next run makes the file (when the killed one had not) and leaves no hidden file behind.
+  [ -e "$t" ] || "${cmd[@]}" >/dev/null 2>&1 || ok=0
+  if (( ok )) && [ "$(ls -A "$d")" = "n.dat" ]; then cleared=$((cleared + 1)); else ok=0; fi
+  (( ok )) || failures+=("#$i $kind after ${delay} ms (exit $rc): $(ls -A "$d" | tr '\n' ' ')")
+done
+
 echo "trials: $N (schedule: $(( (N + 1) / 2 )), base-data saves: $(( N / 2 )))"
 echo "kills: $kills (the others had finished before the kill); a journal left behind: $journals"
 echo "files opening: $opens/$N"
 echo "files intact: $intact/$N (schedule: $old before the run, $new after it)"
 echo "marker restored: $markers/$N"
+echo "init/demo trials: $INIT_N (init: $(( (INIT_N + 1) / 2 )), demo: $(( INIT_N / 2 ))); kills: $new_kills"
+echo "target absent: $absent, whole and opening: $whole_new, unusable: $(( INIT_N - absent - whole_new ))"
+echo "hidden file left by the kill: $leftovers; next run made the file and cleared up: $cleared/$INIT_N"
 for f in "${failures[@]}"; do echo "FAILED: $f"; done
 [ ${#failures[@]} -eq 0 ]
