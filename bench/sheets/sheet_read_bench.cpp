@@ -2,9 +2,10 @@
 // unpacks to just under the reader's limit (names as shared strings, numbers, inline texts, as a
 // school's lists and the program's own exports hold them) is read in a fresh process, whose
 // peak resident size is what the kernel reports for it.
-//   sheet_read_bench [MB]         (unpacked size of the sheet part; default 92)
-//   sheet_read_bench --read FILE  (the reading alone, as the measured child runs it)
-//   sheet_read_bench --write FILE [MB]  (the workbook alone, for other tools to read)
+//   sheet_read_bench [MB] [--dense]  (unpacked size of the sheet part, default 92; --dense: the
+//                                    most cells XML can pack, "<c><v>1</v></c>" one after another)
+//   sheet_read_bench --read FILE     (the reading alone, as the measured child runs it)
+//   sheet_read_bench --write FILE [MB] [--dense]  (the workbook alone, for other tools to read)
 
 #include "sheets/workbook_reader.h"
 #include "support/timing.h"
@@ -33,7 +34,7 @@ std::string column(int col)
 }
 
 // Rows of eight cells: a shared name, two numbers, an inline text, a shared subject, three numbers.
-bool makeBook(const std::string& path, size_t sheetBytes, size_t& cells)
+bool makeBook(const std::string& path, size_t sheetBytes, bool dense, size_t& cells)
 {
     static const char* const kSubjects[] = {"语文", "数学", "英语", "物理", "化学", "生物", "历史", "地理"};
     std::string shared = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
@@ -48,6 +49,16 @@ bool makeBook(const std::string& path, size_t sheetBytes, size_t& cells)
     std::string sheet = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
                         R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)";
     cells = 0;
+    if (dense) {
+        std::string row = "<row>";
+        for (int c = 0; c < 16000; ++c)
+            row += "<c><v>1</v></c>";
+        row += "</row>";
+        while (sheet.size() < sheetBytes) {
+            sheet += row;
+            cells += 16000;
+        }
+    }
     for (int r = 1; sheet.size() < sheetBytes; ++r) {
         const std::string row = std::to_string(r);
         sheet += "<row r=\"" + row + "\">";
@@ -112,16 +123,18 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && std::string(argv[1]) == "--read")
         return readOnly(argv[2]);
-    if (argc >= 3 && std::string(argv[1]) == "--write") {
+    const bool dense = std::string(argv[argc - 1]) == "--dense";
+    const int args = dense ? argc - 1 : argc;
+    if (args >= 3 && std::string(argv[1]) == "--write") {
         size_t cells = 0;
-        return makeBook(argv[2], static_cast<size_t>((argc > 3 ? std::atof(argv[3]) : 92) * (1 << 20)), cells) ? 0 : 1;
+        return makeBook(argv[2], static_cast<size_t>((args > 3 ? std::atof(argv[3]) : 92) * (1 << 20)), dense, cells) ? 0 : 1;
     }
-    const double mb = argc > 1 ? std::atof(argv[1]) : 92;
+    const double mb = args > 1 ? std::atof(argv[1]) : 92;
     const auto dir = std::filesystem::temp_directory_path() / ("qv_sheet_bench_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string path = (dir / "big.xlsx").string();
     size_t cells = 0;
-    if (!makeBook(path, static_cast<size_t>(mb * (1 << 20)), cells)) {
+    if (!makeBook(path, static_cast<size_t>(mb * (1 << 20)), dense, cells)) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         return 1;
     }
