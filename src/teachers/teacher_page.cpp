@@ -2,6 +2,7 @@
 
 #include "engine/timetable_model.h"
 #include "store/database.h"
+#include "text/names.h"
 #include "text/pinyin.h"
 #include "text/utf8.h"
 
@@ -513,6 +514,18 @@ void addAssignments(TeacherPage& page, int teacher, const std::vector<int>& bani
             if (r > 0)
                 addRenke(page, teacher, banid, 0, r, kemuid);
         }
+}
+
+std::optional<std::string> teacherNameProblem(const TeacherPage& page)
+{
+    for (size_t i = 0; i < page.rows.size(); ++i) {
+        const auto t = static_cast<size_t>(page.rows[i]);
+        for (const std::string* name : {&page.TeaName[t], &page.TeaName2[t]})
+            if (const auto problem = text::nameProblem(*name, text::kTextColumnLength))
+                return "第" + std::to_string(i + 1) + "位教师“" + text::utf8Left(page.TeaName[t], 20) + "”的姓名或简称" +
+                       *problem + "，请修改。";
+    }
+    return std::nullopt;
 }
 
 }  // namespace qv::teachers

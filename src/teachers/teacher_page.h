@@ -109,6 +109,9 @@ std::vector<CountRow> countRows(const TeacherPage& page, int banid, int kemuid);
 std::optional<std::string> applyCounts(TeacherPage& page, int banid, int kemuid, const std::vector<CountRow>& rows);
 inline constexpr const char* kCountNotNumber = "节数必须录入数字";
 
+// The first teacher whose full or short name the naming rule refuses, as the user should read it.
+std::optional<std::string> teacherNameProblem(const TeacherPage& page);
+
 // ---- roster rows ----
 // The smallest number above TeaOldNum, at most 1000, that no row carries; 0 when none is free.
 int newTeacherNumber(const TeacherPage& page);

@@ -65,6 +65,10 @@ bool TeacherSession::save()
     if (refused())
         return false;
     app::commitEditors(host.dialogParent());
+    if (const auto problem = teacherNameProblem(page)) {
+        host.hooks().inform(host.dialogParent(), QString::fromStdString(*problem));
+        return false;
+    }
     if (roster)
         roster->close();
     QApplication::setOverrideCursor(Qt::WaitCursor);

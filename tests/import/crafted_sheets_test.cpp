@@ -198,3 +198,29 @@ TEST(CraftedSheets, NamesAreTrimmedOfBothBlanksAndRefusedByOneRule)
             EXPECT_NE(problem.value_or("").find(says), std::string::npos) << name;
     }
 }
+
+// What is typed meets the rule the imports apply: every page that keeps a name refuses a control
+// character before it saves.
+TEST(CraftedSheets, TypedNamesMeetTheSameRule)
+{
+    School f;
+    const std::string bad = "王\x1B明";
+    basedata::ClassPage classes = basedata::loadClassPage(f.db());
+    classes.grades[0].classes[0].name = bad;
+    basedata::SubjectPage subjects = basedata::loadSubjectPage(f.db());
+    subjects.rows[0].name2 = bad;
+    std::vector<basedata::RoomRow> rooms{{bad, "1", "1", 0}};
+    teachers::TeacherPage teachersPage = teachers::loadTeacherPage(f.db());
+    teachersPage.TeaName[1] = bad;
+    invigilation::Plan plan;
+    invigilation::addRoom(plan, 1, bad, 1);
+    const std::pair<const char*, std::string> refusals[] = {
+        {"class", basedata::validateClassPage(classes).value_or(basedata::ClassProblem{}).message},
+        {"subject", basedata::validateSubjectPage(subjects).value_or(basedata::SubjectProblem{}).message},
+        {"room", basedata::validateRooms(rooms).value_or(basedata::RoomProblem{}).message},
+        {"teacher", teachers::teacherNameProblem(teachersPage).value_or("")},
+        {"exam room", invigilation::checkRooms(plan).value_or(invigilation::RoomProblem{}).message},
+    };
+    for (const auto& [what, message] : refusals)
+        EXPECT_NE(message.find("控制字符"), std::string::npos) << what << ": " << message;
+}
