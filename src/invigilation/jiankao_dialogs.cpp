@@ -4,7 +4,9 @@
 #include "app/page_host.h"
 #include "app/qt_text.h"
 #include "app/ui_hooks.h"
+#include "import/import_changes.h"
 #include "import/import_dialog.h"
+#include "store/datafile.h"
 #include "text/names.h"
 #include "text/pinyin.h"
 
@@ -530,14 +532,36 @@ private:
         const auto sheet = importing::askForSheet(host_, spec);
         if (!sheet)
             return;
+        Plan read = work_;
+        int added = 0;
         try {
-            importExamRooms(*sheet, work_, grade());
+            added = importExamRooms(*sheet, read, grade());
         } catch (const text::SheetRefusal& e) {
+            host_.hooks().inform(this, q(std::string(e.what()) + "\n没有导入，数据未作修改。"));
+            return;
+        }
+        if (added == 0) {
+            host_.hooks().inform(this, QStringLiteral("表中没有可导入的试室，数据未作修改。"));
+            return;
+        }
+        importing::ImportChanges changes;
+        changes.what = "试室";
+        changes.stored = work_.roomCount();
+        for (int r = work_.roomCount(); r < read.roomCount(); ++r)
+            changes.added.push_back(read.rooms[static_cast<size_t>(r)].name);
+        if (!host_.hooks().askOkCancel(this, QStringLiteral("导入试室"),
+                                       q(importing::changesText(changes) + "\n确定导入吗？"), app::Preselect::Cancel))
+            return;
+        std::string backup;
+        try {
+            backup = importing::backupBeforeImport(host_.dataFile());
+        } catch (const std::exception& e) {
             host_.hooks().inform(this, q(e.what()));
             return;
         }
+        work_ = std::move(read);
         fill();
-        host_.hooks().inform(this, q(kExamRoomsImported));
+        host_.hooks().inform(this, q(std::string(kExamRoomsImported) + "\n" + importing::kBackupMadeLead + backup));
     }
 
     app::PageHost& host_;

@@ -393,9 +393,12 @@ private slots:
                 return importDialog->result();
             };
             s.hooks.openFiles = {file};
+            s.hooks.okCancel = {true};
             click(d, "btnImport");
             [&] {
-                QCOMPARE(s.hooks.messages.last(), QStringLiteral("成功从Excel导入试室"));
+                QVERIFY(s.hooks.questions.last().contains(QStringLiteral("新增2条")));
+                QCOMPARE(s.hooks.okCancelPreselects.back(), app::Preselect::Cancel);
+                QVERIFY(s.hooks.messages.last().startsWith(QStringLiteral("成功从Excel导入试室\n导入前已备份到：")));
                 QCOMPARE(tb->rowCount(), 4);
                 QCOMPARE(tb->item(3, 0)->text(), QStringLiteral("四号室"));
                 QCOMPARE(tb->item(3, 1)->text(), QStringLiteral("1"));
