@@ -5,11 +5,11 @@
 #   intact  - SQLite's integrity check passes and every save is whole: the timetable is the
 #             one before the run or the one after it, and each saved page carries one round
 #   marker  - after that opening the file is closed with the marker again
-# Then kills init and demo (which make a new file) INIT_N times, and checks the target:
+# Then kills the imports and invigilate W_N times (see below), and init and demo (which make a new file) INIT_N times, and checks the target:
 #   absent or whole - no file at the target, or one that info opens and that passes the check
 #   cleared         - the next run of the same command removes the killed run's hidden file
 #                     and makes the file
-# Usage: scripts/crash-test.sh [N] [BUILD_DIR]   (INIT_N=N/2 by default)
+# Usage: scripts/crash-test.sh [N] [BUILD_DIR]   (INIT_N=N/2 and W_N=N by default)
 set -euo pipefail
 N=${1:-200}
 BUILD=${2:-build}
@@ -97,6 +97,86 @@ for ((i = 1; i <= N; i++)); do
   (( ok )) || failures+=("#$i $kind after ${delay} ms (exit $rc)")
 done
 
+# ---- imports and invigilate ----
+#   import/invigilate - the reverse import, the groups import, the assignments import and
+#             invigilate killed in turn: the table each writes is the one before or the one after
+# Each kind starts from its own base file and must leave the table it writes either as it was
+# or as a finished run leaves it: the reverse import (a school without merged classes, its
+# timetable emptied, then its own template read back), the groups import (written at once), the
+# assignments import (then the page's save) and invigilate.
+table_hash() { sqlite3 "$(readable "$1")" "$2" | md5sum | cut -c1-32; }
+lessons_sql="select theban,thetea,theke,theday,thejie,ishalf from kechenbd order by 1,2,3,4,5,6"
+groups_sql="select g.ZId,g.ZMC,m.TeaId from Z_Tea g left join Z_TeaMD m on m.ZId=g.ZId order by 1,3"
+assign_sql="select teaid,banid,keid,jieshu,heban from renkebd order by 1,2,3,4,5"
+invig_sql="select SelJiKeId,RoomId,ifnull(TeaID,0),IsNoPai from JianKao_Tea order by 1,2,3"
+QUORVEX_HOME="$work/home"; export QUORVEX_HOME; mkdir -p "$QUORVEX_HOME" "$work/sheets"
+cp "$work/base.dat" "$work/plain.dat"
+sqlite3_w() { # writes through SQLite's header, then puts the file's marker back
+  printf 'SQLite format 3\0' | dd of="$1" bs=16 count=1 conv=notrunc status=none
+  sqlite3 "$1" "$2"
+  printf "$(sed 's/../\\x&/g' <<<"$marker")" | dd of="$1" bs=16 count=1 conv=notrunc status=none
+}
+sqlite3_w "$work/plain.dat" "update renkebd set heban=0, jieshu=jieshu/10*10; update kemujieshu set jieshu=jieshu/10*10"
+"$CLI" schedule "$work/plain.dat" --seed 11 >/dev/null 2>&1
+"$CLI" export "$work/plain.dat" --kind template --out "$work/whole.xlsx" >/dev/null
+"$CLI" export "$work/base.dat" --kind counts --out "$work/counts.xlsx" >/dev/null
+"$CLI" export "$work/base.dat" --kind assignments --out "$work/assign.xlsx" >/dev/null
+cp "$work/plain.dat" "$work/whole-base.dat"
+sqlite3_w "$work/whole-base.dat" "delete from kechenbd"
+# The groups sheet: the teachers' own groups export, after groups made in the base file.
+cp "$work/base.dat" "$work/groups-base.dat"
+cp "$work/base.dat" "$work/groups-src.dat"
+sqlite3_w "$work/groups-src.dat" "insert into Z_Tea values(1,'一组'),(2,'二组'); insert into Z_TeaMD select 1+teaid%2, teaid from teabd"
+"$CLI" export "$work/groups-src.dat" --kind teacher-groups --out "$work/groups.xlsx" >/dev/null
+declare -A base_of=([whole]=whole-base.dat [groups]=groups-base.dat [assignments]=base.dat [invigilate]=base.dat)
+declare -A sql_of=([whole]=$lessons_sql [groups]=$groups_sql [assignments]=$assign_sql [invigilate]=$invig_sql)
+declare -A before_of after_of span_of
+w_cmd() { # kind file; exec, so that the pid a background run leaves is the command's own
+  case $1 in
+    whole) exec "$CLI" import "$2" --kind whole "$work/whole.xlsx" ;;
+    groups) exec "$CLI" import "$2" --kind groups "$work/groups.xlsx" ;;
+    assignments) exec "$CLI" import "$2" --kind assignments "$work/counts.xlsx" --force ;;
+    invigilate) exec "$CLI" invigilate "$2" --plan 1 --seed 3 --sheets "$work/sheets" ;;
+  esac
+}
+write_kinds=(whole groups assignments invigilate)
+for k in "${write_kinds[@]}"; do
+  cp "$work/${base_of[$k]}" "$work/w.dat"
+  before_of[$k]=$(table_hash "$work/w.dat" "${sql_of[$k]}")
+  t0=$(now_ms)
+  (w_cmd "$k" "$work/w.dat") >/dev/null 2>&1 || { echo "the $k run failed on an untouched file" >&2; exit 2; }
+  span_of[$k]=$(( $(now_ms) - t0 + 20 ))
+  after_of[$k]=$(table_hash "$work/w.dat" "${sql_of[$k]}")
+  [ "${before_of[$k]}" != "${after_of[$k]}" ] || { echo "the $k run changed nothing" >&2; exit 2; }
+done
+W_N=${W_N:-$N}
+w_kills=0 w_opens=0 w_old=0 w_new=0
+for ((i = 1; i <= W_N; i++)); do
+  k=${write_kinds[$(( (i - 1) % ${#write_kinds[@]} ))]}
+  f="$work/w.dat"
+  rm -f "$f" "$f-journal"
+  cp "$work/${base_of[$k]}" "$f"
+  w_cmd "$k" "$f" >/dev/null 2>&1 &
+  pid=$!
+  delay=$(( (RANDOM * 32768 + RANDOM) % ${span_of[$k]} ))
+  sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
+  kill -9 "$pid" 2>/dev/null || true
+  rc=0; { wait "$pid"; } 2>/dev/null || rc=$?
+  (( rc == 137 )) && w_kills=$((w_kills + 1))
+  ok=1
+  if info_out=$("$CLI" info "$f" 2>&1); then w_opens=$((w_opens + 1)); else ok=0; fi
+  if [ "$(integrity "$f")" = "ok" ]; then
+    h=$(table_hash "$f" "${sql_of[$k]}")
+    if [ "$h" = "${before_of[$k]}" ]; then w_old=$((w_old + 1));
+    elif [ "$h" = "${after_of[$k]}" ]; then w_new=$((w_new + 1));
+    else ok=0; fi
+  else
+    ok=0
+  fi
+  (( ok )) || failures+=("#$i $k after ${delay} ms (exit $rc): $(head -c 300 <<<"$info_out")")
+done
+unset QUORVEX_HOME
+
 # ---- init and demo ----
 elapsed_ms() { local t0; t0=$(now_ms); "$@" >/dev/null 2>&1 || true; echo $(( $(now_ms) - t0 + 20 )); }
 init_ms=$(elapsed_ms "$CLI" init "$work/span-init.dat")
@@ -135,6 +215,8 @@ echo "kills: $kills (the others had finished before the kill); a journal left be
 echo "files opening: $opens/$N"
 echo "files intact: $intact/$N (schedule: $old before the run, $new after it)"
 echo "marker restored: $markers/$N"
+echo "import/invigilate trials: $W_N (${write_kinds[*]} in turn); kills: $w_kills; files opening: $w_opens/$W_N"
+echo "  table as before: $w_old, as after a finished run: $w_new, anything else: $(( W_N - w_old - w_new ))"
 echo "init/demo trials: $INIT_N (init: $(( (INIT_N + 1) / 2 )), demo: $(( INIT_N / 2 ))); kills: $new_kills"
 echo "target absent: $absent, whole and opening: $whole_new, unusable: $(( INIT_N - absent - whole_new ))"
 echo "hidden file left by the kill: $leftovers; next run made the file and cleared up: $cleared/$INIT_N"
