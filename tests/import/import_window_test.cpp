@@ -9,7 +9,9 @@
 #include "support/test_page_host.h"
 #include "teachers/teacher_page.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QTimer>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -156,6 +158,16 @@ private slots:
         QVERIFY(hooks.questions.last().contains(QStringLiteral("删除1条")));
         QCOMPARE(page.TeaName[page.RenkeTea[0]], std::string("王明"));
         QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("备份"))));
+        if (const QString shots = qEnvironmentVariable("QUORVEX_SHOTS"); !shots.isEmpty()) {
+            // The question as the program really shows it.
+            QTimer::singleShot(100, [shots] {
+                QWidget* box = QApplication::activeModalWidget();
+                box->grab().save(shots + QStringLiteral("/import_question.png"));
+                box->close();
+            });
+            app::UiHooks().askOkCancel(nullptr, QStringLiteral("导入任课信息"), hooks.questions.last(),
+                                       app::Preselect::Cancel);
+        }
 
         hooks.openFiles = {good};
         hooks.okCancel = {true};
