@@ -47,7 +47,7 @@ std::string readThenApply(app::PageHost& host, const sheets::Sheet& sheet, State
     ImportChanges changes = compareRows(what, rows(state), rows(work));
     changes.matchedNothing = count.matchedNothing;
     if (changes.none() && !changes.matchedNothing) {
-        tell(host, "表中没有可导入的数据，数据未作修改。");
+        tell(host, count.added > 0 ? "表中的数据与现有数据相同，数据未作修改。" : "表中没有可导入的数据，数据未作修改。");
         return {};
     }
     std::string question = (lead.empty() ? "" : lead + "\n\n") + changesText(changes);
