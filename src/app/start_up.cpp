@@ -66,17 +66,30 @@ bool TForm1::startUp()
         }
     }
 
-    if (!QFileInfo::exists(q(s.DataFilePath))) {
+    // Asks for a data file; false when the one picked does not exist (the program then ends).
+    auto chooseFile = [&] {
         s.DataFilePath.clear();
         const QString chosen = d->hooks->openFile(this, QStringLiteral("打开数据库文件..."), kOpenFilter);
-        if (!chosen.isEmpty()) {
-            s.DataFilePath = s8(chosen);
-            if (!QFileInfo::exists(chosen))
-                return false;
-        }
+        if (chosen.isEmpty())
+            return true;
+        s.DataFilePath = s8(chosen);
+        return QFileInfo::exists(chosen);
+    };
+    if (!QFileInfo::exists(q(s.DataFilePath)) && !chooseFile())
+        return false;
+
+    bool loaded = !s.DataFilePath.empty() && loadDataFile(s.DataFilePath);
+    // A damaged file has been told with its newest backup; another file is asked for, as for a
+    // missing one, rather than ending the program.
+    while (!loaded && d->lastOpen == store::OpenStatus::Damaged) {
+        if (!chooseFile())
+            return false;
+        if (s.DataFilePath.empty())
+            break;
+        loaded = loadDataFile(s.DataFilePath);
     }
 
-    if (s.DataFilePath.empty() || !loadDataFile(s.DataFilePath)) {
+    if (!loaded) {
         // A file held by another program is still the right file: keep it for the next start.
         if (d->lastOpen != store::OpenStatus::InUse) {
             s.DataFilePath.clear();

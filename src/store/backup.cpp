@@ -157,6 +157,9 @@ RestoreResult restoreDataFile(DataFile& file, const std::string& source, const s
     OpenResult opened = file.open(dataPath);
     if (opened.ok())
         return {};
+    // The previous data goes back by itself: how to restore by hand is no use here.
+    if (const std::string advice = backupAdvice(dataPath); opened.message.ends_with(advice))
+        opened.message.resize(opened.message.size() - advice.size());
     // The backup does not open: the previous data goes back in its place.
     if (!copyWhole(kept, dataPath))
         return {RestoreStatus::Lost, opened.message};

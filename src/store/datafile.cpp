@@ -348,16 +348,20 @@ std::string notOursMessage(const std::string& path)
 
 std::string damagedMessage() { return "打开数据库文件出错，有可能您的数据库文件损坏了。"; }
 
-std::string damagedFileMessage(const std::string& path, const std::string& finding)
+std::string backupAdvice(const std::string& path)
 {
-    std::string text = damagedMessage() + "\n详细信息：" + finding;
     const std::string backup = latestAutomaticBackup(path);
     if (backup.empty())
-        return text + "\n没有找到自动备份。请用您保存的备份文件（*.tqx）恢复：先把损坏的文件改名留存，再把备份文件复制为" +
+        return "\n没有找到自动备份。请用您保存的备份文件（*.tqx）恢复：先把损坏的文件改名留存，再把备份文件复制为" +
                path + "。";
     const std::string when = localTimeOf(backup);
-    return text + "\n最近的自动备份：" + backup + (when.empty() ? "" : "（" + when + "）") +
+    return "\n最近的自动备份：" + backup + (when.empty() ? "" : "（" + when + "）") +
            "\n恢复方法：先把损坏的文件改名留存，再把这个备份复制为" + path + "，然后重新打开。";
+}
+
+std::string damagedFileMessage(const std::string& path, const std::string& finding)
+{
+    return damagedMessage() + "\n详细信息：" + finding + backupAdvice(path);
 }
 
 std::vector<std::string> structureProblems(Database& db)
@@ -694,7 +698,14 @@ bool renameNoReplace(const std::string& from, const std::string& to)
         ::unlink(from.c_str());
         return true;
     }
-    return false;
+    if (errno == EEXIST)
+        return false;
+    // Nor links (FAT): a plain rename, after a last look at the target.
+    if (present(to)) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 void removeBuild(const std::string& temp)

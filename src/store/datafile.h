@@ -110,6 +110,8 @@ std::string diskFullMessage(const std::string& path, std::uintmax_t needed, std:
 // A damaged file: the head line, what SQLite or the structure check found after "详细信息：",
 // then the newest automatic backup and how to put it in place.
 std::string damagedFileMessage(const std::string& path, const std::string& finding);
+// Its last lines: the newest automatic backup and how to put it in place of `path`.
+std::string backupAdvice(const std::string& path);
 
 // What SQLite's structure check finds (the first few findings); empty for a whole file. A file
 // SQLite would only read, never write, counts as damaged too.

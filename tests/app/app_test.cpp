@@ -11,6 +11,7 @@
 #include "store/passwords.h"
 #include "store/settings.h"
 #include "support/scripted_hooks.h"
+#include "support/stale_index.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -251,6 +252,40 @@ private slots:
         QVERIFY(!w.startUp());
         QCOMPARE(hooks.messages, QStringList{QString::fromStdString(store::notOursMessage(s8(foreign)))});
         QCOMPARE(headerOf(foreign), std::string("not a data file "));
+    }
+
+    void damagedDataFileIsRefusedAndAnotherOneAskedFor()
+    {
+        test::makeStaleIndexFile(s8(dataPath));
+        const std::string bytes = test::readFileBytes(s8(dataPath));
+        const QString other = homeFile(QStringLiteral("other.dat"));
+        makeData("", other);
+        const QString damagedHead = QString::fromStdString(store::damagedMessage() + "\n详细信息：");
+        {
+            // The chooser is offered; a whole file picked there opens.
+            ScriptedHooks hooks;
+            hooks.openFiles = {other};
+            app::TForm1 w(&hooks);
+            QVERIFY(w.startUp());
+            QCOMPARE(hooks.messages.size(), 1);
+            QVERIFY(hooks.messages[0].startsWith(damagedHead));
+            QVERIFY(hooks.messages[0].contains(QStringLiteral("ix_banbd_jiid")));
+            QCOMPARE(w.dataFile().path(), s8(other));
+            w.state().QuitWithoutAsking = true;
+            QVERIFY(w.close());
+        }
+        QCOMPARE(test::readFileBytes(s8(dataPath)), bytes);
+        store::writeDataFilePathOnly(s8(homeFile(QStringLiteral("info.ini"))), s8(dataPath));
+        {
+            // Picking the damaged file again asks again; cancelling ends the program with the path emptied.
+            ScriptedHooks hooks;
+            hooks.openFiles = {dataPath};
+            app::TForm1 w(&hooks);
+            QVERIFY(!w.startUp());
+            QCOMPARE(hooks.messages.size(), 2);
+            QCOMPARE(store::readSettings(s8(homeFile(QStringLiteral("info.ini"))), "x").DataFilePathName, std::string());
+        }
+        QCOMPARE(test::readFileBytes(s8(dataPath)), bytes);
     }
 
     void dataFileSetAsideByAnInterruptedCompactionIsPutBackAndSaid()

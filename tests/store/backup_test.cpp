@@ -132,6 +132,8 @@ TEST_F(BackupTest, RestoreOfAFileThatDoesNotOpenPutsThePreviousDataBack)
     RestoreResult r = restoreDataFile(file, source, dir.path().string(), {2026, 3, 7, 8, 0});
     EXPECT_EQ(r.status, RestoreStatus::OpenFailed);
     EXPECT_TRUE(r.openMessage.starts_with(damagedMessage())) << r.openMessage;
+    // The previous data is back by itself: no advice to restore by hand.
+    EXPECT_EQ(r.openMessage.find("自动备份"), std::string::npos) << r.openMessage;
     ASSERT_TRUE(file.isOpen());
     EXPECT_EQ(gradeName(file), "初一");
 }
