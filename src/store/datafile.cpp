@@ -431,7 +431,9 @@ std::string storeErrorMessage(const DbError& error, const std::string& path)
     case SQLITE_CANTOPEN: head = folderReadOnlyMessage(folderOf(path)); break;
     case SQLITE_BUSY:
     case SQLITE_LOCKED: head = inUseMessage(path); break;
-    case SQLITE_IOERR: head = "读写数据库文件" + path + "时出错（磁盘或文件系统报告了错误）。"; break;
+    case SQLITE_IOERR:
+        head = "读写数据库文件" + path + "时出错（磁盘或文件系统报告了错误）。请检查磁盘（空间、文件大小限制、是否已拔出）后再试。";
+        break;
     default: return damagedFileMessage(path, error.detail());
     }
     return head + "\n详细信息：" + error.detail();
