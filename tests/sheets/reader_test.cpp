@@ -1,3 +1,4 @@
+#include "sheets/isolated_read.h"
 #include "sheets/sheet_error.h"
 #include "sheets/workbook_reader.h"
 #include "sheets/xlsx_writer.h"
@@ -264,4 +265,36 @@ TEST(XmlSplit, AWidePartIsReadWhole)
         utf16 += '\0';
     }
     EXPECT_EQ(splitRead(utf16, 3, {"sheetData", 1}), R"(<row r="1"/>|REST:<w><sheetData><row r="1"/></sheetData></w>)");
+}
+
+// Values kept compactly come back as the file gave them: out of order, twice for one cell (the
+// later stays), after a shared string longer than a block of the store; a cell set afterwards
+// wins; copies share them; a reading in a child process brings them back.
+TEST(WorkbookReader, ReadValuesAnswerLikeCells)
+{
+    const std::string sst = "<sst><si><t>" + std::string(3u << 20, 'z') + "</t></si><si><t>后</t></si><si><t>前</t></si></sst>";
+    qv::test::TempDir dir;
+    const std::string path = dir.file("order.xlsx");
+    ASSERT_TRUE(zipparts::makeZip(
+        path, {{"xl/workbook.xml", kWorkbookXml},
+               {"xl/_rels/workbook.xml.rels", kRels},
+               {"xl/sharedStrings.xml", sst},
+               {"xl/worksheets/sheet1.xml",
+                R"(<worksheet><sheetData><row r="3"><c r="C3"><v>7</v></c><c r="B3" t="s"><v>2</v></c></row>)"
+                R"(<row r="1"><c r="A1" t="s"><v>2</v></c><c r="A1" t="s"><v>1</v></c></row></sheetData></worksheet>)"}}));
+    const Workbook book = readWorkbook(path);
+    Sheet s = book.sheet(0);
+    EXPECT_EQ(s.value(1, 1), "后");
+    EXPECT_EQ(s.value(3, 2), "前");
+    EXPECT_EQ(s.value(3, 3), "7");
+    EXPECT_EQ(s.value(2, 1), "");
+    EXPECT_EQ(s.lastRow(), 3);
+    EXPECT_EQ(s.lastColumn(), 3);
+    s.setText(1, 1, "改");
+    EXPECT_EQ(s.value(1, 1), "改");
+    EXPECT_EQ(book.sheet(0).value(1, 1), "后");
+
+    const Workbook child = readIsolated([&] { return readXlsx(path); });
+    EXPECT_EQ(child.sheet(0).value(1, 1), "后");
+    EXPECT_EQ(child.sheet(0).value(3, 3), "7");
 }
