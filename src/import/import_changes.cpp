@@ -4,7 +4,7 @@
 #include "store/datafile.h"
 #include "store/paths.h"
 
-#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <stdexcept>
 
@@ -138,16 +138,22 @@ RowSet teacherRows(const teachers::TeacherPage& page)
 std::string backupBeforeImport(store::DataFile& file)
 {
     namespace fs = std::filesystem;
-    const fs::path folder = fs::path(store::programFolder()) / "备份";
+    const fs::path folder = fs::path(store::programFolder()) / store::kImportBackupFolder;
     std::error_code ec;
     fs::create_directories(folder, ec);
-    const store::DateTime t = store::localNow();
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d_%02d%02d", t.year, t.month, t.day, t.hour, t.minute);
-    const std::string stem = "导入前备份_" + fs::path(file.path()).stem().string() + "_" + stamp;
-    fs::path target = folder / (stem + ".tqx");
-    for (int n = 2; fs::exists(target, ec); ++n)
-        target = folder / (stem + "_" + std::to_string(n) + ".tqx");
+    // The name the damaged-file message looks for: the file's stem and the time to the second;
+    // a second import within the same second takes the next free second.
+    const std::string lead = store::kImportBackupPrefix + fs::path(file.path()).stem().string() + "_";
+    fs::path target;
+    for (std::time_t t = std::time(nullptr);; ++t) {
+        std::tm local{};
+        localtime_r(&t, &local);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &local);
+        target = folder / (lead + stamp + ".tqx");
+        if (!fs::exists(target, ec))
+            break;
+    }
     const store::BackupStatus status = store::backupDataFile(file, target.string());
     if (status != store::BackupStatus::Ok)
         throw std::runtime_error("导入前无法备份数据文件，没有导入。\n详细信息：" + store::backupMessage(status) + "（" +

@@ -50,7 +50,8 @@ RowSet assignmentRows(const teachers::TeacherPage& page);
 RowSet teacherRows(const teachers::TeacherPage& page);
 
 // The automatic backup an import makes before it writes: a copy of the data file as it was,
-// in the program folder's "备份" folder under a name with the file's stem and the time.
+// in the program folder's "备份" folder as "导入前备份_<stem>_YYYYMMDD_HHMMSS.tqx", where the
+// damaged-file message finds it.
 // Returns its path; throws std::runtime_error with the user's message when it cannot be made,
 // and the import must then not go on.
 std::string backupBeforeImport(store::DataFile& file);

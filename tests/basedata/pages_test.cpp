@@ -717,9 +717,11 @@ private slots:
 
         find<QToolButton>("imgStep1")->click();
         hooks.openFiles = {QString::fromStdString(classBook)};
+        hooks.okCancel = {true};  // what the import adds, shown first
         find<QPushButton>("btnImportBan")->click();
         QCOMPARE(dialogs, QStringList{QStringLiteral("FrmExcelToBan")});
-        QCOMPARE(hooks.messages.takeLast(), QStringLiteral("成功从Excel导入班级名称"));
+        QVERIFY(hooks.questions.last().contains(QStringLiteral("新增3条")));
+        QVERIFY(hooks.messages.takeLast().startsWith(QStringLiteral("成功从Excel导入班级名称\n导入前已备份到：")));
         auto* tree = find<QTreeWidget>("lvBanji");
         QCOMPARE(tree->topLevelItemCount(), 3);
         QCOMPARE(tree->topLevelItem(2)->childCount(), 2);

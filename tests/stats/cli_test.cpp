@@ -2,6 +2,7 @@
 
 #include "sheets/workbook_reader.h"
 #include "sheets/xlsx_writer.h"
+#include "store/backup.h"
 #include "store/database.h"
 #include "store/datafile.h"
 #include "support/cli_run.h"
@@ -160,6 +161,8 @@ TEST_F(CliSchool, importsThatWouldWipeATableNeedForceAndBackUpFirst)
     const std::string backup = forced.out.substr(at + std::string("导入前已备份到：").size(),
                                                  forced.out.find('\n', at) - at - std::string("导入前已备份到：").size());
     EXPECT_TRUE(std::filesystem::exists(backup)) << backup;
+    // The one a damaged file's message would point to.
+    EXPECT_EQ(store::latestAutomaticBackupIn(dir.path(), path), backup);
     withFile([](store::Database& db) { EXPECT_EQ(db.queryInt("select count(*) from renkebd"), 0); });
 
     // The backup is the school before the import: restored, its assignments are back.
