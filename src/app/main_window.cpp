@@ -178,9 +178,12 @@ void TForm1::bindShortcuts()
 {
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(f1, &QShortcut::activated, this, &TForm1::help);
+    // Whichever of the program's windows has the keyboard (a tool window, or none of them right
+    // after a dialog closed), Ctrl+S saves the page; never while a dialog is open.
     auto* ctrlS = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
+    ctrlS->setContext(Qt::ApplicationShortcut);
     connect(ctrlS, &QShortcut::activated, this, [this] {
-        if (d->current != Page::Welcome && !d->navigationOff)
+        if (d->current != Page::Welcome && !d->navigationOff && !QApplication::activeModalWidget())
             btnSaveClick();
     });
     // A command's key runs it on whichever page binds it.
@@ -313,12 +316,7 @@ void TForm1::setMenuCommand(Page page, Command command, std::function<void()> ru
     d->menuCommands[idx(page)][command] = std::move(run);
 }
 
-void TForm1::setDataChanged(bool changed)
-{
-    d->state.DataChanged = changed;
-    if (!changed)
-        d->state.importUnsaved = false;
-}
+void TForm1::setDataChanged(bool changed) { d->state.DataChanged = changed; }
 
 bool TForm1::refuseViewer()
 {
@@ -353,6 +351,9 @@ void TForm1::openPage(Page page)
     if (page == Page::Welcome || page == d->current)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // From one page straight to another (a view button, a page of the same editor) the edits
+    // come along unsaved; only a page opened from the welcome page starts clean.
+    const bool fromWelcome = d->current == Page::Welcome;
     d->stack->setEnabled(false);
     d->stack->setCurrentWidget(d->pages[idx(page)]);
     d->current = page;
@@ -370,7 +371,8 @@ void TForm1::openPage(Page page)
         d->pnlLoading->hide();
     }
     d->stack->setEnabled(true);
-    d->state.DataChanged = false;
+    if (fromWelcome)
+        d->state.DataChanged = false;
     d->lblStatus->setText(q(shell::pageTip(page)));
     QApplication::restoreOverrideCursor();
 }
@@ -406,7 +408,7 @@ void TForm1::btnSaveClick()
 bool TForm1::btnCancelClick()
 {
     if (d->state.DataChanged) {
-        switch (d->hooks->askSave(this, d->state.importUnsaved ? SaveAnswer::Cancel : SaveAnswer::Save)) {
+        switch (d->hooks->askSave(this)) {
         case SaveAnswer::Save:
             btnSaveClick();
             if (d->state.DataChanged)

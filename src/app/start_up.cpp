@@ -224,7 +224,8 @@ void TForm1::closeEvent(QCloseEvent* event)
     } else if (s.QuitWithoutAsking) {
         allow = true;
     } else {
-        allow = d->hooks->askOkCancel(this, QStringLiteral("退出"), QStringLiteral("确定要退出Quorvex吗？"));
+        allow = d->hooks->askOkCancel(this, QStringLiteral("退出"), QStringLiteral("确定要退出Quorvex吗？"),
+                                      Preselect::Ok);
     }
     s.Closing = false;
     if (!allow) {

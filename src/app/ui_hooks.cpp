@@ -13,11 +13,24 @@
 
 namespace qv::app {
 
+namespace {
+
+// The window the question came from gets the keyboard back, so that its shortcuts (Ctrl+S)
+// work at once, without a click first.
+int returnFocus(QWidget* parent, int result)
+{
+    if (parent && parent->window()->isVisible())
+        parent->window()->activateWindow();
+    return result;
+}
+
+}  // namespace
+
 void UiHooks::inform(QWidget* parent, const QString& text)
 {
     QMessageBox box(QMessageBox::Information, QStringLiteral("Quorvex"), text, QMessageBox::Ok, parent);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
-    box.exec();
+    returnFocus(parent, box.exec());
 }
 
 bool UiHooks::askYesNo(QWidget* parent, const QString& title, const QString& text)
@@ -27,7 +40,7 @@ bool UiHooks::askYesNo(QWidget* parent, const QString& title, const QString& tex
     box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
     box.button(QMessageBox::No)->setText(QStringLiteral("否"));
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    return box.exec() == QMessageBox::Yes;
+    return returnFocus(parent, box.exec()) == QMessageBox::Yes;
 }
 
 bool UiHooks::askOkCancel(QWidget* parent, const QString& title, const QString& text, Preselect preselect)
@@ -36,19 +49,19 @@ bool UiHooks::askOkCancel(QWidget* parent, const QString& title, const QString& 
     box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
     box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
     box.setDefaultButton(preselect == Preselect::Cancel ? QMessageBox::Cancel : QMessageBox::Ok);
-    return box.exec() == QMessageBox::Ok;
+    return returnFocus(parent, box.exec()) == QMessageBox::Ok;
 }
 
-SaveAnswer UiHooks::askSave(QWidget* parent, SaveAnswer preselect)
+SaveAnswer UiHooks::askSave(QWidget* parent)
 {
     QMessageBox box(QMessageBox::Question, QStringLiteral("是否保存"), QStringLiteral("已修改过，是否保存？"),
                     QMessageBox::NoButton, parent);
-    QPushButton* save = box.addButton(QStringLiteral("保存"), QMessageBox::AcceptRole);
-    QPushButton* noSave = box.addButton(QStringLiteral("不保存"), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-    box.setDefaultButton(preselect == SaveAnswer::Cancel ? cancel : preselect == SaveAnswer::NoSave ? noSave : save);
+    QPushButton* save = box.addButton(QStringLiteral("保存(&S)"), QMessageBox::AcceptRole);
+    QPushButton* noSave = box.addButton(QStringLiteral("不保存(&N)"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("取消(&C)"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
     box.setEscapeButton(cancel);
-    box.exec();
+    returnFocus(parent, box.exec());
     if (box.clickedButton() == save)
         return SaveAnswer::Save;
     if (box.clickedButton() == noSave)
@@ -66,7 +79,7 @@ QString UiHooks::saveFile(QWidget* parent, const QString& title, const QString& 
     return QFileDialog::getSaveFileName(parent, title, proposed, filter);
 }
 
-int UiHooks::exec(QDialog* dialog) { return dialog->exec(); }
+int UiHooks::exec(QDialog* dialog) { return returnFocus(dialog->parentWidget(), dialog->exec()); }
 
 void UiHooks::reveal(const QString& file)
 {

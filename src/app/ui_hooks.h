@@ -19,11 +19,12 @@ public:
     virtual void inform(QWidget* parent, const QString& text);
     // Yes/No with No as the default.
     virtual bool askYesNo(QWidget* parent, const QString& title, const QString& text);
+    // Enter answers "取消" unless the caller names "确定": most questions guard a delete or an
+    // overwrite, where a stray Enter must not do it.
     virtual bool askOkCancel(QWidget* parent, const QString& title, const QString& text,
-                             Preselect preselect = Preselect::Ok);
-    // The three-button box: "已修改过，是否保存？"; "取消" is preselected after an import, whose
-    // result the user should look at before it is saved.
-    virtual SaveAnswer askSave(QWidget* parent, SaveAnswer preselect = SaveAnswer::Save);
+                             Preselect preselect = Preselect::Cancel);
+    // The three-button box: "已修改过，是否保存？", with "取消" preselected.
+    virtual SaveAnswer askSave(QWidget* parent);
     // Empty when cancelled.
     virtual QString openFile(QWidget* parent, const QString& title, const QString& filter);
     virtual QString saveFile(QWidget* parent, const QString& title, const QString& proposed, const QString& filter);

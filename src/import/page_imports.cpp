@@ -8,7 +8,6 @@
 #include "import/import_dialog.h"
 #include "import/list_imports.h"
 #include "import/teacher_imports.h"
-#include "shell/app_state.h"
 #include "store/datafile.h"
 #include "store/users.h"
 #include "text/names.h"
@@ -64,7 +63,6 @@ std::string readThenApply(app::PageHost& host, const sheets::Sheet& sheet, State
         return {};
     }
     state = std::move(work);
-    host.state().importUnsaved = true;
     return backup;
 }
 

@@ -23,8 +23,6 @@ struct AppState {
     std::string DataFilePath;
     bool DataLoaded = false;
     bool DataChanged = false;
-    // The unsaved edits came from an import: the save question then preselects "取消".
-    bool importUnsaved = false;
     bool Closing = false;
     bool QuitWithoutAsking = false;
     store::LoginState login;

@@ -5,6 +5,7 @@
 #include "app/ui_hooks.h"
 #include "engine/inputs.h"
 #include "export/timetable_dialogs.h"
+#include "shell/app_state.h"
 #include "store/datafile.h"
 #include "views/distribution_view.h"
 #include "views/edit_history.h"
@@ -46,11 +47,11 @@ struct TimetableModule {
     Page current = Page::Welcome;
 
     // Opening a page of the module from outside it loads the timetable afresh; moving between
-    // its pages keeps what is loaded.
+    // its pages, or coming to one of them with edits unsaved, keeps what is loaded.
     bool enter(Page p)
     {
         current = p;
-        if (session.switching && session.loaded)
+        if (session.loaded && (session.switching || host.state().DataChanged))
             return true;
         if (!session.open())
             return false;

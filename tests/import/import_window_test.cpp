@@ -174,7 +174,6 @@ private slots:
         QVERIFY(importing::runAssignmentsImport(host, page));
         QCOMPARE(demands(), 50);
         QCOMPARE(page.TeaName[page.RenkeTea[0]], std::string("李华"));  // trimmed
-        QVERIFY(host.state().importUnsaved);
         const QString done = hooks.messages.last();
         QVERIFY2(done.startsWith(QStringLiteral("导入完成\n导入前已备份到：")), qPrintable(done));
         QVERIFY(QFileInfo::exists(done.section(QStringLiteral("："), 1)));

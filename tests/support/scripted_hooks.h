@@ -15,9 +15,8 @@ namespace qv::test {
 
 struct ScriptedHooks : app::UiHooks {
     QStringList messages, questions;
-    // The preselected button of each OK/Cancel question and save question, in turn.
+    // The preselected button of each OK/Cancel question, in turn.
     std::vector<app::Preselect> okCancelPreselects;
-    std::vector<app::SaveAnswer> savePreselects;
     std::deque<bool> yesNo, okCancel;
     std::deque<app::SaveAnswer> saveAnswers;
     std::function<int(QDialog*)> onExec;  // unset: every dialog is cancelled
@@ -34,9 +33,8 @@ struct ScriptedHooks : app::UiHooks {
         okCancelPreselects.push_back(preselect);
         return take(okCancel, false);
     }
-    app::SaveAnswer askSave(QWidget*, app::SaveAnswer preselect) override
+    app::SaveAnswer askSave(QWidget*) override
     {
-        savePreselects.push_back(preselect);
         questions << QStringLiteral("已修改过，是否保存？");
         return take(saveAnswers, app::SaveAnswer::Cancel);
     }
