@@ -74,14 +74,17 @@ std::string saveWorkbookNamed(app::PageHost& host, const sheets::Workbook& book,
     return path;
 }
 
-void showTemplate(app::PageHost& host, const sheets::Workbook& book, const std::string& baseName)
+void showTemplate(app::PageHost& host, const sheets::Workbook& book, const std::string& baseName,
+                  const std::string& done)
 {
     const std::string path = writeExport(host, book, baseName);
     if (path.empty())
         return;
     if (sheets::showWorkbook(path) == sheets::ShowResult::NoProgram)
-        host.hooks().inform(host.dialogParent(),
-                            q(sheets::kNoSpreadsheetProgram) + QStringLiteral("\n表模已保存在：") + q(path));
+        host.hooks().inform(host.dialogParent(), q(sheets::kNoSpreadsheetProgram) + QStringLiteral("\n表模已保存在：") +
+                                                     q(path) + (done.empty() ? QString() : QStringLiteral("\n") + q(done)));
+    else if (!done.empty())
+        host.hooks().inform(host.dialogParent(), q(done));
 }
 
 }  // namespace qv::exporting

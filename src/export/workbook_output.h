@@ -23,7 +23,8 @@ std::string saveWorkbook(app::PageHost& host, const sheets::Workbook& book, cons
 std::string saveWorkbookNamed(app::PageHost& host, const sheets::Workbook& book, const std::string& proposed);
 
 // Writes a workbook for the user to fill in (an import's template) and opens it in the
-// spreadsheet program; says where it is when no program is found.
-void showTemplate(app::PageHost& host, const sheets::Workbook& book, const std::string& baseName);
+// spreadsheet program, then says `done` when given; says where it is when no program is found.
+void showTemplate(app::PageHost& host, const sheets::Workbook& book, const std::string& baseName,
+                  const std::string& done = {});
 
 }  // namespace qv::exporting

@@ -232,7 +232,7 @@ void installImportTools(app::PageHost& host)
     auto* window = new TfrmExcelToKb(host, [&host] {
         try {
             exporting::showTemplate(host, exporting::wholeTemplateBook(host.dataFile().db(), true),
-                                    std::string(exporting::kTemplateTitle) + ".xlsx");
+                                    std::string(exporting::kTemplateTitle) + ".xlsx", exporting::kTemplateDone);
         } catch (const std::exception& e) {
             host.hooks().inform(host.dialogParent(), q(e.what()));
         }

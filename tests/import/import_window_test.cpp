@@ -10,6 +10,7 @@
 #include "teachers/teacher_page.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QTimer>
 #include <QListWidget>
@@ -66,6 +67,15 @@ private slots:
             auto* choose = dialog->findChild<QPushButton*>(QStringLiteral("btnOpenExcel"));
             auto* import = dialog->findChild<QPushButton*>(QStringLiteral("btnImport"));
             auto* errors = dialog->findChild<QPlainTextEdit*>(QStringLiteral("memError"));
+            // The sample is the filled template, and says so.
+            qputenv("QUORVEX_SHEETS_DIR", home.filePath(QStringLiteral("sheets")).toUtf8());
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnSample")), Qt::LeftButton);
+            qunsetenv("QUORVEX_SHEETS_DIR");
+            [&] {
+                QCOMPARE(hooks.messages.last(),
+                         QStringLiteral("表模生成完毕，可以随意调整表格大小，但不要修改第1至5行内容。"));
+                QCOMPARE(QDir(home.filePath(QStringLiteral("sheets"))).entryList(QDir::Files).size(), 1);
+            }();
             hooks.openFiles = {QString::fromStdString(clash)};
             QTest::mouseClick(choose, Qt::LeftButton);
             [&] {
