@@ -34,7 +34,7 @@ sheets::Workbook readBook(const std::string& path)
     try {
         return sheets::readWorkbook(path);
     } catch (const sheets::SheetError& e) {
-        throw CliError{std::string(e.what()) + (e.detail().empty() ? "" : "\n" + e.detail()), kExitFile};
+        throw CliError{e.text(), kExitFile};
     }
 }
 

@@ -3,6 +3,7 @@
 #include "app/page_host.h"
 #include "app/qt_text.h"
 #include "app/ui_hooks.h"
+#include "sheets/sheet_error.h"
 #include "sheets/workbook_reader.h"
 
 #include <QDialog>
@@ -109,7 +110,7 @@ std::optional<sheets::Sheet> readFirstSheet(app::PageHost& host, const std::stri
         sheets::Workbook book = sheets::readWorkbook(path);
         return book.sheet(0);
     } catch (const std::exception& e) {
-        host.hooks().inform(host.dialogParent(), q(e.what()));
+        host.hooks().inform(host.dialogParent(), q(sheets::errorText(e)));
         return std::nullopt;
     }
 }
