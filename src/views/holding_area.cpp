@@ -1,5 +1,6 @@
 #include "views/holding_area.h"
 
+#include <cstdint>
 #include <set>
 
 namespace qv::views {
@@ -22,15 +23,12 @@ std::string groupClasses(const TimetableModel& m, int32_t d)
     return list;
 }
 
-}  // namespace
-
-TileList holdingTiles(const TimetableModel& m, const LessonGrids& g, TimetableKind kind, int id)
+TileList collectTiles(const TimetableModel& m, const LessonGrids& g, TimetableKind kind, int id, size_t room)
 {
     TileList out;
     if (kind == TimetableKind::Room)
         return out;
     const auto& demands = kind == TimetableKind::Class ? m.classDemands(id) : m.teacherDemands(id);
-    const size_t room = static_cast<size_t>(std::max(0, m.slotCount()));
     std::set<int32_t> groupsSeen;
     for (int32_t d : demands) {
         if (kind == TimetableKind::Teacher && m.merged(d) && !groupsSeen.insert(m.RenkeHeban[at(d)]).second)
@@ -47,6 +45,18 @@ TileList holdingTiles(const TimetableModel& m, const LessonGrids& g, TimetableKi
         }
     }
     return out;
+}
+
+}  // namespace
+
+TileList holdingTiles(const TimetableModel& m, const LessonGrids& g, TimetableKind kind, int id)
+{
+    return collectTiles(m, g, kind, id, static_cast<size_t>(std::max(0, m.slotCount())));
+}
+
+int holdingCount(const TimetableModel& m, const LessonGrids& g, TimetableKind kind, int id)
+{
+    return static_cast<int>(collectTiles(m, g, kind, id, SIZE_MAX).tiles.size());
 }
 
 std::string truncatedMessage(TimetableKind kind)

@@ -25,6 +25,8 @@ struct TileList {
 // rounded half up, the last one a half tile when fewer than 10 units are left for it. In a
 // teacher's area a merged group is listed once, under its first demand.
 TileList holdingTiles(const TimetableModel& m, const LessonGrids& g, TimetableKind kind, int id);
+// How many tiles the area holds, never cut short.
+int holdingCount(const TimetableModel& m, const LessonGrids& g, TimetableKind kind, int id);
 
 // The message shown when the list was cut short.
 std::string truncatedMessage(TimetableKind kind);

@@ -1,5 +1,7 @@
 #include "views/kb_checks.h"
 
+#include "views/holding_area.h"
+
 #include <cstdlib>
 
 namespace qv::views {
@@ -298,7 +300,7 @@ void checkProgress(const TimetableModel& m, const LessonGrids& g, int cls, Check
     }
 }
 
-CheckLines ShowKbInfo_B(const TimetableModel& m, const LessonGrids& g, int cls, bool progress)
+CheckLines conditionChecks(const TimetableModel& m, const LessonGrids& g, int cls, bool progress)
 {
     CheckLines lines;
     if (!m.validClass(cls))
@@ -311,6 +313,17 @@ CheckLines ShowKbInfo_B(const TimetableModel& m, const LessonGrids& g, int cls, 
     checkDoubleLessons(m, g, cls, lines);
     if (progress)
         checkProgress(m, g, cls, lines);
+    return lines;
+}
+
+CheckLines ShowKbInfo_B(const TimetableModel& m, const LessonGrids& g, int cls, bool progress)
+{
+    if (!m.validClass(cls))
+        return {};
+    CheckLines lines = conditionChecks(m, g, cls, progress);
+    // A timetable with lessons still waiting is not finished, whatever the conditions say.
+    if (const int waiting = holdingCount(m, g, TimetableKind::Class, cls); waiting > 0)
+        lines.push_back("课程暂放区还有" + std::to_string(waiting) + "节课未排入课程表。");
     if (lines.empty())
         lines.push_back(progress ? "太棒了！课程完全符合设置要求。" : "不考虑进度一致的情况下，课程完全符合设置要求。");
     return lines;

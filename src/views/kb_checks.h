@@ -31,8 +31,11 @@ void checkAdjacentOrder(const TimetableModel& m, const LessonGrids& g, int cls, 
 void checkDoubleLessons(const TimetableModel& m, const LessonGrids& g, int cls, CheckLines& lines);
 void checkProgress(const TimetableModel& m, const LessonGrids& g, int cls, CheckLines& lines);
 
-// All checks for class B; `progress` is the window's "是否检测进度一致". Ends with the all-clear
-// line when nothing was found.
+// Every condition check for class B, in order; `progress` is the window's "是否检测进度一致".
+CheckLines conditionChecks(const TimetableModel& m, const LessonGrids& g, int cls, bool progress);
+
+// The window's report: the checks, then how many lessons of B still wait in the holding area,
+// and the all-clear line only when there is neither.
 CheckLines ShowKbInfo_B(const TimetableModel& m, const LessonGrids& g, int cls, bool progress);
 
 }  // namespace qv::views

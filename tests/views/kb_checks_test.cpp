@@ -14,14 +14,30 @@ using test::slot;
 class Checks : public ::testing::Test {
 protected:
     void SetUp() override { test::makeViewSchool(m, {{1, 1, 1, 60}, {1, 2, 2, 40}, {2, 2, 1, 40}}); }
-    CheckLines run(bool progress = false) const { return ShowKbInfo_B(m, shownGrids(m), 1, progress); }
+    CheckLines run(bool progress = false) const { return conditionChecks(m, shownGrids(m), 1, progress); }
+    CheckLines report(bool progress) const { return ShowKbInfo_B(m, shownGrids(m), 1, progress); }
     engine::TimetableModel m;
 };
 
-TEST_F(Checks, NothingToReportSaysSoForEitherProgressSetting)
+// The all-clear line only once nothing waits in the holding area; a half lesson left is a tile too.
+TEST(CheckReport, LessonsInTheHoldingAreaAreCountedInsteadOfTheAllClear)
 {
-    EXPECT_EQ(run(true), CheckLines{"太棒了！课程完全符合设置要求。"});
-    EXPECT_EQ(run(false), CheckLines{"不考虑进度一致的情况下，课程完全符合设置要求。"});
+    engine::TimetableModel m;
+    test::makeViewSchool(m, {{1, 1, 1, 20}, {1, 2, 2, 15}, {2, 2, 1, 40}});
+    const auto report = [&](bool progress) { return ShowKbInfo_B(m, shownGrids(m), 1, progress); };
+    EXPECT_EQ(report(true), CheckLines{"课程暂放区还有4节课未排入课程表。"});
+    m.placeWhole(0, slot(1, 1));
+    m.placeWhole(1, slot(1, 2));
+    EXPECT_EQ(report(false), CheckLines{"课程暂放区还有2节课未排入课程表。"});
+
+    m.lianpai[1] = 1;  // a condition line comes first
+    EXPECT_EQ(report(false), (CheckLines{"科目：语文 设置为连堂1次,未有连堂。", "课程暂放区还有2节课未排入课程表。"}));
+    m.lianpai[1] = 0;
+
+    m.placeWhole(0, slot(2, 1));
+    m.PaiHalf(1, slot(2, 2), engine::LessonPart::HalfFirst);
+    EXPECT_EQ(report(true), CheckLines{"太棒了！课程完全符合设置要求。"});
+    EXPECT_EQ(report(false), CheckLines{"不考虑进度一致的情况下，课程完全符合设置要求。"});
 }
 
 TEST_F(Checks, ExclusiveTeachersTeachingTogether)
@@ -94,7 +110,7 @@ TEST_F(Checks, SubjectPairsOnOneDayAndInOrder)
     m.ExclusivePairs.clear();
     m.AdjacencyPairs = {2, 1};
     m.placeWhole(0, slot(1, 3));
-    EXPECT_EQ(run().size(), 1u);
+    EXPECT_EQ(run(), CheckLines{});
     m.AdjacencyPairs = {1, 2};
     EXPECT_EQ(run(), CheckLines{"条件：星期一第1节发现 语文 排于 数学 前面。"});
 }
@@ -107,7 +123,7 @@ TEST_F(Checks, DoubleLessons)
     EXPECT_EQ(run(), CheckLines{"科目：语文 设置为连堂1次,未有连堂。"});
     m.placeWhole(0, slot(2, 1));
     m.placeWhole(0, slot(2, 2));
-    EXPECT_EQ(run(false).front(), "不考虑进度一致的情况下，课程完全符合设置要求。");
+    EXPECT_EQ(run(false), CheckLines{});
     m.lianpai[1] = 2;
     EXPECT_EQ(run(), CheckLines{"科目：语文 设置为连堂2次,但现有连堂为1次"});
 }
@@ -131,9 +147,9 @@ TEST_F(Checks, SameGradeProgress)
     m.placeWhole(2, slot(1, 4));
     const std::string line = "提示：语文 可能存在进度不一致的情况(也可能是该科未排完整)。";
     EXPECT_EQ(run(true), CheckLines{line});
-    EXPECT_EQ(run(false), CheckLines{"不考虑进度一致的情况下，课程完全符合设置要求。"});
+    EXPECT_EQ(run(false), CheckLines{});
     m.CancelPai(0, slot(1, 2), engine::LessonPart::Whole);
-    EXPECT_EQ(run(true), CheckLines{"太棒了！课程完全符合设置要求。"});
+    EXPECT_EQ(run(true), CheckLines{});
 }
 
 TEST(Distribution, CountsTeachersAndSubjectsByPeriodAndDay)
