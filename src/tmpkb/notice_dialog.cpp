@@ -91,7 +91,9 @@ TfrmChnInfo::TfrmChnInfo(app::PageHost& host, QWidget* parent) : QDialog(parent)
     edtLmtTime->setObjectName(QStringLiteral("edtLmtTime"));
     form->addRow(QStringLiteral("发文单位："), edtName);
     form->addRow(QStringLiteral("发文日期："), edtTime);
-    form->addRow(QStringLiteral("调代期限："), edtLmtTime);
+    lblLmtTime = new QLabel(QStringLiteral("调代期限："), this);
+    lblLmtTime->setObjectName(QStringLiteral("lblLmtTime"));
+    form->addRow(lblLmtTime, edtLmtTime);
     left->addLayout(form);
     auto* checks = new QHBoxLayout;
     chkTea = new QCheckBox(QStringLiteral("教师通知"), this);
@@ -138,7 +140,9 @@ void TfrmChnInfo::showFor(const engine::TimetableModel& m, std::optional<std::st
 {
     m_ = &m;
     edtLmtTime->setText(validity ? q(*validity) : QString());
+    // The caption goes with its field: the main timetable has no validity.
     edtLmtTime->setVisible(validity.has_value());
+    lblLmtTime->setVisible(validity.has_value());
     host_.hooks().exec(this);
     m_ = nullptr;
 }

@@ -7,6 +7,7 @@
 #include <QDialog>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -33,6 +34,7 @@ private:
     const engine::TimetableModel* m_ = nullptr;
     QPlainTextEdit* mmo1;
     QLineEdit *edtName, *edtTime, *edtLmtTime;
+    QLabel* lblLmtTime;
     QCheckBox *chkTea, *chkBan;
     QPushButton *btnOut, *btnCancel;
 };

@@ -27,6 +27,7 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -243,6 +244,37 @@ private slots:
         QCOMPARE(selected, tasks[0].tmpkbid);  // the open task
         // The text and the office are kept for the next notice.
         QCOMPARE(tmpkb::readNoticeSettings((dir->path() / "info.ini").string()).office, std::string("教务处"));
+    }
+
+    // The validity caption goes with its field: neither shows on the main timetable.
+    void theNoticeAsksForAValidityOnlyOnATemporaryTimetable()
+    {
+        // Whether the caption and the field show, after an edit that enables the button.
+        const auto validityShown = [&] {
+            bool shown = false, fieldShown = false;
+            frame->hooks_.onExec = [&](QDialog* d) {
+                for (QLabel* l : d->findChildren<QLabel*>())
+                    shown |= l->text() == QStringLiteral("调代期限：") && l->isVisibleTo(d);
+                fieldShown = d->findChild<QLineEdit*>(QStringLiteral("edtLmtTime"))->isVisibleTo(d);
+                shot(d, fieldShown ? "notice_task.png" : "notice_main.png");
+                return QDialog::Rejected;
+            };
+            if (swapAllowed(1))
+                session().page->afterEdit();
+            on<QPushButton>("btnOutTz")->click();
+            return std::pair{shown, fieldShown};
+        };
+        frame->openPage(Page::Timetable);
+        QVERIFY(!session().temporary());
+        QCOMPARE(validityShown(), std::pair(false, false));
+
+        frame->hooks_.onExec = [](QDialog* d) {
+            static_cast<tmpkb::TFrmNewTmpKb*>(d)->mniNew1Click();
+            return QDialog::Accepted;
+        };
+        frame->tools.at(shell::Tool::TemporaryTimetables)();
+        QVERIFY(session().temporary());
+        QCOMPARE(validityShown(), std::pair(true, true));
     }
 
     void theTaskListRenamesClonesAndDeletes()
