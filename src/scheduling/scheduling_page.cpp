@@ -24,6 +24,8 @@
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -161,7 +163,16 @@ void SchedulingPage::build()
     auto* row = new QHBoxLayout(controls_);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(buildClassList(), 2);
-    row->addWidget(buildOptions(), 5);
+    // The options are the page's longest column: on a low screen they scroll, not the window.
+    auto* options = new QScrollArea(controls_);
+    options->setObjectName(QStringLiteral("scrOptions"));
+    options->setFrameShape(QFrame::NoFrame);
+    options->setWidgetResizable(true);
+    options->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    options->setWidget(buildOptions());
+    options->setMinimumWidth(options->widget()->minimumSizeHint().width() +
+                             options->verticalScrollBar()->sizeHint().width());
+    row->addWidget(options, 5);
     auto* right = new QVBoxLayout;
     right->addWidget(buildPresets(), 2);
     right->addWidget(buildConditions(), 3);

@@ -7,6 +7,7 @@
 #include "store/settings.h"
 #include "views/edit_history.h"
 #include "views/finder.h"
+#include "views/flow_layout.h"
 #include "views/manual_edit.h"
 #include "views/page_history.h"
 
@@ -46,7 +47,7 @@ size_t at(int i) { return static_cast<size_t>(i); }
 
 WeekShape weekOf(const TimetableModel& m) { return {m.theDay, m.mor, m.aft, m.nig}; }
 
-QPushButton* toolButton(QBoxLayout* into, QWidget* owner, const char* name, const QString& text)
+QPushButton* toolButton(QLayout* into, QWidget* owner, const char* name, const QString& text)
 {
     auto* b = new QPushButton(text, owner);
     b->setObjectName(QString::fromLatin1(name));
@@ -56,12 +57,35 @@ QPushButton* toolButton(QBoxLayout* into, QWidget* owner, const char* name, cons
 }
 
 // Buttons whose commands come with manual editing and the timetable exports.
-void waitingButton(QBoxLayout* into, QWidget* owner, const char* name, const QString& text)
+void waitingButton(QLayout* into, QWidget* owner, const char* name, const QString& text)
 {
     toolButton(into, owner, name, text)->setEnabled(false);
 }
 
 }  // namespace
+
+namespace {
+
+struct ViewButton {
+    const char* name;
+    const char* text;
+    ViewKind view;
+};
+constexpr ViewButton kViewButtons[] = {
+    {"btnBiao1", "班级表", ViewKind::Class},     {"btnBiao2", "教师表", ViewKind::Teacher},
+    {"btnBiao5", "场室表", ViewKind::Room},      {"btnBiao3", "总课程表", ViewKind::Whole},
+    {"btnBiao4", "总任课表", ViewKind::Master},
+};
+
+}  // namespace
+
+void markCurrentView(QWidget* viewButtons, ViewKind current)
+{
+    viewButtons->setProperty("view", static_cast<int>(current));
+    for (const ViewButton& b : kViewButtons)
+        if (auto* t = viewButtons->findChild<QToolButton*>(QString::fromLatin1(b.name)))
+            t->setChecked(b.view == current);
+}
 
 QWidget* makeViewButtons(TimetableSession& s, ViewKind current, QWidget* parent)
 {
@@ -69,22 +93,12 @@ QWidget* makeViewButtons(TimetableSession& s, ViewKind current, QWidget* parent)
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(2);
-    struct Button {
-        const char* name;
-        const char* text;
-        ViewKind view;
-    } const buttons[] = {
-        {"btnBiao1", "班级表", ViewKind::Class},     {"btnBiao2", "教师表", ViewKind::Teacher},
-        {"btnBiao5", "场室表", ViewKind::Room},      {"btnBiao3", "总课程表", ViewKind::Whole},
-        {"btnBiao4", "总任课表", ViewKind::Master},
-    };
     auto* group = new QButtonGroup(box);
-    for (const Button& b : buttons) {
+    for (const ViewButton& b : kViewButtons) {
         auto* t = new QToolButton(box);
         t->setObjectName(QString::fromLatin1(b.name));
         t->setText(q(b.text));
         t->setCheckable(true);
-        t->setChecked(b.view == current);
         group->addButton(t);
         row->addWidget(t);
         const ViewKind v = b.view;
@@ -93,11 +107,10 @@ QWidget* makeViewButtons(TimetableSession& s, ViewKind current, QWidget* parent)
                 s.switchView(v);
         });
     }
-    // Every page keeps the button of its own view pressed, whatever was clicked.
-    QObject::connect(group, &QButtonGroup::buttonClicked, box, [group, current, buttons] {
-        for (size_t i = 0; i < std::size(buttons); ++i)
-            group->buttons()[static_cast<int>(i)]->setChecked(buttons[i].view == current);
-    });
+    // Every page keeps the button of the view it shows pressed, whatever was clicked.
+    markCurrentView(box, current);
+    QObject::connect(group, &QButtonGroup::buttonClicked, box,
+                     [box] { markCurrentView(box, static_cast<ViewKind>(box->property("view").toInt())); });
     return box;
 }
 
@@ -270,9 +283,9 @@ TimetablePage::TimetablePage(TimetableSession& s) : s_(s)
 
 void TimetablePage::buildToolBar(QVBoxLayout* into)
 {
-    auto* bar = new QHBoxLayout;
-    bar->setSpacing(4);
-    bar->addWidget(makeViewButtons(s_, ViewKind::Class, this));
+    auto* bar = new FlowLayout(4);
+    viewButtons_ = makeViewButtons(s_, ViewKind::Class, this);
+    bar->addWidget(viewButtons_);
     cbbBan = new QComboBox(this);
     cbbBan->setObjectName(QStringLiteral("cbbBan"));
     cbbTea = new QComboBox(this);
@@ -312,7 +325,6 @@ void TimetablePage::buildToolBar(QVBoxLayout* into)
             s_.showDistribution();
     });
     btnSeePos->setToolTip(QStringLiteral("显示导出教师课程分布情况"));
-    bar->addStretch();
     into->addLayout(bar);
 }
 
@@ -507,6 +519,7 @@ QComboBox* TimetablePage::visibleCombo() const
 void TimetablePage::showView(ViewKind v, bool record)
 {
     s_.host.setStatusText(QString());
+    markCurrentView(viewButtons_, v);
     cbbBan->setVisible(v == ViewKind::Class);
     cbbTea->setVisible(v == ViewKind::Teacher);
     cbbRoom->setVisible(v == ViewKind::Room);

@@ -32,6 +32,8 @@ namespace qv::views {
 
 // The five view buttons every timetable page carries; `current` shows pressed.
 QWidget* makeViewButtons(TimetableSession& s, ViewKind current, QWidget* parent);
+// The view shown now, pressed among the buttons (a page that shows several views).
+void markCurrentView(QWidget* viewButtons, ViewKind current);
 
 class TimetablePage : public QWidget {
 public:
@@ -69,6 +71,7 @@ protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
+    QWidget* viewButtons_ = nullptr;
     void buildToolBar(QVBoxLayout* into);
     void buildOptions(QVBoxLayout* into);
     // The date bar of a temporary timetable: its dates, its name and its two tools.

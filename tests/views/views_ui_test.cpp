@@ -157,6 +157,26 @@ private slots:
         QVERIFY(!host->dataChanged);
     }
 
+    // The button of the view shown is the pressed one, on the page that shows three views too.
+    void theViewShownHasItsButtonPressed()
+    {
+        host->openPage(Page::Timetable);
+        auto* classes = child<QAbstractButton>(Page::Timetable, "btnBiao1");
+        auto* teachers = child<QAbstractButton>(Page::Timetable, "btnBiao2");
+        QVERIFY(classes->isChecked());
+        QTest::mouseClick(teachers, Qt::LeftButton);
+        QVERIFY(!child<QComboBox>(Page::Timetable, "cbbTea")->isHidden());
+        QVERIFY(teachers->isChecked());
+        QVERIFY(!classes->isChecked());
+        host->run(Page::Timetable, Command::ClassTimetable);
+        QVERIFY(classes->isChecked());
+        QVERIFY(!teachers->isChecked());
+        QTest::mouseClick(child<QAbstractButton>(Page::Timetable, "btnBiao3"), Qt::LeftButton);
+        QCOMPARE(host->current, Page::WholeTimetable);
+        QVERIFY(child<QAbstractButton>(Page::WholeTimetable, "btnBiao3")->isChecked());
+        QVERIFY(classes->isChecked());  // the timetable page still shows its class view
+    }
+
     void closingTheCheckWindowUnticksItsBox()
     {
         host->openPage(Page::Timetable);
