@@ -7,9 +7,13 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace qv::app {
 
@@ -22,6 +26,28 @@ int returnFocus(QWidget* parent, int result)
     if (parent && parent->window()->isVisible())
         parent->window()->activateWindow();
     return result;
+}
+
+// A dialog opens where its caller put it (beside a cell) or over the window it belongs to, and
+// always whole on that window's screen, also when the place is at the screen's edge.
+void placeOnScreen(QDialog* dialog)
+{
+    QWidget* parent = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    constexpr int kTitleBar = 32;  // the window manager's frame above the dialog
+    const QRect room = screen->availableGeometry().adjusted(0, kTitleBar, 0, 0);
+    QSize size = dialog->testAttribute(Qt::WA_Resized) ? dialog->size() : dialog->sizeHint();
+    size = size.expandedTo(dialog->minimumSizeHint()).boundedTo(room.size());
+    QRect r(QPoint(0, 0), size);
+    if (dialog->testAttribute(Qt::WA_Moved))
+        r.moveTopLeft(dialog->pos());
+    else
+        r.moveCenter(parent && parent->isVisible() ? parent->geometry().center() : room.center());
+    r.moveLeft(std::clamp(r.left(), room.left(), room.right() + 1 - r.width()));
+    r.moveTop(std::clamp(r.top(), room.top(), room.bottom() + 1 - r.height()));
+    dialog->setGeometry(r);
 }
 
 }  // namespace
@@ -79,7 +105,11 @@ QString UiHooks::saveFile(QWidget* parent, const QString& title, const QString& 
     return QFileDialog::getSaveFileName(parent, title, proposed, filter);
 }
 
-int UiHooks::exec(QDialog* dialog) { return returnFocus(dialog->parentWidget(), dialog->exec()); }
+int UiHooks::exec(QDialog* dialog)
+{
+    placeOnScreen(dialog);
+    return returnFocus(dialog->parentWidget(), dialog->exec());
+}
 
 void UiHooks::reveal(const QString& file)
 {

@@ -4,6 +4,7 @@
 
 #include "app/main_window.h"
 #include "app/page_registry.h"
+#include "app/ui_hooks.h"
 #include "engine/demo_school.h"
 #include "engine/scheduling_run.h"
 #include "shell/app_state.h"
@@ -12,9 +13,11 @@
 #include "store/settings.h"
 #include "support/scripted_hooks.h"
 
+#include <QDialog>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 using namespace qv;
@@ -59,6 +62,27 @@ private slots:
         }
         w.state().QuitWithoutAsking = true;
         w.close();
+    }
+
+    // A dialog placed beside a cell at the screen's right edge opens whole on the screen.
+    void dialogsOpenWholeOnTheScreen()
+    {
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QWidget owner;
+        owner.setGeometry(screen.right() - 200, screen.top() + 50, 300, 300);
+        owner.show();
+        QDialog dialog(&owner);
+        dialog.resize(screen.width() / 2, screen.height() / 2);
+        dialog.move(screen.right() - 50, screen.top() + 100);
+        QRect shown;
+        QTimer::singleShot(50, &dialog, [&] {
+            shown = dialog.geometry();
+            dialog.reject();
+        });
+        app::UiHooks().exec(&dialog);
+        QVERIFY2(screen.contains(shown), qPrintable(QStringLiteral("%1,%2 %3×%4").arg(shown.x()).arg(shown.y())
+                                                        .arg(shown.width()).arg(shown.height())));
+        QCOMPARE(shown.size(), QSize(screen.width() / 2, screen.height() / 2));
     }
 
     // A place on a screen that is no longer there comes back on screen.
