@@ -7,6 +7,7 @@
 #include "basedata/heban_repair.h"
 #include "basedata/page_support.h"
 #include "shell/app_state.h"
+#include "shell/page_table.h"
 #include "store/datafile.h"
 
 #include <QCursor>
@@ -50,9 +51,18 @@ public:
             return to ? indexFromItem(to) : QModelIndex();
         };
         setItemDelegate(delegate);
-        connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { editItem(item); });
+        connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { startEditing(item); });
     }
     std::function<void(QTreeWidgetItem* from, QTreeWidgetItem* to)> onMove;
+
+    // The view refuses a second editor on an item already being edited: that one takes the keys.
+    void startEditing(QTreeWidgetItem* item)
+    {
+        if (QWidget* editor = indexWidget(indexFromItem(item)))
+            editor->setFocus();
+        else
+            editItem(item);
+    }
 
 protected:
     // Arrows walk the classes and start editing: Left/Right within the grade, Up/Down to the
@@ -62,7 +72,7 @@ protected:
         if (QTreeWidgetItem* item = currentItem(); item && item->parent())
             if (QTreeWidgetItem* next = neighbour(item, event->key())) {
                 setCurrentItem(next);
-                editItem(next);
+                startEditing(next);
                 return;
             }
         QTreeWidget::keyPressEvent(event);
@@ -329,7 +339,7 @@ private:
             tree_->setCurrentItem(item);
             tree_->scrollToItem(item);
             if (edit)
-                tree_->editItem(item);
+                tree_->startEditing(item);
         }
         updateButtons();
     }
@@ -474,7 +484,10 @@ private:
         connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
         connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
         layout->addWidget(buttons);
-        if (host_.hooks().exec(&dialog) != QDialog::Accepted)
+        const int answer = host_.hooks().exec(&dialog);
+        // Reached from the command menu, the menu button's leave has blanked the status line.
+        host_.setStatusText(q(shell::pageTip(shell::Page::Classes)));
+        if (answer != QDialog::Accepted)
             return;
         undo_.clear();
         for (const auto& g : page_.grades) {
@@ -503,7 +516,7 @@ private:
             host_.hooks().inform(host_.dialogParent(), q(problem->message));
             if (QTreeWidgetItem* item = itemOf(problem->grade, problem->cls)) {
                 tree_->setCurrentItem(item);
-                tree_->editItem(item);
+                tree_->startEditing(item);
             }
             return false;
         }

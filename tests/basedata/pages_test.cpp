@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -115,6 +116,8 @@ private slots:
             QVERIFY(f.open(path).ok());
             f.db().execScript(kSchool);
         }
+        // A view refusing to start an editor is a fault, not noise.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("editing failed")));
         hooks = {};
         hooks.onExec = [](QDialog*) { return QDialog::Rejected; };
         w = std::make_unique<app::TForm1>(&hooks);
@@ -393,6 +396,31 @@ private slots:
         run(QStringLiteral("删除年级组"));
         QCOMPARE(tree->topLevelItemCount(), 2);
         QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("初二"));
+        w->state().DataChanged = false;
+    }
+
+    // The fill reached from the command menu: the menu button's leave blanks the status line, and
+    // the page's tip is back once the dialog closes, whatever the answer.
+    void classFillDialogGivesBackThePageTip()
+    {
+        w->openPage(Page::Classes);
+        const QString tip = w->statusText();
+        QVERIFY(tip.startsWith(QStringLiteral("提示：")));
+        auto* menuButton = find<QToolButton>("imgMenu");
+        for (int answer : {int(QDialog::Rejected), int(QDialog::Accepted)}) {
+            QEvent enter(QEvent::Enter), leave(QEvent::Leave);
+            QCoreApplication::sendEvent(menuButton, &enter);
+            QCoreApplication::sendEvent(menuButton, &leave);
+            QCOMPARE(w->statusText(), QString());
+            hooks.onExec = [answer](QDialog*) { return answer; };
+            QMenu menu;
+            w->fillCommandMenu(menu);
+            for (QAction* a : menu.actions())
+                if (a->text() == QStringLiteral("自动填充班级名称"))
+                    a->trigger();
+            QCOMPARE(w->statusText(), tip);
+        }
+        QCOMPARE(find<QTreeWidget>("lvBanji")->topLevelItem(0)->child(0)->text(0), QStringLiteral("初一1班"));
         w->state().DataChanged = false;
     }
 
