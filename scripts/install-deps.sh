@@ -31,6 +31,7 @@ have_file "/usr/lib/*/cmake/GTest/GTestConfig.cmake" || have_file "/usr/lib*/cma
   || need "GoogleTest" libgtest-dev
 have xvfb-run || need "Xvfb and xvfb-run (screenshots)" xvfb xauth
 have import || need "ImageMagick (screenshots)" imagemagick
+have openbox || need "a window manager (screenshots as a laptop shows them)" openbox
 { have fc-list && fc-list 2>/dev/null | grep -qi "Zen Hei"; } || need "the font WenQuanYi Zen Hei (Chinese text)" fonts-wqy-zenhei
 
 [ ${#missing[@]} -eq 0 ] && exit 0

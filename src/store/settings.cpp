@@ -180,6 +180,8 @@ Settings readSettings(const std::string& iniPath, const std::string& defaultData
     s.showChn = ini.integer("Kebiao", "showChn", s.showChn);
     s.ShowInfo = ini.integer("Kebiao", "ShowInfo", s.ShowInfo);
     s.ShowInfo_YiZi = ini.integer("Kebiao", "ShowInfo_YiZi", s.ShowInfo_YiZi);
+    s.InfoLeft = ini.integer("Kebiao", "InfoLeft", s.InfoLeft);
+    s.InfoTop = ini.integer("Kebiao", "InfoTop", s.InfoTop);
     s.kbAllType = ini.integer("KbAll", "Type", s.kbAllType);
     s.ShowJie = ini.integer("RkGd2", "ShowJie", s.ShowJie);
     s.ShowRk_SelTea = ini.integer("RkGd2", "ShowRk_SelTea", s.ShowRk_SelTea);
@@ -207,6 +209,8 @@ bool writeSettings(const std::string& iniPath, const Settings& s, const Settings
     ini.set("Kebiao", "showChn", s.showChn);
     ini.set("Kebiao", "ShowInfo", s.ShowInfo);
     ini.set("Kebiao", "ShowInfo_YiZi", s.ShowInfo_YiZi);
+    ini.set("Kebiao", "InfoLeft", s.InfoLeft);
+    ini.set("Kebiao", "InfoTop", s.InfoTop);
     ini.set("KbAll", "Type", s.kbAllType);
     ini.set("RkGd2", "ShowJie", s.ShowJie);
     ini.set("RkGd2", "ShowRk_SelTea", s.ShowRk_SelTea);

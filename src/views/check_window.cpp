@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMoveEvent>
 #include <QScreen>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -75,10 +76,19 @@ void TFrmShowKbInfo::showEvent(QShowEvent*)
     if (placed_)
         return;
     placed_ = true;
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    if (firstPlace) {
+        move(firstPlace());
+    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect s = screen->geometry();
         move(s.width() - width() - 20, s.height() - height() - 60);
     }
+}
+
+void TFrmShowKbInfo::moveEvent(QMoveEvent* e)
+{
+    QWidget::moveEvent(e);
+    if (placed_ && isVisible() && onMoved)
+        onMoved(pos());
 }
 
 void TFrmShowKbInfo::closeEvent(QCloseEvent* e)

@@ -26,8 +26,13 @@ public:
 
     std::function<void()> onClosed;          // unticks "检测窗口"
     std::function<void()> onProgressToggled;  // re-checks the class shown
+    // Where the window goes the first time it is shown (unset: the screen's lower right), and
+    // where the user moved it since.
+    std::function<QPoint()> firstPlace;
+    std::function<void(QPoint)> onMoved;
 
 protected:
+    void moveEvent(QMoveEvent* e) override;
     void closeEvent(QCloseEvent*) override;
 
 private:

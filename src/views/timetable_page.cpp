@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
@@ -274,11 +275,34 @@ TimetablePage::TimetablePage(TimetableSession& s) : s_(s)
 
     kbInfo_->setProgressChecked(s_.host.settings().ShowInfo_YiZi != 0);
     kbInfo_->onClosed = [this] { chkShowKbInfo->setChecked(false); };
+    kbInfo_->firstPlace = [this] { return checkWindowPlace(); };
+    kbInfo_->onMoved = [this](QPoint p) {
+        s_.host.settings().InfoLeft = p.x();
+        s_.host.settings().InfoTop = p.y();
+    };
     kbInfo_->onProgressToggled = [this] {
         s_.host.settings().ShowInfo_YiZi = kbInfo_->progressChecked() ? 1 : 0;
         if (s_.loaded && m().validClass(s_.SelBanKB))
             kbInfo_->ShowKbInfo_B(m(), s_.SelBanKB);
     };
+}
+
+QPoint TimetablePage::checkWindowPlace() const
+{
+    const QScreen* screen = window()->screen();
+    if (!screen)
+        return {};
+    const QRect room = screen->availableGeometry();
+    const QSize size = kbInfo_->frameGeometry().size();
+    const store::Settings& set = s_.host.settings();
+    // Where the user put it last, when that is still on the screen.
+    if (set.InfoLeft >= 0 && set.InfoTop >= 0 && room.contains(QRect(QPoint(set.InfoLeft, set.InfoTop), size)))
+        return {set.InfoLeft, set.InfoTop};
+    // Else at the screen's right, above the holding area so that dropped lessons stay in sight.
+    int bottom = room.bottom() - 40;
+    if (tileScroll_->isVisible())
+        bottom = std::min(bottom, tileScroll_->parentWidget()->mapToGlobal(QPoint(0, 0)).y() - 8);
+    return {std::max(room.left(), room.right() - size.width() - 20), std::max(room.top(), bottom - size.height())};
 }
 
 void TimetablePage::buildToolBar(QVBoxLayout* into)

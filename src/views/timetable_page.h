@@ -72,6 +72,7 @@ protected:
 
 private:
     QWidget* viewButtons_ = nullptr;
+    QPoint checkWindowPlace() const;
     void buildToolBar(QVBoxLayout* into);
     void buildOptions(QVBoxLayout* into);
     // The date bar of a temporary timetable: its dates, its name and its two tools.

@@ -177,6 +177,27 @@ private slots:
         QVERIFY(classes->isChecked());  // the timetable page still shows its class view
     }
 
+    // The check window opens clear of the holding area, and where the user moved it after that.
+    void theCheckWindowKeepsTheHoldingAreaInSight()
+    {
+        page(Page::Timetable)->resize(1000, 700);
+        host->openPage(Page::Timetable);
+        QVERIFY(QTest::qWaitForWindowExposed(page(Page::Timetable)));
+        auto* box = child<QCheckBox>(Page::Timetable, "chkShowKbInfo");
+        auto* checks = page(Page::Timetable)->findChild<views::TFrmShowKbInfo*>();
+        box->setChecked(false);
+        box->setChecked(true);
+        QVERIFY(checks->isVisible());
+        const QWidget* holding = child<QWidget>(Page::Timetable, "scrlbxTmpKe");
+        QVERIFY2(checks->frameGeometry().bottom() < holding->mapToGlobal(QPoint(0, 0)).y(),
+                 qPrintable(QStringLiteral("%1 / %2").arg(checks->frameGeometry().bottom())
+                                .arg(holding->mapToGlobal(QPoint(0, 0)).y())));
+        checks->move(30, 40);
+        QCOMPARE(host->set.InfoLeft, 30);
+        QCOMPARE(host->set.InfoTop, 40);
+        box->setChecked(false);
+    }
+
     void closingTheCheckWindowUnticksItsBox()
     {
         host->openPage(Page::Timetable);
