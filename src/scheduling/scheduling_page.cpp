@@ -10,7 +10,6 @@
 #include "engine/constraints.h"
 #include "engine/inputs.h"
 #include "engine/preplacement.h"
-#include "engine/timetable_text.h"
 #include "scheduling/condition_list.h"
 #include "scheduling/paiend_dialog.h"
 #include "scheduling/paiopt_dialog.h"
@@ -21,7 +20,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialog>
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -124,8 +122,6 @@ private:
     void runEnded(const engine::RunResult& result, const std::string& error);
     void setRunning(bool on);
     void stopWorker();
-    void openTimetableText();
-
     app::PageHost& host_;
     std::unique_ptr<engine::TimetableModel> names_ = std::make_unique<engine::TimetableModel>();  // base data for names
     std::vector<int32_t> classIds_;
@@ -569,7 +565,7 @@ void SchedulingPage::runEnded(const engine::RunResult& result, const std::string
     host_.hooks().exec(paiend_);
     switch (paiend_->choice()) {
     case TfrmPaiend::Choice::RunAgain: startRun(); break;
-    case TfrmPaiend::Choice::OpenTimetable: openTimetableText(); break;
+    case TfrmPaiend::Choice::OpenTimetable: host_.openPage(shell::Page::Timetable); break;  // on the class view
     case TfrmPaiend::Choice::Close: break;
     }
 }
@@ -585,34 +581,6 @@ bool SchedulingPage::mayClose()
     stopWorker();
     setRunning(false);
     return true;
-}
-
-// Until the timetable page exists, the class timetables as text.
-void SchedulingPage::openTimetableText()
-{
-    auto& db = host_.dataFile().db();
-    engine::TimetableModel m;
-    engine::loadBaseData(db, m);
-    engine::LoadKechenMin(db, m);
-    QString text;
-    for (int32_t id : classIds_) {
-        if (!m.validClass(id))
-            continue;
-        text += q(m.BanName[static_cast<size_t>(id)]) + QLatin1Char('\n');
-        text += q(engine::timetableText(m, engine::TimetableOf::Class, id)) + QLatin1Char('\n');
-    }
-    auto* dlg = new QDialog(host_.dialogParent());
-    dlg->setObjectName(QStringLiteral("frmKbText"));
-    dlg->setAttribute(Qt::WA_DeleteOnClose);
-    dlg->setWindowTitle(QStringLiteral("班级课程表"));
-    auto* l = new QVBoxLayout(dlg);
-    auto* view = new QPlainTextEdit(text, dlg);
-    view->setReadOnly(true);
-    view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    view->setLineWrapMode(QPlainTextEdit::NoWrap);
-    l->addWidget(view);
-    dlg->resize(900, 600);
-    dlg->show();
 }
 
 }  // namespace
