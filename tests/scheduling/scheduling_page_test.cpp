@@ -190,9 +190,12 @@ private slots:
         QVERIFY(waitForEnd(120));
         QCOMPARE(resultDialogs, 1);
         QVERIFY2(resultText.startsWith(QStringLiteral("进行排课总节数：")), qPrintable(resultText));
-        auto* timetable = find<QDialog>("frmKbText");
-        QVERIFY(timetable && timetable->isVisible());
-        QVERIFY(timetable->findChild<QPlainTextEdit*>()->toPlainText().startsWith(QStringLiteral("高一(1)班")));
+        // 打开课程表 leads to the timetable page on the class view of the first class.
+        QCOMPARE(w->currentPage(), Page::Timetable);
+        QWidget* page = find<QWidget>("cbbBan")->window();
+        QVERIFY(find<QComboBox>("cbbBan")->isVisibleTo(page));
+        QVERIFY(!find<QComboBox>("cbbTea")->isVisibleTo(page));
+        QCOMPARE(find<QComboBox>("cbbBan")->currentText(), QStringLiteral("高一(1)班"));
         QCOMPARE(find<QLabel>("lblSeed")->text(), QStringLiteral("随机种子：5"));
         QVERIFY(db().queryInt("select count(*) from kechenbd") > 0);
         const std::string pageDigest = scheduling::kechenbdDigest(db());
