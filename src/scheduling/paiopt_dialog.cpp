@@ -144,6 +144,34 @@ QToolButton* groupMenuButton(QWidget* owner, store::Database& db, QListWidget* l
     return b;
 }
 
+// A press on an item's name, away from its box, toggles the tick as the box does; a double click
+// counts as two.
+class NameClickTicks : public QObject {
+public:
+    explicit NameClickTicks(QListWidget* list) : QObject(list), list_(list)
+    {
+        list->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick)
+            return false;
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint at = mouse->position().toPoint();
+        QListWidgetItem* item = list_->itemAt(at);
+        if (mouse->button() != Qt::LeftButton || !item || at.x() - list_->visualItemRect(item).left() <= 18)
+            return false;
+        list_->setCurrentItem(item);
+        item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+        return true;
+    }
+
+private:
+    QListWidget* list_;
+};
+
 // The object picker "选择对象": classes with subjects, or teachers.
 std::optional<LimitCondition> pickObjectsDialog(app::PageHost& host, const engine::TimetableModel& m,
                                                 const LimitCondition& current)
@@ -208,6 +236,8 @@ std::optional<LimitCondition> pickObjectsDialog(app::PageHost& host, const engin
     teaCol->addWidget(lvSelTea);
     tabs->addTab(teaTab, QStringLiteral("教师"));
     tabs->setCurrentIndex(current.teachers.empty() ? 0 : 1);
+    for (QListWidget* list : {lvSelBan, lvSelKe, lvSelTea})
+        new NameClickTicks(list);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

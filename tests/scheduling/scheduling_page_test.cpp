@@ -247,15 +247,28 @@ private slots:
         find<QPushButton>("btnOk", dlg)->click();
         QCOMPARE(hooks.messages.last(), QStringLiteral("未选择要限制的对象，请点击“对象”选择"));
 
-        // The object picker: 全校 and the first subject.
-        script = [](QDialog* d) {
-            d->findChild<QListWidget*>(QStringLiteral("lvSelBan"))->item(0)->setCheckState(Qt::Checked);
-            d->findChild<QListWidget*>(QStringLiteral("lvSelKe"))->item(0)->setCheckState(Qt::Checked);
+        // The object picker, by clicks on the names: a class on and off again, then 全校 and the
+        // first subject.
+        QList<Qt::CheckState> classTicks;
+        script = [&classTicks](QDialog* d) {
+            d->show();
+            QVERIFY(QTest::qWaitForWindowExposed(d));
+            auto* classes = d->findChild<QListWidget*>(QStringLiteral("lvSelBan"));
+            auto* subjects = d->findChild<QListWidget*>(QStringLiteral("lvSelKe"));
+            const auto clickName = [](QListWidget* list, int row) {
+                const QRect r = list->visualItemRect(list->item(row));
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 40, r.center().y()));
+                return list->item(row)->checkState();
+            };
+            classTicks << clickName(classes, 1) << clickName(classes, 1);
+            classTicks << clickName(classes, 0) << classes->item(1)->checkState();
+            classTicks << clickName(subjects, 0);
             d->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
         };
         QTest::mouseClick(find<QLabel>("lblB", dlg), Qt::LeftButton);
         QVERIFY2(find<QLabel>("lblB", dlg)->text().startsWith(QStringLiteral("  对象：各班的")),
                  qPrintable(find<QLabel>("lblB", dlg)->text()));
+        QCOMPARE(classTicks, (QList<Qt::CheckState>{Qt::Checked, Qt::Unchecked, Qt::Checked, Qt::Checked, Qt::Checked}));
         find<QComboBox>("cbbB1", dlg)->setCurrentIndex(0);
         find<QComboBox>("cbbB2", dlg)->setCurrentIndex(3);
         QVERIFY(!find<QComboBox>("cbbB3", dlg)->isVisible());
