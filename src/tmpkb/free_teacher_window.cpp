@@ -74,6 +74,7 @@ public:
         setAlignment(Qt::AlignCenter);
         setWordWrap(true);
         setMinimumSize(40, 26);
+        restyle(false);  // not only once hovered: the window's own background is no slot colour
     }
     void setColour(QColor c)
     {

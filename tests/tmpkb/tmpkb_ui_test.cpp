@@ -311,6 +311,7 @@ private slots:
     void theFreeTeacherQueryCyclesItsMarks()
     {
         int listed = -1, busy = -1, before = -1, after = -1;
+        QStringList colours;
         frame->hooks_.onExec = [&](QDialog* d) -> int {
             auto* w = static_cast<tmpkb::TfrmFreeTea*>(d);
             if (w->windowTitle() != QStringLiteral("查询空闲或有课的老师"))
@@ -326,6 +327,13 @@ private slots:
             w->clickSlot(4);
             w->clickSlot(4);
             shot(d, "free_teachers.png");
+            // Never hovered: slot 1 untouched, slot 3 free, slot 4 busy.
+            d->show();
+            for (int s : {1, 3, 4}) {
+                QWidget* cell = d->findChild<QWidget*>(QStringLiteral("slot%1").arg(s));
+                colours << cell->grab().toImage().pixelColor(2, 2).name();  // clear of the text
+            }
+            d->hide();
             return QDialog::Accepted;
         };
         frame->tools.at(shell::Tool::FreeTeachers)();
@@ -336,6 +344,7 @@ private slots:
         QVERIFY(listed > 0);
         QVERIFY(busy > 0);
         QCOMPARE(listed + busy, m.TeaOldNum);
+        QCOMPARE(colours, (QStringList{QStringLiteral("#dddddd"), QStringLiteral("#5ca800"), QStringLiteral("#f06c00")}));
     }
 };
 
