@@ -72,27 +72,42 @@ std::pair<int, int> smallPosition(int slot, WeekShape week, Orientation o)
 
 }  // namespace
 
+namespace {
+
+bool linesFit(const QFontMetrics& fm, const QRect& r, const QStringList& lines)
+{
+    if (fm.height() * lines.size() > r.height())
+        return false;
+    for (const QString& line : lines)
+        if (fm.horizontalAdvance(line) > r.width())
+            return false;
+    return true;
+}
+
+}  // namespace
+
+bool fitsWhole(const QFont& font, const QRect& r, const QString& text)
+{
+    QFont f = font;
+    if (f.pointSize() > kSmallestPointSize)
+        f.setPointSize(kSmallestPointSize);
+    return linesFit(QFontMetrics(f), r, text.split(QLatin1Char('\n')));
+}
+
 void drawFittedText(QPainter& p, const QRect& r, const QString& text)
 {
     if (text.isEmpty())
         return;
     const QStringList lines = text.split(QLatin1Char('\n'));
     // Most cells fit as they are: measured by the font's cached advances, drawn once.
-    auto fits = [&](const QFontMetrics& fm) {
-        if (fm.height() * lines.size() > r.height())
-            return false;
-        for (const QString& line : lines)
-            if (fm.horizontalAdvance(line) > r.width())
-                return false;
-        return true;
-    };
+    auto fits = [&](const QFontMetrics& fm) { return linesFit(fm, r, lines); };
     if (fits(p.fontMetrics())) {
         p.drawText(r, Qt::AlignCenter, text);
         return;
     }
     QFont f = p.font();
     int size = f.pointSize() > 0 ? f.pointSize() : 9;
-    while (size > 6) {
+    while (size > kSmallestPointSize) {
         f.setPointSize(--size);
         if (fits(QFontMetrics(f)))
             break;

@@ -17,8 +17,13 @@
 namespace qv::views {
 
 // Draws the lines of a text centred in a rectangle, never past its edges: the font shrinks
-// (down to 6 points) until the lines fit the height, and a line too wide is elided.
+// (never below 8 points, the smallest that reads on paper and screen) until the lines fit,
+// and a line still too wide ends in "…".
 void drawFittedText(QPainter& p, const QRect& r, const QString& text);
+inline constexpr int kSmallestPointSize = 8;
+// Whether the text fits the rectangle whole at the smallest size drawFittedText may take from
+// `font`; where it does not, the cell shows its text in a tooltip.
+bool fitsWhole(const QFont& font, const QRect& r, const QString& text);
 
 // Draws a cell of the class, teacher or room timetable, or a tile, with its picture.
 void paintLessonCell(QPainter& p, const QRect& r, CellPicture picture, bool hasLesson, bool hovered,

@@ -15,6 +15,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -227,6 +229,20 @@ void WholeCanvas::contextMenuEvent(QContextMenuEvent* e)
 }
 
 void WholeCanvas::wheelEvent(QWheelEvent* e) { scrollByWheel(this, e); }
+
+bool WholeCanvas::viewportEvent(QEvent* e)
+{
+    if (e->type() != QEvent::ToolTip)
+        return QAbstractScrollArea::viewportEvent(e);
+    auto* help = static_cast<QHelpEvent*>(e);
+    const auto [row, slot] = bodyCellAt(help->pos());
+    const QString text = row >= 0 ? src_.text(row, slot) : QString();
+    if (!text.isEmpty() && !fitsWhole(cellFont(font()), cellRect(row, slot).adjusted(1, 1, -1, -1), text))
+        QToolTip::showText(help->globalPos(), text, viewport());
+    else
+        QToolTip::hideText();
+    return true;
+}
 
 // ---- BigGridCanvas ---------------------------------------------------------------------------
 

@@ -80,6 +80,8 @@ protected:
     void keyPressEvent(QKeyEvent*) override;
     void contextMenuEvent(QContextMenuEvent*) override;
     void wheelEvent(QWheelEvent*) override;
+    // A cell whose text the 8-point floor cuts short shows it whole in a tooltip.
+    bool viewportEvent(QEvent*) override;
     void scrollContentsBy(int, int) override { viewport()->update(); }
     virtual void hover(int, int) {}
 

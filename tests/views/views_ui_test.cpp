@@ -26,6 +26,9 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QTableWidget>
+#include <QToolTip>
+#include <QRadioButton>
+#include <QHelpEvent>
 #include <QtTest>
 
 #include <cstdlib>
@@ -196,6 +199,41 @@ private slots:
         QCOMPARE(host->set.InfoLeft, 30);
         QCOMPARE(host->set.InfoTop, 40);
         box->setChecked(false);
+    }
+
+    // With full names the whole-school cells hold more than 8 points can show: they are cut
+    // with "…" (never drawn smaller) and the tooltip shows the text whole.
+    void aCutShortCellShowsItsTextInATooltip()
+    {
+        file->db().exec("update kemubd set kemuname = '信息技术与通用技术综合实践活动' where kemuid = 1");
+        host->openPage(Page::WholeTimetable);
+        QTest::mouseClick(child<QRadioButton>(Page::WholeTimetable, "rbKbAll1"), Qt::LeftButton);
+        page(Page::WholeTimetable)->resize(1200, 700);
+        page(Page::WholeTimetable)->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page(Page::WholeTimetable)));
+        views::WholeCanvas* canvas = nullptr;
+        for (auto* c : page(Page::WholeTimetable)->findChildren<views::WholeCanvas*>())
+            if (c->isVisible())
+                canvas = c;
+        QVERIFY(canvas);
+        const QRect view = canvas->viewport()->rect();
+        int shown = 0;
+        for (int row = 0; row < canvas->source().rows && !shown; ++row)
+            for (int slot = 1; slot <= canvas->source().days * canvas->source().periods && !shown; ++slot) {
+                const QRect cell = canvas->cellRect(row, slot);
+                const QString text = canvas->source().text(row, slot);
+                if (!view.contains(cell) || text.isEmpty())
+                    continue;
+                QFont f = canvas->font();
+                f.setPointSize(views::kSmallestPointSize);
+                if (views::fitsWhole(f, cell.adjusted(1, 1, -1, -1), text))
+                    continue;
+                QHelpEvent help(QEvent::ToolTip, cell.center(), canvas->viewport()->mapToGlobal(cell.center()));
+                QApplication::sendEvent(canvas->viewport(), &help);
+                QCOMPARE(QToolTip::text(), text);
+                ++shown;
+            }
+        QVERIFY2(shown == 1, "no cell of the long name was cut short");
     }
 
     void closingTheCheckWindowUnticksItsBox()
