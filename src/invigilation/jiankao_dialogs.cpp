@@ -1,5 +1,6 @@
 #include "invigilation/jiankao_dialogs.h"
 
+#include "app/date_edit.h"
 #include "app/page_helpers.h"
 #include "app/page_host.h"
 #include "app/qt_text.h"
@@ -185,9 +186,8 @@ public:
         lvKe_->setColumnWidth(1, 140);
         lvKe_->setColumnWidth(2, 100);
         // The pickers lie over the selected row's three columns.
-        dtpDate_ = new QDateEdit(lvKe_->viewport());
+        dtpDate_ = new app::DateEdit(lvKe_->viewport());
         dtpDate_->setObjectName(QStringLiteral("dtpDate"));
-        dtpDate_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         dtpDate_->setCalendarPopup(true);
         dtpFrom_ = new QTimeEdit(lvKe_->viewport());
         dtpFrom_->setObjectName(QStringLiteral("dtpFrom"));

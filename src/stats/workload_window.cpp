@@ -1,5 +1,6 @@
 #include "stats/workload_window.h"
 
+#include "app/date_edit.h"
 #include "app/page_helpers.h"
 #include "app/page_host.h"
 #include "app/qt_text.h"
@@ -66,9 +67,8 @@ TFrmOutWorkNum::TFrmOutWorkNum(app::PageHost& host, QWidget* parent) : QDialog(p
     dates->addWidget(new QLabel(QStringLiteral("统计期限:"), this));
     const QDate today = QDate::currentDate();
     for (QDateEdit** e : {&dtp1, &dtp2}) {
-        *e = new QDateEdit(today, this);
+        *e = new app::DateEdit(today, this);
         (*e)->setCalendarPopup(true);
-        (*e)->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         dates->addWidget(*e);
     }
     dtp1->setObjectName(QStringLiteral("dtp1"));

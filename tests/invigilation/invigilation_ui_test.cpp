@@ -347,7 +347,10 @@ private slots:
             lv->setCurrentItem(first);
             click(d, "btnOK");
             [&] { QCOMPARE(s.hooks.messages.last(), QStringLiteral("考试时间未填写，请填好。")); }();
-            child<QDateEdit>(d, "dtpDate")->setDate(QDate(2027, 6, 20));
+            // Typed over the whole field, as a user does.
+            child<QDateEdit>(d, "dtpDate")->selectAll();
+            QTest::keyClicks(child<QDateEdit>(d, "dtpDate"), QStringLiteral("2027-06-20"));
+            QTest::keyClick(child<QDateEdit>(d, "dtpDate"), Qt::Key_Return);
             child<QTimeEdit>(d, "dtpFrom")->setTime(QTime(9, 0));
             child<QTimeEdit>(d, "dtpTo")->setTime(QTime(8, 0));
             click(d, "btnOK");

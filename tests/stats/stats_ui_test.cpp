@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <utility>
+
 using namespace qv;
 
 // The statistics tools as a user meets them: the workload over June with one substitution, the
@@ -90,6 +92,19 @@ private slots:
             }
             auto* lv1 = dialog->findChild<QTreeWidget*>(QStringLiteral("lv1"));
             auto* stat1 = dialog->findChild<QLabel*>(QStringLiteral("stat1"));
+            // A whole date typed over the selected field, in the ways people type one.
+            const auto typedOver = [](QDateEdit* e, const char* typed) {
+                e->selectAll();
+                QTest::keyClicks(e, QString::fromLatin1(typed));
+                QTest::keyClick(e, Qt::Key_Return);
+                return e->date();
+            };
+            const std::pair<const char*, QDate> typings[] = {{"2027-01-12", QDate(2027, 1, 12)},
+                                                             {"2027-1-2", QDate(2027, 1, 2)},
+                                                             {"2027/12/31", QDate(2027, 12, 31)},
+                                                             {"20280229", QDate(2028, 2, 29)}};
+            for (const auto& [typed, date] : typings)
+                [&] { QCOMPARE(typedOver(dialog->findChild<QDateEdit*>(QStringLiteral("dtp2")), typed), date); }();
             dialog->findChild<QDateEdit*>(QStringLiteral("dtp2"))->setDate(QDate(2026, 6, 30));
             dialog->findChild<QDateEdit*>(QStringLiteral("dtp1"))->setDate(QDate(2026, 6, 1));
             [&] {
