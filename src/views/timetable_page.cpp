@@ -1,5 +1,6 @@
 #include "views/timetable_page.h"
 
+#include "app/date_edit.h"
 #include "app/page_host.h"
 #include "app/qt_text.h"
 #include "app/ui_hooks.h"
@@ -452,7 +453,7 @@ void TimetablePage::buildTemporaryBar(QVBoxLayout* into)
     chkChnTime = new QCheckBox(QStringLiteral("填写调代期限："), pnlTmpKb_);
     chkChnTime->setObjectName(QStringLiteral("chkChnTime"));
     auto makeDate = [this](const char* name, const char* hint) {
-        auto* d = new QDateEdit(pnlTmpKb_);
+        auto* d = new app::DateEdit(pnlTmpKb_);  // takes a whole date typed over it
         d->setObjectName(QString::fromLatin1(name));
         d->setToolTip(q(hint));
         d->setCalendarPopup(true);
