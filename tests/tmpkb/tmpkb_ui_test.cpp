@@ -143,6 +143,11 @@ private slots:
         on<QDateEdit>("dtpTmpKbFrom")->setDate(QDate(2026, 3, 9));
         on<QDateEdit>("dtpTmpKbTo")->setDate(QDate(2026, 3, 1));
         QCOMPARE(on<QDateEdit>("dtpTmpKbFrom")->date(), QDate(2026, 3, 1));
+        // A whole date typed over the selected field is that date.
+        on<QDateEdit>("dtpTmpKbTo")->selectAll();
+        QTest::keyClicks(on<QDateEdit>("dtpTmpKbTo"), QStringLiteral("2027-01-12"));
+        QTest::keyClick(on<QDateEdit>("dtpTmpKbTo"), Qt::Key_Return);
+        QCOMPARE(on<QDateEdit>("dtpTmpKbTo")->date(), QDate(2027, 1, 12));
         on<QDateEdit>("dtpTmpKbTo")->setDate(QDate(2026, 3, 13));
         on<QDateEdit>("dtpTmpKbFrom")->setDate(QDate(2026, 3, 9));
         on<QLineEdit>("edtChnName")->setText(QStringLiteral("张老师请假"));
