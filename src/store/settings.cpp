@@ -182,6 +182,8 @@ Settings readSettings(const std::string& iniPath, const std::string& defaultData
     s.ShowInfo_YiZi = ini.integer("Kebiao", "ShowInfo_YiZi", s.ShowInfo_YiZi);
     s.InfoLeft = ini.integer("Kebiao", "InfoLeft", s.InfoLeft);
     s.InfoTop = ini.integer("Kebiao", "InfoTop", s.InfoTop);
+    s.RosterLeft = ini.integer("Teacher", "RosterLeft", s.RosterLeft);
+    s.RosterTop = ini.integer("Teacher", "RosterTop", s.RosterTop);
     s.kbAllType = ini.integer("KbAll", "Type", s.kbAllType);
     s.ShowJie = ini.integer("RkGd2", "ShowJie", s.ShowJie);
     s.ShowRk_SelTea = ini.integer("RkGd2", "ShowRk_SelTea", s.ShowRk_SelTea);
@@ -211,6 +213,8 @@ bool writeSettings(const std::string& iniPath, const Settings& s, const Settings
     ini.set("Kebiao", "ShowInfo_YiZi", s.ShowInfo_YiZi);
     ini.set("Kebiao", "InfoLeft", s.InfoLeft);
     ini.set("Kebiao", "InfoTop", s.InfoTop);
+    ini.set("Teacher", "RosterLeft", s.RosterLeft);
+    ini.set("Teacher", "RosterTop", s.RosterTop);
     ini.set("KbAll", "Type", s.kbAllType);
     ini.set("RkGd2", "ShowJie", s.ShowJie);
     ini.set("RkGd2", "ShowRk_SelTea", s.ShowRk_SelTea);

@@ -43,6 +43,8 @@ struct Settings {
     int show1 = 1, show2 = 1, showMov = 0, MovKbAlp = 120, showChn = 0, ShowInfo = 1, ShowInfo_YiZi = 1;
     // Where the user last put the check window; -1: not yet moved.
     int InfoLeft = -1, InfoTop = -1;
+    // Where the user last put the roster while picking a teacher; -1: not yet moved.
+    int RosterLeft = -1, RosterTop = -1;
     // [KbAll]
     int kbAllType = 2;
     // [RkGd2]

@@ -10,13 +10,16 @@
 #include "teachers/teacher_ui.h"
 
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMoveEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -78,17 +81,22 @@ TFrmSelTea_Rk::TFrmSelTea_Rk(TeacherSession& session) : QDialog(session.host.dia
     btnPreset_ = button(bar, "btnPreset", "预设", "设置教师预设（一定排、尽量排、不排）");
     QPushButton* btnAdd = button(bar, "btnAddTea", "添加(&A)", "添加教师（快捷键Alt+A）");
     btnDel_ = button(bar, "btnDelTea", "删除(&D)", "删除所选教师（快捷键Alt+D）");
-    btnFirst_ = button(bar, "btnTeaFirst", "移至首位", "将所选教师移到首位");
-    btnUp_ = button(bar, "btnTeaUp", "上移一行", "教师向上移动一行");
-    btnDown_ = button(bar, "btnTeaDown", "下移一行", "教师向下移动一行");
-    btnLast_ = button(bar, "btnTeaLast", "移至末尾", "将所选教师移到末尾");
-    connect(button(bar, "btnImportTea", "导入教师", "从Excel快速导入教师名单"), &QPushButton::clicked, this, [this] {
+    bar->addStretch();
+    main->addLayout(bar);
+    // The moves on a second row: in one row the buttons made the roster wider than a laptop's
+    // screen once the picking panel stands beside them.
+    auto* moves = new QHBoxLayout;
+    btnFirst_ = button(moves, "btnTeaFirst", "移至首位", "将所选教师移到首位");
+    btnUp_ = button(moves, "btnTeaUp", "上移一行", "教师向上移动一行");
+    btnDown_ = button(moves, "btnTeaDown", "下移一行", "教师向下移动一行");
+    btnLast_ = button(moves, "btnTeaLast", "移至末尾", "将所选教师移到末尾");
+    connect(button(moves, "btnImportTea", "导入教师", "从Excel快速导入教师名单"), &QPushButton::clicked, this, [this] {
         importTeacherNames(s_);
         refill();
     });
-    bar->addStretch();
-    QPushButton* btnClose = button(bar, "btnCloseRoster", "关闭(&C)", "关闭并返回任课窗口");
-    main->addLayout(bar);
+    moves->addStretch();
+    QPushButton* btnClose = button(moves, "btnCloseRoster", "关闭(&C)", "关闭并返回任课窗口");
+    main->addLayout(moves);
 
     list_ = new RosterTable(this, this);
     list_->setObjectName(QStringLiteral("lvTea"));
@@ -260,6 +268,7 @@ void TFrmSelTea_Rk::prepare(bool picking)
 
 void TFrmSelTea_Rk::showList()
 {
+    picking_ = false;
     banid_ = kemuid_ = 0;
     setWindowTitle(QStringLiteral("教师名单"));
     prepare(false);
@@ -273,10 +282,38 @@ void TFrmSelTea_Rk::showPicking(int banid, int kemuid)
     setWindowTitle(QStringLiteral("选择教师（双击教师序号）"));
     lblCell_->setText(q(s_.page.className(banid)) + QStringLiteral(" ") + q(s_.page.subjectName(kemuid)));
     prepare(true);
+    if (!isVisible())
+        placeForPicking();
+    picking_ = true;
     show();
     raise();
     activateWindow();
     edtFind_->setFocus();
+}
+
+void TFrmSelTea_Rk::placeForPicking()
+{
+    const QScreen* screen = parentWidget() ? parentWidget()->window()->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry().adjusted(0, 32, 0, 0);
+    const QSize size = this->size().boundedTo(room.size());
+    resize(size);
+    const store::Settings& set = s_.host.settings();
+    QPoint at(room.right() + 1 - size.width(), room.top() + (room.height() - size.height()) / 2);
+    if (set.RosterLeft >= 0 && set.RosterTop >= 0 && room.contains(QPoint(set.RosterLeft, set.RosterTop)))
+        at = {std::min(set.RosterLeft, std::max(room.left(), room.right() + 1 - size.width())),
+              std::min(set.RosterTop, std::max(room.top(), room.bottom() + 1 - size.height()))};
+    move(at);
+}
+
+void TFrmSelTea_Rk::moveEvent(QMoveEvent* event)
+{
+    QDialog::moveEvent(event);
+    if (picking_ && isVisible()) {
+        s_.host.settings().RosterLeft = pos().x();
+        s_.host.settings().RosterTop = pos().y();
+    }
 }
 
 void TFrmSelTea_Rk::refill()

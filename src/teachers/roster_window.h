@@ -48,9 +48,13 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void prepare(bool picking);
+    // Picking: beside the assignment grid, at the screen's right, or where the user moved it.
+    void placeForPicking();
+    bool picking_ = false;
     void chooseTeacher(int teacher);
     void refreshCell();
     void refreshSummaries();

@@ -24,6 +24,8 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstdlib>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -219,6 +221,19 @@ private slots:
             pick(c, 3, 5);
         }
         QCOMPARE(grid->model()->index(0, 0).data().toString(), QStringLiteral("王,6"));
+        // While picking, the roster stands at the screen's right (the grid's cells stay in sight)
+        // and where the user moves it, also for the next pick.
+        {
+            const QRect room = roster()->screen()->availableGeometry();
+            QVERIFY(roster()->minimumSizeHint().width() <= 1000);  // it was 1264 with the picking panel
+            QVERIFY(std::abs(roster()->frameGeometry().right() - room.right()) <= 8);
+            roster()->move(room.left() + 10, room.top() + 40);
+            roster()->hide();
+            pick(0, 1, 2);
+            QCOMPARE(roster()->y(), room.top() + 40);
+            QVERIFY(roster()->x() <= room.left() + 10);  // kept whole on a screen narrower than it
+            QCOMPARE(w->settings().RosterLeft, room.left() + 10);
+        }
         // Picking again on a full cell asks; Cancel keeps it.
         hooks.okCancel = {false};
         pick(0, 0, 1);
