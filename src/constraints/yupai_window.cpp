@@ -6,7 +6,6 @@
 #include "store/datafile.h"
 #include "text/pinyin.h"
 
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -226,20 +225,37 @@ void TfrmYuPai::setSlot()
     list->setHorizontalHeaderLabels({QStringLiteral("科目"), QStringLiteral("预设")});
     list->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    std::vector<QComboBox*> combos(marks_.subjects.size(), nullptr);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // The mark column holds the mark (Qt::UserRole) and shows its name; none shows nothing.
+    const auto showMark = [](QTableWidgetItem* item, uint8_t mark) {
+        item->setData(Qt::UserRole, mark);
+        item->setText(mark == 0 ? QString() : q(kMarkNames[mark]));
+    };
+    std::vector<QTableWidgetItem*> markItems(marks_.subjects.size(), nullptr);
     for (size_t k = 1; k < marks_.subjects.size(); ++k) {
         if (subjectNames_[k].empty())
             continue;
         const int r = list->rowCount();
         list->insertRow(r);
         list->setItem(r, 0, new QTableWidgetItem(q(subjectNames_[k])));
-        auto* combo = new QComboBox(list);
-        for (const char* name : kMarkNames)
-            combo->addItem(q(name));
-        combo->setCurrentIndex(marks_.subjects[k][classes.front()].at(day, period));
-        list->setCellWidget(r, 1, combo);
-        combos[k] = combo;
+        auto* mark = new QTableWidgetItem;
+        mark->setTextAlignment(Qt::AlignCenter);
+        showMark(mark, marks_.subjects[k][classes.front()].at(day, period));
+        list->setItem(r, 1, mark);
+        markItems[k] = mark;
     }
+    // A click in the mark column offers the marks under the cell.
+    connect(list, &QTableWidget::cellClicked, &dlg, [&dlg, list, showMark](int r, int c) {
+        if (c != 1)
+            return;
+        QTableWidgetItem* item = list->item(r, 1);
+        auto* menu = new QMenu(&dlg);
+        menu->setObjectName(QStringLiteral("pmMark"));
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        for (uint8_t m : {uint8_t{1}, uint8_t{2}, uint8_t{3}, uint8_t{0}})
+            menu->addAction(q(kMarkNames[m]), &dlg, [item, m, showMark] { showMark(item, m); });
+        menu->popup(list->viewport()->mapToGlobal(list->visualItemRect(item).bottomLeft()));
+    });
     layout->addWidget(list);
     connect(find, &QLineEdit::returnPressed, &dlg, [list, find] {
         const int r = text::findRow(list->rowCount(), [list](int i) { return s8(list->item(i, 0)->text()); },
@@ -259,9 +275,9 @@ void TfrmYuPai::setSlot()
     connect(clear, &QPushButton::clicked, &dlg, [&] {
         if (!host_.hooks().askYesNo(&dlg, QStringLiteral("清空"), QStringLiteral("是否清空该节的预设。")))
             return;
-        for (QComboBox* c : combos)
-            if (c)
-                c->setCurrentIndex(0);
+        for (QTableWidgetItem* item : markItems)
+            if (item)
+                showMark(item, 0);
     });
     connect(ok, &QPushButton::clicked, &dlg, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, &dlg, &QDialog::reject);
@@ -269,9 +285,9 @@ void TfrmYuPai::setSlot()
     if (host_.hooks().exec(&dlg) != QDialog::Accepted)
         return;
     std::vector<uint8_t> bySubject(marks_.subjects.size(), 0);
-    for (size_t k = 1; k < combos.size(); ++k)
-        if (combos[k])
-            bySubject[k] = static_cast<uint8_t>(combos[k]->currentIndex());
+    for (size_t k = 1; k < markItems.size(); ++k)
+        if (markItems[k])
+            bySubject[k] = static_cast<uint8_t>(markItems[k]->data(Qt::UserRole).toInt());
     setSlotMarks(marks_, classes, day, period, bySubject);
     showGrid();
 }

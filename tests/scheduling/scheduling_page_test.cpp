@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -417,14 +418,42 @@ private slots:
         QVERIFY(dlg->isVisible());
         auto* grid = find<QTableWidget>("sgYuPai", dlg);
         auto* yupai = static_cast<constraints::TfrmYuPai*>(dlg);
-        script = [](QDialog* d) {
+        // In the subject chooser a click in the mark column offers the marks: 一定排 for the first
+        // subject; 清除预设 empties the list after asking.
+        QStringList offered;
+        QString cleared, first;
+        script = [&](QDialog* d) {
+            d->show();
             auto* list = d->findChild<QTableWidget*>(QStringLiteral("lvKe"));
-            static_cast<QComboBox*>(list->cellWidget(0, 1))->setCurrentIndex(2);
+            const auto pick = [&](int row, const QString& mark) {
+                const QRect cell = list->visualItemRect(list->item(row, 1));
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+                auto* menu = d->findChild<QMenu*>(QStringLiteral("pmMark"));
+                QVERIFY(menu);
+                offered.clear();
+                for (QAction* a : menu->actions())
+                    offered << a->text();
+                for (QAction* a : menu->actions())
+                    if (a->text() == mark)
+                        a->trigger();
+                menu->close();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // gone, as after a real close
+            };
+            pick(1, QStringLiteral("不排"));
+            cleared = list->item(1, 1)->text();
+            hooks.yesNo = {true};
+            d->findChild<QPushButton*>(QStringLiteral("btnClear"))->click();
+            cleared += QLatin1Char('|') + list->item(1, 1)->text();
+            pick(0, QStringLiteral("一定排"));
+            first = list->item(0, 0)->text();
             d->accept();
         };
         yupai->selectSlot(0, 0);
         yupai->setSlot();
-        QVERIFY2(grid->item(0, 0)->text().startsWith(QStringLiteral("一定排\n")), qPrintable(grid->item(0, 0)->text()));
+        QCOMPARE(offered, (QStringList{QStringLiteral("尽量排"), QStringLiteral("一定排"), QStringLiteral("不排"),
+                                       QStringLiteral("不预设")}));
+        QCOMPARE(cleared, QStringLiteral("不排|"));
+        QCOMPARE(grid->item(0, 0)->text(), QStringLiteral("一定排\n") + first);
         find<QPushButton>("btnCancel", dlg)->click();
         QCOMPARE(db().queryInt("select count(*) from teshuke"), 0);
 
