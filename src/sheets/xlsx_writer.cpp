@@ -2,6 +2,7 @@
 
 #include "sheets/cell_text.h"
 #include "sheets/sheet_error.h"
+#include "store/paths.h"
 #include "text/utf8.h"
 
 #include <xlsxwriter.h>
@@ -405,28 +406,6 @@ bool isForeignPart(const std::string& name)
     return pid != std::to_string(::getpid());
 }
 
-// `from` as `to` unless `to` exists; false with errno EEXIST when it does.
-bool renameNoReplace(const fs::path& from, const fs::path& to)
-{
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // A file system without it: a link cannot replace either.
-    if (::link(from.c_str(), to.c_str()) == 0) {
-        ::unlink(from.c_str());
-        return true;
-    }
-    if (errno == EEXIST)
-        return false;
-    std::error_code ec;
-    if (fs::exists(to, ec)) {
-        errno = EEXIST;
-        return false;
-    }
-    return ::rename(from.c_str(), to.c_str()) == 0;
-}
-
 [[noreturn]] void renameFailed(const fs::path& part, const fs::path& target, int error)
 {
     std::error_code ec;
@@ -472,7 +451,7 @@ std::string writeXlsxBeside(const Workbook& book, const std::string& folder, con
     const std::string stem = target.stem().string(), ext = target.extension().string();
     for (int n = 1;; ++n) {
         const fs::path name = n == 1 ? target : fs::path(folder) / (stem + " (" + std::to_string(n) + ")" + ext);
-        if (renameNoReplace(part, name))
+        if (store::renameNoReplace(part.string(), name.string()))
             return name.string();
         if (errno != EEXIST || n == 9999)
             renameFailed(part, name, errno);

@@ -2,6 +2,7 @@
 
 #include "store/backup.h"
 #include "store/passwords.h"
+#include "store/paths.h"
 #include "store/schema.h"
 #include "text/utf8.h"
 
@@ -686,28 +687,6 @@ int lockFolder(const fs::path& folder, bool alone)
         return -1;
     }
     return fd;
-}
-
-// Moves `from` to `to` unless `to` exists; false with errno EEXIST when it does.
-bool renameNoReplace(const std::string& from, const std::string& to)
-{
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // A file system without the flag: a hard link cannot replace either.
-    if (::link(from.c_str(), to.c_str()) == 0) {
-        ::unlink(from.c_str());
-        return true;
-    }
-    if (errno == EEXIST)
-        return false;
-    // Nor links (FAT): a plain rename, after a last look at the target.
-    if (present(to)) {
-        errno = EEXIST;
-        return false;
-    }
-    return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 void removeBuild(const std::string& temp)

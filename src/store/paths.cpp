@@ -1,6 +1,10 @@
 #include "store/paths.h"
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 #include <filesystem>
@@ -39,5 +43,27 @@ std::string programFolder()
 }
 
 std::string defaultDataFilePath() { return (fs::path(programFolder()) / "db.dat").string(); }
+
+bool renameNoReplace(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the flag: a hard link cannot replace either.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return true;
+    }
+    if (errno == EEXIST)
+        return false;
+    // Nor links (FAT): a plain rename, after a last look at the target.
+    std::error_code ec;
+    if (fs::symlink_status(to, ec).type() != fs::file_type::not_found && !ec) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
 
 }  // namespace qv::store

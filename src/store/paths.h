@@ -10,4 +10,8 @@ namespace qv::store {
 std::string programFolder();
 std::string defaultDataFilePath();
 
+// Moves `from` to `to` unless `to` exists (never replacing a file that appeared meanwhile);
+// false with errno EEXIST when it does, or the rename's own errno.
+bool renameNoReplace(const std::string& from, const std::string& to);
+
 }  // namespace qv::store
