@@ -38,6 +38,15 @@ class UnsavedEditsTest : public QObject {
         f.close();
     }
 
+    // The frame with every page, started on the program folder's file and logged in.
+    static void startFrame(app::TForm1& w)
+    {
+        app::installPages(w);
+        QVERIFY(w.startUp());
+        QVERIFY(w.login(true));
+        w.show();
+    }
+
     // Answers the modal box that `ask` opens with a real Enter; what the box's default was.
     static QString enterOn(const std::function<void()>& ask)
     {
@@ -67,10 +76,7 @@ private slots:
         makeSchool();
         test::ScriptedHooks hooks;
         app::TForm1 w(&hooks);
-        app::installPages(w);
-        QVERIFY(w.startUp());
-        QVERIFY(w.login(true));
-        w.show();
+        startFrame(w);
         w.openPage(Page::WholeTimetable);
         w.setDataChanged(true);
         auto* classView = w.findChild<QWidget*>(QStringLiteral("ts%1").arg(int(Page::WholeTimetable)))
@@ -115,10 +121,7 @@ private slots:
         makeSchool();
         test::ScriptedHooks hooks;
         app::TForm1 w(&hooks);
-        app::installPages(w);
-        QVERIFY(w.startUp());
-        QVERIFY(w.login(true));
-        w.show();
+        startFrame(w);
         int saves = 0;
         w.setPageOps(Page::Subjects, {{}, [&] {
                                           ++saves;

@@ -26,20 +26,27 @@ using namespace qv;
 class ImportWindowTest : public QObject {
     Q_OBJECT
 
+    // The program folder's data file, made with `sql` and left open in `f`.
+    static void makeData(const QTemporaryDir& home, store::DataFile& f, const char* sql)
+    {
+        qputenv("QUORVEX_HOME", home.path().toUtf8());
+        const std::string data = home.filePath(QStringLiteral("db.dat")).toStdString();
+        store::createDataFile(data);
+        QVERIFY(f.open(data).ok());
+        f.db().execScript(sql);
+    }
+
 private slots:
     void checksThenImportsAWholeTimetable()
     {
         QTemporaryDir home;
-        qputenv("QUORVEX_HOME", home.path().toUtf8());
-        const std::string data = home.filePath(QStringLiteral("db.dat")).toStdString();
-        store::createDataFile(data);
         {
             store::DataFile f;
-            QVERIFY(f.open(data).ok());
-            f.db().execScript("insert into jibd values(1,'初一'); insert into banbd values(1,'1班',1,1),(2,'2班',1,0);"
-                              "insert into daybd values(1,'星期一'); insert into jieshu values(2,0,0);"
-                              "insert into kemubd(kemuid,kemuname) values(1,'语文');"
-                              "insert into teabd(teaid,teaname,teaname2,islock) values(1,'王明','',0);");
+            makeData(home, f,
+                     "insert into jibd values(1,'初一'); insert into banbd values(1,'1班',1,1),(2,'2班',1,0);"
+                     "insert into daybd values(1,'星期一'); insert into jieshu values(2,0,0);"
+                     "insert into kemubd(kemuid,kemuname) values(1,'语文');"
+                     "insert into teabd(teaid,teaname,teaname2,islock) values(1,'王明','',0);");
         }
         sheets::Workbook book;
         sheets::Sheet& s = book.addSheet();
@@ -123,15 +130,12 @@ private slots:
     void assignmentsAreShownBeforeTheyReplaceAnything()
     {
         QTemporaryDir home;
-        qputenv("QUORVEX_HOME", home.path().toUtf8());
-        const std::string data = home.filePath(QStringLiteral("db.dat")).toStdString();
-        store::createDataFile(data);
         store::DataFile f;
-        QVERIFY(f.open(data).ok());
-        f.db().execScript("insert into jibd values(1,'初一'); insert into banbd values(1,'1班',1,0);"
-                          "insert into kemubd(kemuid,kemuname) values(1,'语文'); insert into kemujieshu values(1,1,50);"
-                          "insert into teabd(teaid,teaname,teaname2,islock) values(1,'王明','',0);"
-                          "insert into renkebd(difid,teaid,banid,keid,jieshu,heban) values(0,1,1,1,50,0);");
+        makeData(home, f,
+                 "insert into jibd values(1,'初一'); insert into banbd values(1,'1班',1,0);"
+                 "insert into kemubd(kemuid,kemuname) values(1,'语文'); insert into kemujieshu values(1,1,50);"
+                 "insert into teabd(teaid,teaname,teaname2,islock) values(1,'王明','',0);"
+                 "insert into renkebd(difid,teaid,banid,keid,jieshu,heban) values(0,1,1,1,50,0);");
         auto write = [&](const char* name, int firstRow) {
             sheets::Workbook book;
             sheets::Sheet& s = book.addSheet();
