@@ -20,11 +20,14 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QFontMetrics>
 #include <QScreen>
 #include <QShortcut>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace qv::tmpkb {
 
@@ -182,6 +185,12 @@ void TFrmTmpKb::fill(const TimetableModel& m, int32_t teacher, const std::vector
             item->setBackground(mark == SlotMark::None ? kNormal : mark == SlotMark::Free ? kGreen : kOrange);
             grid_->setItem(p - 1, o - 1, item);
         }
+    // Tall enough for a subject over its class in every period (at 11 periods the stretched rows
+    // showed "语文…" alone), and no taller than the screen.
+    const QFontMetrics fm(grid_->font());
+    const int rows = grid_->horizontalHeader()->sizeHint().height() + P * (2 * fm.lineSpacing() + 6);
+    const QRect room = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    resize(width(), std::min(std::max(320, rows + 2 * layout()->contentsMargins().top() + 4), room.height() - 40));
 }
 
 TfrmFreeTea::TfrmFreeTea(app::PageHost& host, QWidget* parent) : QDialog(parent), host_(host)
@@ -525,8 +534,10 @@ void TfrmFreeTea::openTeacher(int32_t teacher)
     tmpKb_->fill(*m_, teacher, marks, isChn || !tall);
     // Below the query window when the screen has room for both, else centred.
     const int left = screen.x() + (screen.width() - tmpKb_->width()) / 2;
-    tmpKb_->move(left, tall && !isChn ? y() + frameGeometry().height() + 10
-                                      : screen.y() + (screen.height() - tmpKb_->height()) / 2);
+    int top = tall && !isChn ? y() + frameGeometry().height() + 10 : screen.y() + (screen.height() - tmpKb_->height()) / 2;
+    // Whole on the screen, its title bar included, even where the query stands low.
+    top = std::max(screen.y() + 32, std::min(top, screen.bottom() + 1 - tmpKb_->height()));
+    tmpKb_->move(left, top);
     tmpKb_->show();
     tmpKb_->raise();
 }

@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTableWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -324,6 +325,19 @@ private slots:
             before = w->teacherList()->count();
             w->clickSlot(3);
             listed = w->teacherList()->count();
+            // A teacher's small timetable: whole on the screen, every period tall enough for a
+            // subject over its class.
+            [&] {
+                QVERIFY(listed > 0);
+                QListWidgetItem* first = w->teacherList()->item(0);
+                emit w->teacherList()->itemDoubleClicked(first);
+                auto* small = d->findChild<QDialog*>(QStringLiteral("TFrmTmpKb"));
+                QVERIFY(small && small->isVisible());
+                QVERIFY(small->screen()->availableGeometry().contains(small->geometry()));
+                auto* grid = small->findChild<QTableWidget*>();
+                QVERIFY(grid->rowHeight(grid->rowCount() - 1) >= 2 * grid->fontMetrics().lineSpacing());
+                small->close();
+            }();
             w->clickSlot(3);
             busy = w->teacherList()->count();
             w->clickSlot(3);
