@@ -31,6 +31,8 @@
 #include <QValidator>
 #include <QVBoxLayout>
 
+#include <set>
+
 namespace qv::basedata {
 
 namespace {
@@ -104,7 +106,8 @@ public:
         grid_->setObjectName(QStringLiteral("lvKe"));
         grid_->verticalHeader()->hide();
         grid_->setSelectionBehavior(QAbstractItemView::SelectItems);
-        grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+        // Several rows (Ctrl or Shift) take one preset together.
+        grid_->setSelectionMode(QAbstractItemView::ExtendedSelection);
         grid_->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
                                QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
         grid_->setItemDelegate(new CellDelegate(this, grid_));
@@ -414,17 +417,32 @@ private:
         }
     }
 
-    // The single preset editor on the row's subject; its 确定 changes the page, not the file.
+    // The single preset editor on the row's subject, or on every selected row when the row is
+    // one of them; its 确定 changes the page, not the file.
     void editMarks(int r)
     {
         if (!isDataRow(r))
             return;
-        SubjectRow& row = page_.rows[static_cast<size_t>(r)];
+        constraints::SubjectChoice choice;
+        for (SubjectRow& row : page_.rows) {
+            choice.names.push_back(row.name);
+            choice.layers.push_back(&row.marks);
+        }
+        std::set<size_t> selected;
+        for (const QModelIndex& i : grid_->selectionModel()->selectedIndexes())
+            if (isDataRow(i.row()))
+                selected.insert(static_cast<size_t>(i.row()));
+        if (selected.count(static_cast<size_t>(r)))
+            choice.chosen.assign(selected.begin(), selected.end());
+        else
+            choice.chosen = {static_cast<size_t>(r)};
+        choice.onStep = [this](size_t row) { grid_->setCurrentCell(static_cast<int>(row), colMarks()); };
         constraints::TfrmTeshu editor(host_, this);
-        if (!editor.editSubject(row.name, row.marks, page_.classes, page_.grades))
+        if (!editor.editSubjects(choice, page_.classes, page_.grades))
             return;
         building_ = true;
-        showRow(r);
+        for (int i = 0; i < static_cast<int>(page_.rows.size()); ++i)
+            showRow(i);
         building_ = false;
         changed();
     }

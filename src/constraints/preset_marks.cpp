@@ -2,6 +2,7 @@
 
 #include "store/database.h"
 
+#include <algorithm>
 #include <map>
 
 namespace qv::constraints {
@@ -50,6 +51,26 @@ void ensureLayers(std::vector<MarkGrid>& layers, size_t classCount)
         return;
     const MarkGrid all = layers.empty() ? MarkGrid{} : layers.front();
     layers.assign(classCount + 1, all);
+}
+
+std::vector<MarkGrid*> subjectRangeGrids(std::vector<std::vector<MarkGrid>>& subjects, const std::vector<size_t>& chosen,
+                                         const std::vector<size_t>& layers)
+{
+    std::vector<MarkGrid*> grids;
+    for (size_t k : chosen)
+        if (k < subjects.size())
+            for (size_t i : layers)
+                if (i < subjects[k].size())
+                    grids.push_back(&subjects[k][i]);
+    return grids;
+}
+
+size_t steppedEntry(const std::vector<size_t>& chosen, int step, size_t count)
+{
+    if (count == 0)
+        return 0;
+    const long from = chosen.empty() ? 0 : static_cast<long>(chosen.front());
+    return static_cast<size_t>(std::clamp(from + step, 0L, static_cast<long>(count) - 1));
 }
 
 }  // namespace qv::constraints

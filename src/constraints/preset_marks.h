@@ -36,6 +36,13 @@ MarkLook markLook(uint8_t mark, const std::string& mixedText);
 // layer holding its own marks (the all-classes marks already spread into them).
 void ensureLayers(std::vector<MarkGrid>& layers, size_t classCount);
 
+// The grids a mark of the single editor goes to: the class layers of the range (indexes into a
+// subject's layers) of every chosen subject.
+std::vector<MarkGrid*> subjectRangeGrids(std::vector<std::vector<MarkGrid>>& subjects, const std::vector<size_t>& chosen,
+                                         const std::vector<size_t>& layers);
+// The entry the editor's arrows lead to, from the first chosen one; they stop at either end.
+size_t steppedEntry(const std::vector<size_t>& chosen, int step, size_t count);
+
 }  // namespace qv::constraints
 
 namespace qv::store {

@@ -49,10 +49,19 @@ void TfrmTeshu::build()
     row->addWidget(tvRange_);
 
     auto* right = new QVBoxLayout;
+    auto* nameRow = new QHBoxLayout;
+    btnPrev_ = app::addButton(nameRow, this, "btnPrev", "◀");
     edtName_ = new QLabel(this);
     edtName_->setObjectName(QStringLiteral("edtName"));
     edtName_->setStyleSheet(QStringLiteral("font-weight: bold; padding: 4px;"));
-    right->addWidget(edtName_);
+    nameRow->addWidget(edtName_);
+    btnNext_ = app::addButton(nameRow, this, "btnNext", "▶");
+    nameRow->addStretch();
+    for (QPushButton* b : {btnPrev_, btnNext_})
+        b->setMaximumWidth(32);
+    connect(btnPrev_, &QPushButton::clicked, this, [this] { step(-1); });
+    connect(btnNext_, &QPushButton::clicked, this, [this] { step(1); });
+    right->addLayout(nameRow);
     grid_ = new MarkGridView(this);
     grid_->chosen = [this] { return shown(); };
     right->addWidget(grid_, 1);
@@ -72,8 +81,15 @@ void TfrmTeshu::build()
     connect(reset, &QPushButton::clicked, this, [this] {
         // A subject resets in every class, whatever the range shown.
         std::vector<MarkGrid*> all;
-        for (size_t i = subject_ ? 1 : 0; i < working_.size(); ++i)
-            all.push_back(&working_[i]);
+        if (subject_ && choice_) {
+            std::vector<size_t> classes;
+            for (size_t i = 1; i <= classes_.size(); ++i)
+                classes.push_back(i);
+            all = subjectRangeGrids(subjects_, choice_->chosen, classes);
+        } else {
+            for (MarkGrid& g : working_)
+                all.push_back(&g);
+        }
         clearMarks(all, grid_->week().weekdays, grid_->week().periods);
         grid_->showMarks();
     });
@@ -84,6 +100,8 @@ void TfrmTeshu::build()
 
 std::vector<MarkGrid*> TfrmTeshu::shown()
 {
+    if (subject_)
+        return choice_ ? subjectRangeGrids(subjects_, choice_->chosen, range_) : std::vector<MarkGrid*>{};
     std::vector<MarkGrid*> grids;
     for (size_t i : range_)
         if (i < working_.size())
@@ -91,19 +109,43 @@ std::vector<MarkGrid*> TfrmTeshu::shown()
     return grids;
 }
 
+void TfrmTeshu::showSubjects()
+{
+    const auto& chosen = choice_->chosen;
+    const bool several = chosen.size() > 1;
+    const QString name = chosen.empty() ? QString() : q(choice_->names[chosen.front()]);
+    setWindowTitle(several ? QStringLiteral("多个科目统一预设") : name + QStringLiteral(" 课节预设"));
+    edtName_->setText(several ? QStringLiteral("多个科目..") : name);
+    grid_->showMarks();
+}
+
+void TfrmTeshu::step(int delta)
+{
+    if (!subject_ || !choice_ || choice_->names.empty())
+        return;
+    const size_t row = steppedEntry(choice_->chosen, delta, choice_->names.size());
+    choice_->chosen = {row};
+    if (choice_->onStep)
+        choice_->onStep(row);
+    showSubjects();
+}
+
 bool TfrmTeshu::run() { return host_.hooks().exec(this) == QDialog::Accepted; }
 
-bool TfrmTeshu::editSubject(const std::string& subject, std::vector<MarkGrid>& layers,
-                            const std::vector<basedata::SubjectClass>& classes,
-                            const std::vector<std::pair<int, std::string>>& grades)
+bool TfrmTeshu::editSubjects(SubjectChoice& choice, const std::vector<basedata::SubjectClass>& classes,
+                             const std::vector<std::pair<int, std::string>>& grades)
 {
     subject_ = true;
+    choice_ = &choice;
     grid_->mixedText = "各班不同";
     classes_ = classes;
-    working_ = layers;
-    ensureLayers(working_, classes.size());
-    setWindowTitle(q(subject) + QStringLiteral(" 课节预设"));
-    edtName_->setText(q(subject));
+    subjects_.clear();
+    for (std::vector<MarkGrid>* layers : choice.layers) {
+        subjects_.push_back(*layers);
+        ensureLayers(subjects_.back(), classes.size());
+    }
+    btnPrev_->show();
+    btnNext_->show();
     tvRange_->show();
     tvRange_->clear();
     auto* all = new QTreeWidgetItem(tvRange_, {QStringLiteral("全校")});
@@ -122,11 +164,16 @@ bool TfrmTeshu::editSubject(const std::string& subject, std::vector<MarkGrid>& l
     tvRange_->expandAll();
     grid_->setWeek(loadPresetWeek(host_));
     tvRange_->setCurrentItem(all);
-    if (!run())
+    showSubjects();
+    const bool accepted = run();
+    choice_ = nullptr;
+    if (!accepted)
         return false;
     // Layer 0 is rebuilt by the save from what every class shares.
-    working_[0] = MarkGrid{};
-    layers = working_;
+    for (size_t r = 0; r < subjects_.size(); ++r) {
+        subjects_[r][0] = MarkGrid{};
+        *choice.layers[r] = subjects_[r];
+    }
     return true;
 }
 
@@ -145,6 +192,8 @@ bool TfrmTeshu::editTeachers(const std::string& name, const std::vector<MarkGrid
     setWindowTitle(several ? QStringLiteral("多名教师统一课节预设") : q(name) + QStringLiteral(" 课节预设"));
     edtName_->setText(several ? QStringLiteral("多名教师..") : q(name));
     tvRange_->hide();
+    btnPrev_->hide();  // the teachers' lists do not follow the arrows
+    btnNext_->hide();
     grid_->setWeek(loadPresetWeek(host_));
     if (!run())
         return false;

@@ -12,6 +12,7 @@
 #include <vector>
 
 class QLabel;
+class QPushButton;
 class QTreeWidget;
 
 namespace qv::app {
@@ -20,15 +21,22 @@ class PageHost;
 
 namespace qv::constraints {
 
+// The subjects page's list as the single editor sees it: every row, and the rows selected.
+struct SubjectChoice {
+    std::vector<std::string> names;              // by row
+    std::vector<std::vector<MarkGrid>*> layers;  // by row: 0 = all classes, then one per class
+    std::vector<size_t> chosen;                  // the rows edited together
+    std::function<void(size_t row)> onStep;      // an arrow went to this row: the page selects it
+};
+
 class TfrmTeshu : public QDialog {
 public:
     TfrmTeshu(app::PageHost& host, QWidget* parent);
 
-    // One subject's layers (0 = all classes, then one per class of `classes`); true when 确定
-    // replaced them.
-    bool editSubject(const std::string& subject, std::vector<MarkGrid>& layers,
-                     const std::vector<basedata::SubjectClass>& classes,
-                     const std::vector<std::pair<int, std::string>>& grades);
+    // The chosen subjects' marks over a range of classes; the arrows move to the row before or
+    // after. True when 确定 handed the working copy back to every row.
+    bool editSubjects(SubjectChoice& choice, const std::vector<basedata::SubjectClass>& classes,
+                      const std::vector<std::pair<int, std::string>>& grades);
     // The marks of the selected teachers, one grid each; `name` is the teacher's, or empty for
     // several.
     bool editTeachers(const std::string& name, const std::vector<MarkGrid*>& teachers);
@@ -36,16 +44,21 @@ public:
 private:
     void build();
     std::vector<MarkGrid*> shown();
+    void showSubjects();
+    void step(int delta);
     bool run();
 
     app::PageHost& host_;
-    std::vector<MarkGrid> working_;
-    std::vector<size_t> range_;  // indexes into working_ that a mark is written to
+    std::vector<MarkGrid> working_;                // teachers
+    std::vector<std::vector<MarkGrid>> subjects_;  // every row's layers
+    SubjectChoice* choice_ = nullptr;
+    std::vector<size_t> range_;  // layers a mark is written to
     std::vector<basedata::SubjectClass> classes_;
     bool subject_ = true;
 
     QTreeWidget* tvRange_ = nullptr;
     QLabel* edtName_ = nullptr;
+    QPushButton *btnPrev_ = nullptr, *btnNext_ = nullptr;
     MarkGridView* grid_ = nullptr;
 };
 

@@ -27,6 +27,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -442,6 +443,35 @@ private slots:
 
     // Arrows, Home and End move the subject grid's editor between cells; Esc keeps the text; a
     // subject needs a full name.
+    // Rows picked with Ctrl take one preset together: "设置..." on one of them opens the editor on
+    // all of them.
+    void subjectPresetOnSeveralSelectedRows()
+    {
+        w->resize(1100, 700);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->openPage(Page::Subjects);
+        auto* grid = find<QTableWidget>("lvKe");
+        const int marks = grid->columnCount() - 1;
+        QString title, name;
+        hooks.onExec = [&](QDialog* d) {
+            title = d->windowTitle();
+            name = d->findChild<QLabel*>(QStringLiteral("edtName"))->text();
+            return int(QDialog::Rejected);
+        };
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centreOf(grid, 0, 0));
+        QTimer::singleShot(0, this, [] {
+            QWidget* menu = QApplication::activePopupWidget();
+            for (QAction* a : menu->actions())
+                if (a->text() == QStringLiteral("设置..."))
+                    a->trigger();
+            menu->close();
+        });
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, centreOf(grid, 1, marks));
+        QCOMPARE(title, QStringLiteral("多个科目统一预设"));
+        QCOMPARE(name, QStringLiteral("多个科目.."));
+    }
+
     void subjectGridEditsByKeys()
     {
         w->resize(1100, 700);

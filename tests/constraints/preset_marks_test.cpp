@@ -49,6 +49,37 @@ TEST(PresetMarks, EachStateHasItsTextAndColours)
     }
 }
 
+// Several subjects edited together: a mark goes to the range's classes of each chosen subject,
+// and the shown cell is mixed while they differ.
+TEST(PresetMarks, SeveralSubjectsShareTheRangeOfClasses)
+{
+    std::vector<std::vector<MarkGrid>> subjects(3, std::vector<MarkGrid>(4));
+    subjects[2][3].at(1, 1) = 3;
+    const auto shown = subjectRangeGrids(subjects, {0, 2}, {2, 3, 9});  // 9: no such class
+    ASSERT_EQ(shown.size(), 4u);
+    const std::vector<const MarkGrid*> view(shown.begin(), shown.end());
+    EXPECT_EQ(commonMark(view, 1, 1), kMixedMark);
+    setMark(shown, 1, 1, 2);
+    EXPECT_EQ(commonMark(view, 1, 1), 2);
+    EXPECT_EQ(subjects[0][1].at(1, 1), 0) << "a class outside the range";
+    EXPECT_EQ(subjects[1][2].at(1, 1), 0) << "a subject not chosen";
+    EXPECT_TRUE(subjectRangeGrids(subjects, {7}, {1}).empty());
+}
+
+TEST(PresetMarks, TheArrowsStepFromTheFirstChosenAndStopAtTheEnds)
+{
+    struct Case {
+        std::vector<size_t> chosen;
+        int step;
+        size_t count, expected;
+    };
+    const Case cases[] = {{{2}, 1, 5, 3},    {{2}, -1, 5, 1},  {{0}, -1, 5, 0},
+                          {{4}, 1, 5, 4},    {{1, 3}, 1, 5, 2}, {{}, 1, 5, 1},
+                          {{0}, 1, 1, 0},    {{0}, 1, 0, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(steppedEntry(c.chosen, c.step, c.count), c.expected) << c.step << " of " << c.count;
+}
+
 TEST(PresetMarks, LayersSpreadTheAllClassesMarksIntoEveryClass)
 {
     std::vector<MarkGrid> layers(1);

@@ -102,6 +102,18 @@ class SchedulingPageTest : public QObject {
         test::closeFrame(w);
     }
 
+    // The subjects page's rows as the single editor takes them.
+    static constraints::SubjectChoice subjectChoice(basedata::SubjectPage& page, std::vector<size_t> chosen)
+    {
+        constraints::SubjectChoice choice;
+        for (auto& row : page.rows) {
+            choice.names.push_back(row.name);
+            choice.layers.push_back(&row.marks);
+        }
+        choice.chosen = std::move(chosen);
+        return choice;
+    }
+
     bool running() { return find<QPushButton>("btnStart")->text() == QStringLiteral("取消"); }
 
     // Waits for the run to end; false after `seconds`.
@@ -336,7 +348,8 @@ private slots:
         makeSchool(engine::DemoSize::Small);
         start();
         auto page = basedata::loadSubjectPage(db());
-        auto& row = page.rows.back();
+        const size_t last = page.rows.size() - 1;
+        auto& row = page.rows[last];
         row.marks.clear();
         constraints::TfrmTeshu editor(*w, w.get());
         QString wholeSchoolText;
@@ -351,7 +364,8 @@ private slots:
             wholeSchoolText = grid->item(0, 0)->text();
             d->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
         };
-        QVERIFY(editor.editSubject(row.name, row.marks, page.classes, page.grades));
+        auto choice = subjectChoice(page, {last});
+        QVERIFY(editor.editSubjects(choice, page.classes, page.grades));
         QCOMPARE(wholeSchoolText, QStringLiteral("各班不同"));
         const int monday = page.taughtDays.front();
         QCOMPARE(int(row.marks[1].at(monday, 1)), 2);
@@ -363,8 +377,50 @@ private slots:
             emit d->findChild<QTableWidget*>(QStringLiteral("sgTeshu"))->cellClicked(1, 1);
             d->findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
         };
-        QVERIFY(!editor.editSubject(row.name, row.marks, page.classes, page.grades));
+        choice = subjectChoice(page, {last});
+        QVERIFY(!editor.editSubjects(choice, page.classes, page.grades));
         QVERIFY(row.marks == before);
+    }
+
+    // Several subjects take one preset together under "多个科目统一预设"; the arrows go to the row
+    // before or after (the page follows), stop at the ends, and what was set before stays.
+    void theSingleEditorTakesSeveralSubjectsAndStepsThroughTheList()
+    {
+        makeSchool(engine::DemoSize::Small, [](store::Database& db) { db.exec("delete from teshuke"); });
+        start();
+        auto page = basedata::loadSubjectPage(db());
+        constraints::TfrmTeshu editor(*w, w.get());
+        QStringList seen;
+        std::vector<size_t> stepped;
+        script = [&](QDialog* d) {
+            d->show();
+            auto* grid = d->findChild<QTableWidget*>(QStringLiteral("sgTeshu"));
+            auto* name = d->findChild<QLabel*>(QStringLiteral("edtName"));
+            const auto click = [&](const char* button) {
+                QTest::mouseClick(d->findChild<QPushButton*>(QLatin1String(button)), Qt::LeftButton);
+                seen << d->windowTitle() + QLatin1Char('|') + name->text();
+            };
+            seen << d->windowTitle() + QLatin1Char('|') + name->text();
+            const QRect cell = grid->visualItemRect(grid->item(0, 0));
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());  // 尽量排 for both
+            click("btnPrev");  // from the first chosen row, 0: stays
+            click("btnNext");
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());  // row 1 alone
+            d->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
+        };
+        auto choice = subjectChoice(page, {0, 2});
+        choice.onStep = [&](size_t row) { stepped.push_back(row); };
+        QVERIFY(editor.editSubjects(choice, page.classes, page.grades));
+        const QString one = q(page.rows[0].name), two = q(page.rows[1].name);
+        QCOMPARE(seen, (QStringList{QStringLiteral("多个科目统一预设|多个科目.."), one + QStringLiteral(" 课节预设|") + one,
+                                    two + QStringLiteral(" 课节预设|") + two}));
+        QCOMPARE(stepped, (std::vector<size_t>{0, 1}));
+        const int monday = page.taughtDays.front();
+        for (size_t c = 1; c <= page.classes.size(); ++c) {
+            QCOMPARE(int(page.rows[0].marks[c].at(monday, 1)), 1);
+            QCOMPARE(int(page.rows[1].marks[c].at(monday, 1)), 1);
+            QCOMPARE(int(page.rows[2].marks[c].at(monday, 1)), 1);
+        }
     }
 
     // The combined editor: two subjects whose marks differ show "设置不同"; a click asks, then
@@ -523,7 +579,8 @@ private slots:
             QTest::qWait(50);
             d->grab().save(dir + QStringLiteral("/preset_single.png"));
         };
-        editor.editSubject(page.rows[0].name, page.rows[0].marks, page.classes, page.grades);
+        auto choice = subjectChoice(page, {0});
+        editor.editSubjects(choice, page.classes, page.grades);
 
         find<QPushButton>("SpeedButton1")->click();
         auto* combined = find<QDialog>("frmSelKeTeshu");
