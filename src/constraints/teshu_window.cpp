@@ -87,8 +87,7 @@ void TfrmTeshu::build()
                 classes.push_back(i);
             all = subjectRangeGrids(subjects_, choice_->chosen, classes);
         } else {
-            for (MarkGrid& g : working_)
-                all.push_back(&g);
+            all = shown();  // the chosen teachers only
         }
         clearMarks(all, grid_->week().weekdays, grid_->week().periods);
         grid_->showMarks();
@@ -119,15 +118,31 @@ void TfrmTeshu::showSubjects()
     grid_->showMarks();
 }
 
+void TfrmTeshu::showTeachers()
+{
+    const bool several = range_.size() > 1;
+    const QString name = range_.empty() ? QString() : q(teachers_->names[range_.front()]);
+    setWindowTitle(several ? QStringLiteral("多名教师统一课节预设") : name + QStringLiteral(" 课节预设"));
+    edtName_->setText(several ? QStringLiteral("多名教师..") : name);
+    grid_->showMarks();
+}
+
 void TfrmTeshu::step(int delta)
 {
-    if (!subject_ || !choice_ || choice_->names.empty())
-        return;
-    const size_t row = steppedEntry(choice_->chosen, delta, choice_->names.size());
-    choice_->chosen = {row};
-    if (choice_->onStep)
-        choice_->onStep(row);
-    showSubjects();
+    if (subject_ && choice_ && !choice_->names.empty()) {
+        const size_t row = steppedEntry(choice_->chosen, delta, choice_->names.size());
+        choice_->chosen = {row};
+        if (choice_->onStep)
+            choice_->onStep(row);
+        showSubjects();
+    } else if (!subject_ && teachers_ && !teachers_->names.empty()) {
+        const size_t row = steppedEntry(range_, delta, teachers_->names.size());
+        range_ = {row};
+        teachers_->chosen = range_;
+        if (teachers_->onStep)
+            teachers_->onStep(row);
+        showTeachers();
+    }
 }
 
 bool TfrmTeshu::run() { return host_.hooks().exec(this) == QDialog::Accepted; }
@@ -177,28 +192,27 @@ bool TfrmTeshu::editSubjects(SubjectChoice& choice, const std::vector<basedata::
     return true;
 }
 
-bool TfrmTeshu::editTeachers(const std::string& name, const std::vector<MarkGrid*>& teachers)
+bool TfrmTeshu::editTeachers(TeacherChoice& choice)
 {
     subject_ = false;
+    teachers_ = &choice;
     grid_->mixedText = "设置不同";
     classes_.clear();
     working_.clear();
-    range_.clear();
-    for (size_t i = 0; i < teachers.size(); ++i) {
-        working_.push_back(*teachers[i]);
-        range_.push_back(i);
-    }
-    const bool several = teachers.size() > 1;
-    setWindowTitle(several ? QStringLiteral("多名教师统一课节预设") : q(name) + QStringLiteral(" 课节预设"));
-    edtName_->setText(several ? QStringLiteral("多名教师..") : q(name));
+    for (MarkGrid* g : choice.marks)
+        working_.push_back(*g);
+    range_ = choice.chosen;
     tvRange_->hide();
-    btnPrev_->hide();  // the teachers' lists do not follow the arrows
-    btnNext_->hide();
+    btnPrev_->setVisible(static_cast<bool>(choice.onStep));
+    btnNext_->setVisible(static_cast<bool>(choice.onStep));
     grid_->setWeek(loadPresetWeek(host_));
-    if (!run())
+    showTeachers();
+    const bool accepted = run();
+    teachers_ = nullptr;
+    if (!accepted)
         return false;
-    for (size_t i = 0; i < teachers.size(); ++i)
-        *teachers[i] = working_[i];
+    for (size_t i = 0; i < choice.marks.size(); ++i)
+        *choice.marks[i] = working_[i];
     return true;
 }
 

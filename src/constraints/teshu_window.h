@@ -29,6 +29,14 @@ struct SubjectChoice {
     std::function<void(size_t row)> onStep;      // an arrow went to this row: the page selects it
 };
 
+// A teachers' list as the single editor sees it.
+struct TeacherChoice {
+    std::vector<std::string> names;          // by row
+    std::vector<MarkGrid*> marks;            // by row
+    std::vector<size_t> chosen;              // the rows edited together
+    std::function<void(size_t row)> onStep;  // none: the arrows are hidden
+};
+
 class TfrmTeshu : public QDialog {
 public:
     TfrmTeshu(app::PageHost& host, QWidget* parent);
@@ -37,21 +45,23 @@ public:
     // after. True when 确定 handed the working copy back to every row.
     bool editSubjects(SubjectChoice& choice, const std::vector<basedata::SubjectClass>& classes,
                       const std::vector<std::pair<int, std::string>>& grades);
-    // The marks of the selected teachers, one grid each; `name` is the teacher's, or empty for
-    // several.
-    bool editTeachers(const std::string& name, const std::vector<MarkGrid*>& teachers);
+    // The marks of the chosen teachers among the rows of the page's list, one grid each; the
+    // arrows (shown when the page follows them) move to the row before or after.
+    bool editTeachers(TeacherChoice& choice);
 
 private:
     void build();
     std::vector<MarkGrid*> shown();
     void showSubjects();
+    void showTeachers();
     void step(int delta);
     bool run();
 
     app::PageHost& host_;
-    std::vector<MarkGrid> working_;                // teachers
+    std::vector<MarkGrid> working_;                // every teacher row
     std::vector<std::vector<MarkGrid>> subjects_;  // every row's layers
     SubjectChoice* choice_ = nullptr;
+    TeacherChoice* teachers_ = nullptr;
     std::vector<size_t> range_;  // layers a mark is written to
     std::vector<basedata::SubjectClass> classes_;
     bool subject_ = true;

@@ -205,7 +205,10 @@ TeacherListPage::TeacherListPage(TeacherSession& s) : s_(s)
     connect(btnDelKe_, &QPushButton::clicked, this, [this] { deleteAssignment(); });
     connect(preset, &QPushButton::clicked, this, [this] {
         if (const int t = selectedTeacher())
-            editTeacherPresets(s_, this, {t});
+            editTeacherPresets(s_, this, {t}, [this](int teacher) {
+                const auto& rows = s_.page.rows;
+                selectRow(static_cast<int>(std::find(rows.begin(), rows.end(), teacher) - rows.begin()));
+            });
     });
     connect(copyPreset, &QPushButton::clicked, this, [this] {
         copiedMarks_ = selectedTeacher();

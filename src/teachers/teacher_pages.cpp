@@ -14,21 +14,33 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace qv::teachers {
 
 void TeacherSession::changed() { host.setDataChanged(true); }
 
-bool editTeacherPresets(TeacherSession& session, QWidget* parent, const std::vector<int>& teachers)
+bool editTeacherPresets(TeacherSession& session, QWidget* parent, const std::vector<int>& teachers,
+                        std::function<void(int teacher)> onStep)
 {
-    std::vector<basedata::MarkGrid*> grids;
-    for (int t : teachers)
-        if (t > 0 && static_cast<size_t>(t) < session.page.TeshuTea.size())
-            grids.push_back(&session.page.TeshuTea[static_cast<size_t>(t)]);
-    if (grids.empty())
+    // Every row of the roster, so that the arrows can move on.
+    constraints::TeacherChoice choice;
+    std::vector<int> ids;
+    for (int t : session.page.rows) {
+        if (t <= 0 || static_cast<size_t>(t) >= session.page.TeshuTea.size())
+            continue;
+        if (std::find(teachers.begin(), teachers.end(), t) != teachers.end())
+            choice.chosen.push_back(ids.size());
+        ids.push_back(t);
+        choice.names.push_back(session.page.TeaName[static_cast<size_t>(t)]);
+        choice.marks.push_back(&session.page.TeshuTea[static_cast<size_t>(t)]);
+    }
+    if (choice.chosen.empty())
         return false;
-    const std::string name = teachers.size() == 1 ? session.page.TeaName[static_cast<size_t>(teachers.front())] : "";
+    if (onStep)
+        choice.onStep = [ids, onStep](size_t row) { onStep(ids[row]); };
     constraints::TfrmTeshu editor(session.host, parent);
-    if (!editor.editTeachers(name, grids))
+    if (!editor.editTeachers(choice))
         return false;
     session.changed();
     session.redrawAll();

@@ -54,8 +54,10 @@ QWidget* buildAssignmentPage(TeacherSession& session);
 QWidget* buildTeacherListPage(TeacherSession& session);
 
 // The single preset editor on the teachers' marks; true when 确定 changed them in memory (the
-// teacher save writes them).
-bool editTeacherPresets(TeacherSession& session, QWidget* parent, const std::vector<int>& teachers);
+// teacher save writes them). With `onStep` the arrows move through the roster and the page
+// selects the teacher they reach.
+bool editTeacherPresets(TeacherSession& session, QWidget* parent, const std::vector<int>& teachers,
+                        std::function<void(int teacher)> onStep = {});
 
 // The count dialog "修改任课节数" for a cell; true when the counts were changed.
 bool editCellCounts(TeacherSession& session, int banid, int kemuid, QWidget* near);

@@ -369,6 +369,42 @@ private slots:
         QCOMPARE(db().queryInt("select sum(jieshu) from renkebd where teaid=2"), 115);
     }
 
+    // The preset editor's arrows move through the list; the page selects the teacher reached, and
+    // a mark set after the step is that teacher's.
+    void presetArrowsStepThroughTheTeacherList()
+    {
+        startOnSmallSchool();
+        w->show();  // the list redraws only while shown
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        find<QPushButton>("btnOldView")->click();
+        auto* listPage = static_cast<teachers::TeacherListPage*>(find<QWidget>("tsTea"));
+        auto* list = find<QTableWidget>("lvTea2");
+        listPage->selectRow(0);
+        const QString first = list->item(0, 2)->text(), second = list->item(1, 2)->text();
+        QStringList titles;
+        hooks.onExec = [&](QDialog* d) {
+            d->show();
+            titles << d->windowTitle();
+            QTest::mouseClick(find<QPushButton>("btnNext", d), Qt::LeftButton);
+            titles << d->windowTitle();
+            auto* grid = find<QTableWidget>("sgTeshu", d);
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(0, 0)).center());
+            return int(QDialog::Accepted);
+        };
+        find<QPushButton>("btnPresetTea")->click();
+        QCOMPARE(titles, (QStringList{first + QStringLiteral(" 课节预设"), second + QStringLiteral(" 课节预设")}));
+        QCOMPARE(list->currentRow(), 1);
+        const auto marked = [list](int row) {
+            for (int c = 0; c < list->columnCount(); ++c)
+                if (list->item(row, c) && list->item(row, c)->text() == QStringLiteral("有预设"))
+                    return true;
+            return false;
+        };
+        QVERIFY(!marked(0));
+        QVERIFY(marked(1));
+        w->state().DataChanged = false;
+    }
+
     void rosterNamesReachTheGridAsTypedAndAFailedSaveKeepsTheEdits()
     {
         startOnSmallSchool();
