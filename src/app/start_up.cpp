@@ -156,16 +156,15 @@ void TForm1::showAsSettings()
     }
     if (s.width > 0 && s.height > 0) {
         // The stored size as it was; a place on a screen that is gone (a projector, a second
-        // monitor) comes back onto the primary screen, whole.
+        // monitor) comes back onto the primary screen, as whole as the size allows.
         QRect r(s.left, s.top, s.width, s.height);
         const QScreen* screen = QGuiApplication::screenAt(r.center());
         if (!screen)
             screen = QGuiApplication::primaryScreen();
         if (screen) {
             const QRect room = screen->availableGeometry();
-            r.setSize(r.size().boundedTo(room.size()));
-            r.moveLeft(std::clamp(r.left(), room.left(), room.right() + 1 - r.width()));
-            r.moveTop(std::clamp(r.top(), room.top(), room.bottom() + 1 - r.height()));
+            r.moveLeft(std::clamp(r.left(), room.left(), std::max(room.left(), room.right() + 1 - r.width())));
+            r.moveTop(std::clamp(r.top(), room.top(), std::max(room.top(), room.bottom() + 1 - r.height())));
         }
         setGeometry(r);
     }

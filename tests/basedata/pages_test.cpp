@@ -460,13 +460,20 @@ private slots:
             return int(QDialog::Rejected);
         };
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centreOf(grid, 0, 0));
-        QTimer::singleShot(0, this, [] {
-            QWidget* menu = QApplication::activePopupWidget();
+        // The mark menu opens modally: answer it once it is up, however long that takes.
+        auto* waiter = new QTimer(this);
+        connect(waiter, &QTimer::timeout, this, [waiter] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            waiter->stop();
+            waiter->deleteLater();
             for (QAction* a : menu->actions())
                 if (a->text() == QStringLiteral("设置..."))
                     a->trigger();
             menu->close();
         });
+        waiter->start(10);
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, centreOf(grid, 1, marks));
         QCOMPARE(title, QStringLiteral("多个科目统一预设"));
         QCOMPARE(name, QStringLiteral("多个科目.."));
