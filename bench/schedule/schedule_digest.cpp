@@ -51,7 +51,7 @@ int main(int argc, char** argv)
 {
     std::string dumpDir, only;
     bool slow = false;
-    bool complete = false;  // the recorded digests hold the specified run
+    bool complete = false;  // the recorded digests hold the run without the completion stage
     int onlyEffort = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
