@@ -359,6 +359,7 @@ private slots:
         ScriptedHooks hooks;
         app::TForm1 w(&hooks);
         QVERIFY(w.startUp());
+        hooks.yesNo.push_front(false);  // "简称未填": the fixture has no short names
         QVERIFY(w.login());
         QCOMPARE(hooks.questions, QStringList{QStringLiteral("发现科目简称、教师简称未填充，是否自动填充？")});
         hooks.questions.clear();
@@ -394,6 +395,7 @@ private slots:
         ScriptedHooks hooks;
         app::TForm1 w(&hooks);
         QVERIFY(w.startUp());
+        hooks.yesNo.push_front(false);  // "简称未填": the fixture has no short names
         QVERIFY(w.login());
         w.show();
         bool saveWorks = false;
@@ -612,6 +614,7 @@ private slots:
         ScriptedHooks hooks;
         app::TForm1 w(&hooks);
         QVERIFY(w.startUp());
+        hooks.yesNo.push_front(false);  // "简称未填": the fixture has no short names
         QVERIFY(w.login());
         const QString target = homeFile(QStringLiteral("备份一"));
         hooks.saveFiles = {target};
@@ -640,6 +643,7 @@ private slots:
         ScriptedHooks hooks;
         app::TForm1 w(&hooks);
         QVERIFY(w.startUp());
+        hooks.yesNo.push_front(false);  // "简称未填": the fixture has no short names
         QVERIFY(w.login());
         const std::string before = headerOf(school);
         hooks.saveFiles = {home->path() + QStringLiteral("/./sub/../school")};
@@ -658,6 +662,7 @@ private slots:
         ScriptedHooks hooks;
         app::TForm1 w(&hooks);
         QVERIFY(w.startUp());
+        hooks.yesNo.push_front(false);  // "简称未填": the fixture has no short names
         QVERIFY(w.login());
         QVERIFY(!w.dataFile().flags().HasClasses);
 
@@ -713,6 +718,7 @@ private slots:
         ScriptedHooks hooks;
         app::TForm1 w(&hooks);
         QVERIFY(w.startUp());
+        hooks.yesNo.push_front(false);  // "简称未填": the fixture has no short names
         QVERIFY(w.login());
         w.show();
 
@@ -762,6 +768,7 @@ private slots:
         ScriptedHooks hooks;
         app::TForm1 w(&hooks);
         QVERIFY(w.startUp());
+        hooks.yesNo.push_front(false);  // "简称未填": the fixture has no short names
         QVERIFY(w.login());
         w.show();
         const QString caption = w.windowTitle();
@@ -967,6 +974,7 @@ private slots:
         const app::PageInstaller fixture[] = {{"fixture", &FixturePage::install}};
         app::installPages(w, fixture);
         QVERIFY(w.startUp());
+        hooks.yesNo.push_front(false);  // "简称未填": the fixture has no short names
         QVERIFY(w.login());
 
         auto* tool = w.findChild<QToolButton*>(QStringLiteral("btnTool%1").arg(int(shell::Tool::Workload)));

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QStringList>
+#include <QTest>
 
 #include <deque>
 #include <functional>
@@ -25,20 +26,31 @@ struct ScriptedHooks : app::UiHooks {
     bool askYesNo(QWidget*, const QString&, const QString& text) override
     {
         questions << text;
+        if (yesNo.empty())
+            unscripted(text);
         return take(yesNo, false);
     }
     bool askOkCancel(QWidget*, const QString&, const QString& text, app::Preselect preselect) override
     {
         questions << text;
         okCancelPreselects.push_back(preselect);
+        if (okCancel.empty())
+            unscripted(text);
         return take(okCancel, false);
     }
     app::SaveAnswer askSave(QWidget*) override
     {
         questions << QStringLiteral("已修改过，是否保存？");
+        if (saveAnswers.empty())
+            unscripted(QStringLiteral("已修改过，是否保存？"));
         return take(saveAnswers, app::SaveAnswer::Cancel);
     }
-    int exec(QDialog* dialog) override { return onExec ? onExec(dialog) : QDialog::Rejected; }
+    int exec(QDialog* dialog) override
+    {
+        if (!onExec)
+            unscripted(dialog->objectName() + QLatin1Char(' ') + dialog->windowTitle());
+        return onExec ? onExec(dialog) : QDialog::Rejected;
+    }
     // Answers of the file dialogs, in turn; empty: cancelled.
     std::deque<QString> openFiles, saveFiles;
     QString proposedName;  // what the last save dialog offered
@@ -51,6 +63,13 @@ struct ScriptedHooks : app::UiHooks {
     }
     void reveal(const QString& file) override { revealed << file; }
     void openHelp(const QString& file) override { helpOpened << file; }
+
+    // A question or dialog the test did not answer fails the test: it must not pass by whatever
+    // the fallback answer happens to do.
+    static void unscripted(const QString& what)
+    {
+        QTest::qFail(qPrintable(QStringLiteral("unscripted dialog: ") + what), __FILE__, __LINE__);
+    }
 
     template <typename T>
     static T take(std::deque<T>& q, T fallback)

@@ -229,6 +229,7 @@ private slots:
             QVERIFY(std::abs(roster()->frameGeometry().right() - room.right()) <= 8);
             roster()->move(room.left() + 10, room.top() + 40);
             roster()->hide();
+            hooks.okCancel = {false};  // the cell is full: keep its teacher
             pick(0, 1, 2);
             QCOMPARE(roster()->y(), room.top() + 40);
             QVERIFY(roster()->x() <= room.left() + 10);  // kept whole on a screen narrower than it
@@ -241,6 +242,7 @@ private slots:
         QCOMPARE(grid->model()->index(0, 0).data().toString(), QStringLiteral("王,6"));
 
         // The count dialog on 初二3班 体育: too many is refused, then 陈 keeps 1 and 刘 takes the other.
+        hooks.okCancel = {false};  // 陈 has the cell already: keep him, the roster stays open on it
         pick(5, 3, 5);
         QDialog* r = roster();
         hooks.onExec = [this](QDialog* d) -> int {
