@@ -300,7 +300,9 @@ private:
         chain.clear();
         std::vector<std::pair<int32_t, int>> todo{{x, a}};
         while (!todo.empty()) {
-            const auto [d, from] = todo.back();
+            // Plain variables, not a structured binding: a lambda may capture them with every compiler.
+            const int32_t d = todo.back().first;
+            const int from = todo.back().second;
             todo.pop_back();
             if (std::any_of(chain.begin(), chain.end(), [&](const Move& mv) { return mv.d == d && mv.from == from; }))
                 continue;
@@ -1331,7 +1333,6 @@ private:
     static constexpr int kPathDepth = 8;
     static constexpr int64_t kPathNodes = 400;  // (lesson, slot) -> move from which it may return
     static constexpr int64_t kSearchSteps = 1'500'000;
-    static constexpr int64_t kRecent = 16;
     // The double ejections: scorer calls per slot of the week and missing double in all (at most
     // kDoubleSearchSteps), and per slot for the search that re-places one ejection's lessons.
     static constexpr int64_t kDoubleSearchSteps = 1'500'000;

@@ -105,7 +105,9 @@ ImportCount importLessonCounts(const sheets::Sheet& sheet, basedata::SubjectPage
     }
     ImportCount count;
     count.matchedNothing = columnOf.empty() && !subjectRows.empty();
-    for (const auto& [r, name] : subjectRows) {
+    for (const auto& subjectRow : subjectRows) {
+        const int r = subjectRow.first;
+        const std::string& name = subjectRow.second;
         // The school's own spelling first; a name typed with blanks inside ("语 文") still finds it.
         auto row = std::find_if(page.rows.begin(), page.rows.end(),
                                 [&](const basedata::SubjectRow& s) { return text::sameName(s.name, name); });

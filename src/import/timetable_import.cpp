@@ -204,7 +204,8 @@ TimetableSheetCheck checkTimetableSheet(const sheets::Sheet& sheet, const Import
 
     NameList subjects(school.subjectNames, kMaxImportSubjects, check.newSubjects);
     NameList teachers(school.teacherNames, kMaxImportTeachers, check.newTeachers);
-    for (const auto& [cls, row] : rowOfClass) {
+    for (const auto& classRow : rowOfClass) {
+        const int cls = classRow.first, row = classRow.second;  // captured below: no binding
         auto& slots = check.lessons[cls];
         slots.assign(static_cast<size_t>(school.slotCount()) + 1, {});
         for (int s = 1; s <= school.slotCount(); ++s) {
