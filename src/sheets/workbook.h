@@ -192,7 +192,7 @@ public:
     // A line through the cells from one corner of the range to the other; a range of one cell
     // holds its diagonal, a longer one puts it through each cell on the way.
     void addLine(const CellRange& range, Diagonal direction, Line line = Line::Thin);
-    // Part of a cell's text in another font.
+    // Some of a cell's text in another font.
     void setRunFont(int row, int col, const FontRun& run);
 
     void merge(const CellRange& range);

@@ -32,7 +32,7 @@ const std::string kCannotRead = "无法读取电子表格文件：";
 
 // ---- .xlsx: a zip of XML parts ----
 
-// Parts other than sheets and the shared strings are small in any real file.
+// Zip members other than the sheets and the shared strings are small in any real file.
 constexpr size_t kMaxSmallPart = size_t(16) << 20;
 
 // What a zip error means for the user; the library's own words go into the detail.
