@@ -1,5 +1,7 @@
 #include "sheets/cell_text.h"
 
+#include "text/utf8.h"
+
 #include <cstdint>
 #include <cstdio>
 
@@ -8,50 +10,6 @@ namespace qv::sheets {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-
-// The code point at s[i] and its length in bytes; -1 for a byte that starts no valid sequence
-// (overlong forms and surrogates included).
-int32_t nextChar(std::string_view s, size_t i, size_t& length)
-{
-    const auto b = [&](size_t k) { return static_cast<uint8_t>(s[i + k]); };
-    const uint8_t lead = b(0);
-    length = 1;
-    if (lead < 0x80)
-        return lead;
-    size_t n = 0;
-    uint8_t lo = 0x80, hi = 0xBF;
-    int32_t cp = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        n = 1;
-        cp = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        n = 2;
-        cp = lead & 0x0F;
-        if (lead == 0xE0)
-            lo = 0xA0;
-        if (lead == 0xED)
-            hi = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        n = 3;
-        cp = lead & 0x07;
-        if (lead == 0xF0)
-            lo = 0x90;
-        if (lead == 0xF4)
-            hi = 0x8F;
-    } else {
-        return -1;
-    }
-    if (i + n >= s.size())
-        return -1;
-    for (size_t k = 1; k <= n; ++k) {
-        const uint8_t c = b(k);
-        if (c < (k == 1 ? lo : 0x80) || c > (k == 1 ? hi : 0xBF))
-            return -1;
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    length = n + 1;
-    return cp;
-}
 
 void appendUtf8(std::string& out, uint32_t cp)
 {
@@ -137,7 +95,7 @@ std::string encodeCellText(std::string_view text)
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
         size_t length = 1;
-        const int32_t cp = nextChar(text, i, length);
+        const int32_t cp = text::codePointAt(text, i, length);
         if (cp < 0) {
             out += kReplacement;
         } else if (cp == '_' && escapeAt(text, i) >= 0) {
@@ -161,7 +119,7 @@ std::string xmlSafeText(std::string_view text, std::string_view control)
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
         size_t length = 1;
-        const int32_t cp = nextChar(text, i, length);
+        const int32_t cp = text::codePointAt(text, i, length);
         if (cp < 0)
             out += kReplacement;
         else if (cp < 0x20)
