@@ -129,58 +129,42 @@ void importKind(store::DataFile& file, const std::string& kind, const sheets::Sh
     if (kind == "whole") {
         importWhole(file, sheet, force);
     } else if (kind == "classes") {
-        basedata::ClassPage page = basedata::loadClassPage(db);
-        const basedata::ClassPage before = page;
-        const int added = importing::importGradesAndClasses(sheet, page).added;
-        if (const auto problem = basedata::validateClassPage(page))
+        auto r = importing::readSheet(sheet, basedata::loadClassPage(db), "年级和班级", importing::importGradesAndClasses,
+                                      importing::classRows);
+        if (const auto problem = basedata::validateClassPage(r.work))
             throw CliError{problem->message, kExitFinding};
-        summarise(file, importing::compareRows("年级和班级", importing::classRows(before), importing::classRows(page)),
-                  force);
-        std::cout << "grades: " << added << "\n";
-        if (basedata::saveClassPage(db, page))
+        summarise(file, r.changes, force);
+        std::cout << "grades: " << r.count.added << "\n";
+        if (basedata::saveClassPage(db, r.work))
             std::cout << basedata::kHebanBrokenMessage << "\n";
     } else if (kind == "counts") {
-        basedata::SubjectPage page = basedata::loadSubjectPage(db);
-        const basedata::SubjectPage before = page;
-        const importing::ImportCount read = importing::importLessonCounts(sheet, page);
-        if (const auto problem = basedata::validateSubjectPage(page))
+        auto r = importing::readSheet(sheet, basedata::loadSubjectPage(db), "科目节数", importing::importLessonCounts,
+                                      importing::lessonCountRows);
+        if (const auto problem = basedata::validateSubjectPage(r.work))
             throw CliError{problem->message, kExitFinding};
-        if (page.overCapacity() && !force)
+        if (r.work.overCapacity() && !force)
             throw CliError{std::string(basedata::kOverCapacityQuestion) + "\n(--force saves all the same)", kExitFinding};
-        importing::ImportChanges changes = importing::compareRows("科目节数", importing::lessonCountRows(before),
-                                                                 importing::lessonCountRows(page));
-        changes.matchedNothing = read.matchedNothing;
-        summarise(file, changes, force);
-        std::cout << "new subjects: " << read.added << "\n";
-        if (basedata::saveSubjectPage(db, page))
+        summarise(file, r.changes, force);
+        std::cout << "new subjects: " << r.count.added << "\n";
+        if (basedata::saveSubjectPage(db, r.work))
             std::cout << basedata::kHebanBrokenMessage << "\n";
     } else if (kind == "assignments" || kind == "teachers") {
-        teachers::TeacherPage page = teachers::loadTeacherPage(db);
-        const teachers::TeacherPage before = page;
-        if (kind == "assignments") {
-            const importing::ImportCount read = importing::importAssignments(sheet, page);
-            importing::ImportChanges changes = importing::compareRows("任课", importing::assignmentRows(before),
-                                                                     importing::assignmentRows(page));
-            changes.matchedNothing = read.matchedNothing;
-            summarise(file, changes, force);
-            std::cout << "demands: " << read.added << "\n";
-        } else {
-            const int added = importing::importTeacherNames(sheet, page).added;
-            summarise(file, importing::compareRows("教师", importing::teacherRows(before), importing::teacherRows(page)),
-                      force);
-            std::cout << "teachers: " << added << "\n";
-        }
-        saveTeachers(db, page);
+        const bool assignments = kind == "assignments";
+        auto r = assignments ? importing::readSheet(sheet, teachers::loadTeacherPage(db), "任课",
+                                                    importing::importAssignments, importing::assignmentRows)
+                             : importing::readSheet(sheet, teachers::loadTeacherPage(db), "教师",
+                                                    importing::importTeacherNames, importing::teacherRows);
+        summarise(file, r.changes, force);
+        std::cout << (assignments ? "demands: " : "teachers: ") << r.count.added << "\n";
+        saveTeachers(db, r.work);
     } else if (kind == "rooms") {
-        std::vector<basedata::RoomRow> rooms = basedata::loadRooms(db);
-        const std::vector<basedata::RoomRow> before = rooms;
-        const int added = importing::importRooms(sheet, rooms).added;
-        if (const auto problem = basedata::validateRooms(rooms))
+        auto r = importing::readSheet(sheet, basedata::loadRooms(db), "公共场室", importing::importRooms,
+                                      importing::roomRows);
+        if (const auto problem = basedata::validateRooms(r.work))
             throw CliError{problem->message, kExitFinding};
-        summarise(file, importing::compareRows("公共场室", importing::roomRows(before), importing::roomRows(rooms)),
-                  force);
-        std::cout << "rooms: " << added << "\n";
-        basedata::saveRooms(db, rooms);
+        summarise(file, r.changes, force);
+        std::cout << "rooms: " << r.count.added << "\n";
+        basedata::saveRooms(db, r.work);
     } else if (kind == "groups") {
         const auto groupKind =
             args.value("--group", "teacher") == "teacher" ? basedata::GroupKind::Teacher : basedata::GroupKind::Subject;

@@ -6,6 +6,7 @@
 #include "basedata/class_page.h"
 #include "basedata/rooms_groups.h"
 #include "basedata/subject_page.h"
+#include "sheets/workbook.h"
 #include "teachers/teacher_page.h"
 
 #include <map>
@@ -34,6 +35,33 @@ struct ImportChanges {
 };
 
 ImportChanges compareRows(std::string what, const RowSet& before, const RowSet& after);
+
+// What an import read: rows or items added, and whether the sheet's header fitted while none of
+// its names met the school's (the command line then refuses unless forced).
+struct ImportCount {
+    int added = 0;
+    bool matchedNothing = false;
+};
+
+// A sheet read into a copy of an editor's state, with what it changes there. The window and the
+// command line both read this way, so that they tell the same changes before anything is kept.
+template <typename State>
+struct ReadSheet {
+    State work;
+    ImportCount count;
+    ImportChanges changes;
+};
+// `read` fills the copy (ImportCount(const Sheet&, State&)); `rows` gives a state's rows of the
+// kind `what` (RowSet(const State&)). A refusal (text::SheetRefusal) leaves `stored` as it is.
+template <typename State, typename Read, typename Rows>
+ReadSheet<State> readSheet(const sheets::Sheet& sheet, const State& stored, std::string what, Read read, Rows rows)
+{
+    ReadSheet<State> r{stored, {}, {}};
+    r.count = read(sheet, r.work);
+    r.changes = compareRows(std::move(what), rows(stored), rows(r.work));
+    r.changes.matchedNothing = r.count.matchedNothing;
+    return r;
+}
 
 // The summary shown before an import and printed by the command line: the counts, then the
 // first `firstRows` rows of each list.

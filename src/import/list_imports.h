@@ -24,13 +24,6 @@ namespace qv::importing {
 // Removes " ", "　", "\n" and "\r".
 std::string cleaned(const std::string& text);
 
-// What an import read: rows or items added, and whether the sheet's header fitted while none of
-// its names met the school's (the command line then refuses unless forced).
-struct ImportCount {
-    int added = 0;
-    bool matchedNothing = false;
-};
-
 // One grade per column (row 1 its name, rows 2.. its classes). Grades are added after the page's
 // own; a grade beyond the last free number is not added.
 ImportCount importGradesAndClasses(const sheets::Sheet& sheet, basedata::ClassPage& page);

@@ -14,6 +14,8 @@
 
 #include <QApplication>
 
+#include <optional>
+
 namespace qv::importing {
 
 using app::q;
@@ -27,6 +29,16 @@ bool confirm(app::PageHost& host, const char* title, const std::string& question
     return host.hooks().askOkCancel(host.dialogParent(), q(title), q(question), app::Preselect::Cancel);
 }
 
+// The question before an import: `lead` (the import's own question, when it has one), the
+// changes, and the warning the command line would refuse on.
+std::string changesQuestion(const std::string& lead, const ImportChanges& changes)
+{
+    std::string question = (lead.empty() ? "" : lead + "\n\n") + changesText(changes);
+    if (const auto why = forceNeeded(changes))
+        question += "\n注意：" + *why + "\n";
+    return question;
+}
+
 // Every list import in the window goes this way: the sheet is read into a copy of the editor's
 // state, the user sees what will change and confirms ("取消" preselected), the data file is
 // backed up, and only then does the editor take the rows. Returns the backup's path, or empty
@@ -35,25 +47,19 @@ template <typename State, typename Read, typename Rows>
 std::string readThenApply(app::PageHost& host, const sheets::Sheet& sheet, State& state, const char* title,
                           const std::string& lead, const std::string& what, Read read, Rows rows)
 {
-    State work = state;
-    ImportCount count;
+    std::optional<ReadSheet<State>> r;
     try {
-        count = read(sheet, work);
+        r = readSheet(sheet, state, what, read, rows);
     } catch (const text::SheetRefusal& e) {
         tell(host, std::string(e.what()) + "\n没有导入，数据未作修改。");
         return {};
     }
-    ImportChanges changes = compareRows(what, rows(state), rows(work));
-    changes.matchedNothing = count.matchedNothing;
+    const ImportChanges& changes = r->changes;
     if (changes.none() && !changes.matchedNothing) {
-        tell(host, count.added > 0 ? "表中的数据与现有数据相同，数据未作修改。" : "表中没有可导入的数据，数据未作修改。");
+        tell(host, r->count.added > 0 ? "表中的数据与现有数据相同，数据未作修改。" : "表中没有可导入的数据，数据未作修改。");
         return {};
     }
-    std::string question = (lead.empty() ? "" : lead + "\n\n") + changesText(changes);
-    if (const auto why = forceNeeded(changes))
-        question += "\n注意：" + *why + "\n";
-    question += "\n确定导入吗？";
-    if (!confirm(host, title, question))
+    if (!confirm(host, title, changesQuestion(lead, changes) + "\n确定导入吗？"))
         return {};
     std::string backup;
     try {
@@ -62,7 +68,7 @@ std::string readThenApply(app::PageHost& host, const sheets::Sheet& sheet, State
         tell(host, e.what());
         return {};
     }
-    state = std::move(work);
+    state = std::move(r->work);
     return backup;
 }
 
@@ -150,11 +156,9 @@ bool runGroupsImport(app::PageHost& host, basedata::GroupKind kind)
         tell(host, std::string(e.what()) + "\n没有导入，数据未作修改。");
         return false;
     }
-    const ImportChanges changes = groupChanges(db, plan);
-    std::string question = (groupsExist(db, kind) ? groupsOverwriteQuestion(kind) + "\n\n" : "") + changesText(changes);
-    if (const auto why = forceNeeded(changes))
-        question += "\n注意：" + *why + "\n";
-    if (!confirm(host, "是否覆盖", question))
+    if (!confirm(host, "是否覆盖",
+                 changesQuestion(groupsExist(db, kind) ? groupsOverwriteQuestion(kind) : std::string(),
+                                 groupChanges(db, plan))))
         return false;
     try {
         const std::string backup = backupBeforeImport(host.dataFile());
