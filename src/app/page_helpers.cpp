@@ -7,11 +7,15 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRect>
+#include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
 #include <exception>
 
 namespace qv::app {
@@ -40,6 +44,22 @@ void commitEditors(QWidget* page)
     QWidget* focus = QApplication::focusWidget();
     if (focus && page->isAncestorOf(focus))
         focus->clearFocus();
+}
+
+QRect windowRoom(const QWidget* near)
+{
+    const QScreen* screen = near ? near->window()->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    constexpr int kTitleBar = 32;
+    return screen->availableGeometry().adjusted(0, kTitleBar, 0, 0);
+}
+
+QRect keptWithin(QRect r, const QRect& room)
+{
+    r.moveLeft(std::clamp(r.left(), room.left(), std::max(room.left(), room.right() + 1 - r.width())));
+    r.moveTop(std::clamp(r.top(), room.top(), std::max(room.top(), room.bottom() + 1 - r.height())));
+    return r;
 }
 
 void noDefaultButton(QDialog* dialog)

@@ -12,6 +12,7 @@ class QAbstractItemView;
 class QBoxLayout;
 class QDialog;
 class QPushButton;
+class QRect;
 class QWidget;
 
 namespace qv::app {
@@ -27,6 +28,13 @@ void commitEditors(QWidget* page);
 
 // Enter in a tool window edits or searches; it never presses a button of the window.
 void noDefaultButton(QDialog* dialog);
+
+// Where a dialog or tool window of `near` may stand: the available area of the screen of its
+// window (the primary screen without one) less a window manager's title bar above the window.
+QRect windowRoom(const QWidget* near);
+// `r` moved into `room` as far as its size allows; one larger than the room keeps its top left
+// in it.
+QRect keptWithin(QRect r, const QRect& room);
 
 // What a typed name may hold: the text columns' 255 characters.
 inline constexpr int kMaxNameLength = static_cast<int>(text::kTextColumnLength);

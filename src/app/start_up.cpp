@@ -2,6 +2,7 @@
 // close that writes the settings and puts the closed marker back.
 #include "main_window_impl.h"
 
+#include "app/page_helpers.h"
 #include "app/qt_text.h"
 #include "store/paths.h"
 #include "store/users.h"
@@ -14,7 +15,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include <algorithm>
 #include <filesystem>
 
 namespace qv::app {
@@ -161,12 +161,7 @@ void TForm1::showAsSettings()
         const QScreen* screen = QGuiApplication::screenAt(r.center());
         if (!screen)
             screen = QGuiApplication::primaryScreen();
-        if (screen) {
-            const QRect room = screen->availableGeometry();
-            r.moveLeft(std::clamp(r.left(), room.left(), std::max(room.left(), room.right() + 1 - r.width())));
-            r.moveTop(std::clamp(r.top(), room.top(), std::max(room.top(), room.bottom() + 1 - r.height())));
-        }
-        setGeometry(r);
+        setGeometry(screen ? keptWithin(r, screen->availableGeometry()) : r);
     }
     show();
 }

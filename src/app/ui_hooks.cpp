@@ -1,19 +1,16 @@
 #include "app/ui_hooks.h"
 
 #include "app/help_window.h"
+#include "app/page_helpers.h"
 
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
-
-#include <algorithm>
 
 namespace qv::app {
 
@@ -33,11 +30,9 @@ int returnFocus(QWidget* parent, int result)
 void placeOnScreen(QDialog* dialog)
 {
     QWidget* parent = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
-    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
+    const QRect room = windowRoom(parent);
+    if (room.isEmpty())
         return;
-    constexpr int kTitleBar = 32;  // the window manager's frame above the dialog
-    const QRect room = screen->availableGeometry().adjusted(0, kTitleBar, 0, 0);
     QSize size = dialog->testAttribute(Qt::WA_Resized) ? dialog->size() : dialog->sizeHint();
     size = size.expandedTo(dialog->minimumSizeHint()).boundedTo(room.size());
     QRect r(QPoint(0, 0), size);
@@ -45,9 +40,7 @@ void placeOnScreen(QDialog* dialog)
         r.moveTopLeft(dialog->pos());
     else
         r.moveCenter(parent && parent->isVisible() ? parent->geometry().center() : room.center());
-    r.moveLeft(std::clamp(r.left(), room.left(), room.right() + 1 - r.width()));
-    r.moveTop(std::clamp(r.top(), room.top(), room.bottom() + 1 - r.height()));
-    dialog->setGeometry(r);
+    dialog->setGeometry(keptWithin(r, room));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "teachers/roster_window.h"
 
+#include "app/page_helpers.h"
 #include "app/page_host.h"
 #include "app/ui_hooks.h"
 #include "basedata/rooms_groups.h"
@@ -10,7 +11,6 @@
 #include "teachers/teacher_ui.h"
 
 #include <QDropEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -19,7 +19,6 @@
 #include <QMenu>
 #include <QMoveEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -293,17 +292,15 @@ void TFrmSelTea_Rk::showPicking(int banid, int kemuid)
 
 void TFrmSelTea_Rk::placeForPicking()
 {
-    const QScreen* screen = parentWidget() ? parentWidget()->window()->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
+    const QRect room = app::windowRoom(parentWidget());
+    if (room.isEmpty())
         return;
-    const QRect room = screen->availableGeometry().adjusted(0, 32, 0, 0);
     const QSize size = this->size().boundedTo(room.size());
     resize(size);
     const store::Settings& set = s_.host.settings();
     QPoint at(room.right() + 1 - size.width(), room.top() + (room.height() - size.height()) / 2);
     if (set.RosterLeft >= 0 && set.RosterTop >= 0 && room.contains(QPoint(set.RosterLeft, set.RosterTop)))
-        at = {std::min(set.RosterLeft, std::max(room.left(), room.right() + 1 - size.width())),
-              std::min(set.RosterTop, std::max(room.top(), room.bottom() + 1 - size.height()))};
+        at = app::keptWithin(QRect(QPoint(set.RosterLeft, set.RosterTop), size), room).topLeft();
     move(at);
 }
 

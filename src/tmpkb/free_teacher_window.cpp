@@ -536,8 +536,7 @@ void TfrmFreeTea::openTeacher(int32_t teacher)
     const int left = screen.x() + (screen.width() - tmpKb_->width()) / 2;
     int top = tall && !isChn ? y() + frameGeometry().height() + 10 : screen.y() + (screen.height() - tmpKb_->height()) / 2;
     // Whole on the screen, its title bar included, even where the query stands low.
-    top = std::max(screen.y() + 32, std::min(top, screen.bottom() + 1 - tmpKb_->height()));
-    tmpKb_->move(left, top);
+    tmpKb_->move(app::keptWithin(QRect(QPoint(left, top), tmpKb_->size()), app::windowRoom(this)).topLeft());
     tmpKb_->show();
     tmpKb_->raise();
 }
