@@ -42,6 +42,13 @@ rounds_of() {
 }
 header() { head -c 16 "$1" | od -An -tx1 | tr -d ' \n'; }
 now_ms() { date +%s%3N; }
+# Kills the background run $pid at a random moment within $1 ms; sets delay and rc (137: killed).
+kill_at_random() {
+  delay=$(( (RANDOM * 32768 + RANDOM) % $1 ))
+  sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
+  kill -9 "$pid" 2>/dev/null || true
+  rc=0; { wait "$pid"; } 2>/dev/null || rc=$?
+}
 
 "$CLI" demo "$work/base.dat" --size large --seed 7 >/dev/null
 marker=$(header "$work/base.dat")
@@ -67,10 +74,7 @@ for ((i = 1; i <= N; i++)); do
     "$SAVER" "$f" >/dev/null 2>&1 &
   fi
   pid=$!
-  delay=$(( (RANDOM * 32768 + RANDOM) % span ))
-  sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
-  kill -9 "$pid" 2>/dev/null || true
-  rc=0; { wait "$pid"; } 2>/dev/null || rc=$?
+  kill_at_random "$span"
   (( rc == 137 )) && kills=$((kills + 1))
   [ -s "$f-journal" ] && journals=$((journals + 1))
 
@@ -158,10 +162,7 @@ for ((i = 1; i <= W_N; i++)); do
   cp "$work/${base_of[$k]}" "$f"
   w_cmd "$k" "$f" >/dev/null 2>&1 &
   pid=$!
-  delay=$(( (RANDOM * 32768 + RANDOM) % ${span_of[$k]} ))
-  sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
-  kill -9 "$pid" 2>/dev/null || true
-  rc=0; { wait "$pid"; } 2>/dev/null || rc=$?
+  kill_at_random "${span_of[$k]}"
   (( rc == 137 )) && w_kills=$((w_kills + 1))
   ok=1
   if info_out=$("$CLI" info "$f" 2>&1); then w_opens=$((w_opens + 1)); else ok=0; fi
@@ -190,10 +191,7 @@ for ((i = 1; i <= INIT_N; i++)); do
   else kind=demo span=$demo_ms cmd=("$CLI" demo "$t" --size large --seed 7); fi
   "${cmd[@]}" >/dev/null 2>&1 &
   pid=$!
-  delay=$(( (RANDOM * 32768 + RANDOM) % span ))
-  sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
-  kill -9 "$pid" 2>/dev/null || true
-  rc=0; { wait "$pid"; } 2>/dev/null || rc=$?
+  kill_at_random "$span"
   (( rc == 137 )) && new_kills=$((new_kills + 1))
   ok=1
   if [ ! -e "$t" ]; then
