@@ -96,17 +96,21 @@ ImportCount importAssignments(const sheets::Sheet& sheet, teachers::TeacherPage&
         text::refuseCell(sheet.name(), 1, 1, "表头应在第1行：第1列为“科目”，其右为班级名称，请按表模填写。");
     std::map<int, int> subjectOfRow, classOfColumn;
     for (int r = 2; r <= std::min(sheet.lastRow(), 501); ++r) {
-        const std::string name = sheet.value(r, 1);
+        const std::string name = text::trimmedName(sheet.value(r, 1));
+        if (name.empty())
+            continue;
         for (const basedata::SubjectRow& s : page.base.rows)
-            if (!text::trimmedName(name).empty() && text::sameName(s.name, name)) {
+            if (text::sameName(s.name, name)) {
                 subjectOfRow[r] = s.number;
                 break;
             }
     }
     for (int c = 2; c <= std::min(sheet.lastColumn(), 1000); ++c) {
-        const std::string name = sheet.value(1, c);
+        const std::string name = text::trimmedName(sheet.value(1, c));
+        if (name.empty())
+            continue;
         for (const basedata::SubjectClass& k : page.base.classes)
-            if (!text::trimmedName(name).empty() && text::sameName(k.name, name)) {
+            if (text::sameName(k.name, name)) {
                 classOfColumn[c] = k.banid;
                 break;
             }
