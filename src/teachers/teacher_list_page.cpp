@@ -384,7 +384,9 @@ void TeacherListPage::selectionChanged()
     panel_->setVisible(any);
     btnPaste_->setEnabled(copiedMarks_ != 0);
     refillPanel();
-    if (addKe_ && addKe_->isVisible())
+    // A refill empties the selection for a moment: the open add window follows the next
+    // teacher chosen instead of asking for one.
+    if (addKe_ && addKe_->isVisible() && any)
         openAddKe();
 }
 

@@ -176,7 +176,7 @@ private slots:
         QVERIFY(first->startUp());
         app::TForm1 second(&hooks2);
         QVERIFY(!second.startUp());
-        QCOMPARE(hooks2.messages, QStringList{QStringLiteral("请勿重复运行！")});
+        QCOMPARE(QStringList(hooks2.messages), QStringList{QStringLiteral("请勿重复运行！")});
         first->state().QuitWithoutAsking = true;
         QVERIFY(first->close());
         first.reset();
@@ -250,7 +250,7 @@ private slots:
         hooks.openFiles = {foreign};
         app::TForm1 w(&hooks);
         QVERIFY(!w.startUp());
-        QCOMPARE(hooks.messages, QStringList{QString::fromStdString(store::notOursMessage(s8(foreign)))});
+        QCOMPARE(QStringList(hooks.messages), QStringList{QString::fromStdString(store::notOursMessage(s8(foreign)))});
         QCOMPARE(headerOf(foreign), std::string("not a data file "));
     }
 
@@ -313,7 +313,7 @@ private slots:
         ScriptedHooks hooks;
         app::TForm1 w(&hooks);
         QVERIFY(!w.startUp());
-        QCOMPARE(hooks.messages, QStringList{QString::fromStdString(store::inUseMessage(s8(dataPath)))});
+        QCOMPARE(QStringList(hooks.messages), QStringList{QString::fromStdString(store::inUseMessage(s8(dataPath)))});
         QCOMPARE(QString::fromStdString(store::readSettings(ini, "").DataFilePathName), dataPath);
     }
 
@@ -384,6 +384,7 @@ private slots:
 
         hooks.yesNo = {true, true};
         del1->click();
+        QCOMPARE(hooks.messages.last(), QStringLiteral("清除完成。"));
         QVERIFY(!w.dataFile().flags().HasClasses);
         QVERIFY(del1->isHidden());
         QCOMPARE(w.dataFile().db().queryInt("select count(*) from daybd"), 1);
@@ -497,7 +498,7 @@ private slots:
         w.btnReDataClick();
         w.openPage(Page::Classes);
         w.btnSaveClick();
-        QCOMPARE(hooks.messages, (QStringList{edit, edit, edit, edit}));
+        QCOMPARE(QStringList(hooks.messages), (QStringList{edit, edit, edit, edit}));
         w.btnBackDataClick();
         QCOMPARE(hooks.messages.last(), QStringLiteral("以“浏览者”身份登陆时不能使用备份数据的功能。"));
         QVERIFY(hooks.questions.isEmpty());
@@ -525,7 +526,7 @@ private slots:
             return d->result();
         };
         QVERIFY(!w.login());
-        QCOMPARE(hooks.messages, QStringList{QStringLiteral("请选择用户。")});
+        QCOMPARE(QStringList(hooks.messages), QStringList{QStringLiteral("请选择用户。")});
         hooks.onExec = typeLogin(0, QStringLiteral("abd"));
         QVERIFY(!w.login());
         QCOMPARE(hooks.messages.last(), QStringLiteral("密码错误。"));
@@ -554,7 +555,7 @@ private slots:
         };
         hooks.messages.clear();
         w.newUser();
-        QCOMPARE(hooks.messages, (QStringList{QStringLiteral("用户名未填写"),
+        QCOMPARE(QStringList(hooks.messages), (QStringList{QStringLiteral("用户名未填写"),
                                               QStringLiteral("再输入的密码与第一次输入的密码不相同。"),
                                               QStringLiteral("新建用户完成")}));
         QCOMPARE(w.dataFile().db().queryInt("select userid from userbd where username='王五'"), 3);
@@ -571,7 +572,7 @@ private slots:
             return d->result();
         };
         w.changePassword();
-        QCOMPARE(hooks.messages, QStringList{QStringLiteral("密码修改完成")});
+        QCOMPARE(QStringList(hooks.messages), QStringList{QStringLiteral("密码修改完成")});
         w.changePassword();
         QCOMPARE(hooks.messages.last(), QStringLiteral("原始密码错误。"));
 
@@ -622,7 +623,7 @@ private slots:
         const auto now = store::localNow();
         QVERIFY(QFileInfo(hooks.proposedName).fileName().startsWith(
             QStringLiteral("排课备份%1.%2.%3  ").arg(now.year).arg(now.month).arg(now.day)));
-        QCOMPARE(hooks.messages, QStringList{QStringLiteral("备份成功。")});
+        QCOMPARE(QStringList(hooks.messages), QStringList{QStringLiteral("备份成功。")});
         QCOMPARE(hooks.revealed, QStringList{target + QStringLiteral(".tqx")});
         QCOMPARE(headerOf(target + QStringLiteral(".tqx")), marker());
         QVERIFY(headerOf(dataPath) != marker());
@@ -632,6 +633,7 @@ private slots:
         w.findChild<QPushButton*>(QStringLiteral("btnBackData"))->click();
         QCOMPARE(headerOf(dataPath + QStringLiteral(".tqx")), marker());
         QVERIFY(headerOf(dataPath) != marker());
+        QCOMPARE(hooks.messages.last(), QStringLiteral("备份成功。"));
     }
 
     void backupNeverOverwritesTheOpenFile()
@@ -672,7 +674,7 @@ private slots:
         // The restored file is asked about its short names once the operator is logged in.
         QCOMPARE(hooks.questions, (QStringList{QStringLiteral("读取载入数据会覆盖现有数据，确定吗？请慎重操作！"),
                                                QStringLiteral("发现科目简称、教师简称未填充，是否自动填充？")}));
-        QCOMPARE(hooks.messages, QStringList{QString::fromStdString(store::restoreDoneMessage())});
+        QCOMPARE(QStringList(hooks.messages), QStringList{QString::fromStdString(store::restoreDoneMessage())});
         QVERIFY(w.dataFile().flags().HasAssignments);
         QCOMPARE(headerOf(homeFile(QString::fromUtf8(store::kAutoBackupName))), marker());
         QCOMPARE(w.findChild<QLabel*>(QStringLiteral("lblUser"))->text(), QStringLiteral("默认用户（操作员）"));
@@ -706,6 +708,7 @@ private slots:
         hooks.onExec = [](QDialog*) { return int(QDialog::Rejected); };
         w.findChild<QPushButton*>(QStringLiteral("btnReData"))->click();
         QVERIFY(!w.isVisible());
+        QCOMPARE(hooks.messages.last(), QString::fromStdString(store::restoreDoneMessage()));
         QVERIFY(!hooks.questions.contains(QStringLiteral("确定要退出Quorvex吗？")));
         QCOMPARE(headerOf(dataPath), marker());
     }
@@ -862,7 +865,7 @@ private slots:
         auto* pre = w.findChild<QToolButton*>(QStringLiteral("btnTool%1").arg(int(shell::Tool::PrePlacement)));
         QVERIFY(pre->isEnabled());
         pre->click();
-        QCOMPARE(hooks.messages, QStringList{QStringLiteral("必须将班级、课时、科目设置好之后，才能进行预排")});
+        QCOMPARE(QStringList(hooks.messages), QStringList{QStringLiteral("必须将班级、课时、科目设置好之后，才能进行预排")});
         w.runTool(shell::Tool::TimetableImport);
         QCOMPARE(opened, 1);
         QVERIFY(!w.findChild<QToolButton*>(QStringLiteral("btnTool%1").arg(int(shell::Tool::Workload)))->isEnabled());

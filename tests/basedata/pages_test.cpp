@@ -119,7 +119,7 @@ private slots:
         }
         // A view refusing to start an editor is a fault, not noise.
         QTest::failOnWarning(QRegularExpression(QStringLiteral("editing failed")));
-        hooks = {};
+        hooks.reset();
         hooks.onExec = [](QDialog*) { return QDialog::Rejected; };
         w = std::make_unique<app::TForm1>(&hooks);
         basedata::installBaseDataPages(*w);
@@ -131,6 +131,7 @@ private slots:
     void cleanup()
     {
         test::closeFrame(w);
+        hooks.expectAllRead();
         home.reset();
     }
 
@@ -252,6 +253,7 @@ private slots:
         w->openPage(Page::Periods);
         QCOMPARE(find<QTableWidget>("sgPreview")->columnCount(), 6);
         w->btnSaveClick();
+        QCOMPARE(hooks.messages.last(), QStringLiteral("保存完成"));
         QCOMPARE(db().queryInt("select count(*) from daybd where dayid<=5"), 5);
         QCOMPARE(db().queryInt("select mor*100+aft*10+nig from jieshu"), 440);
     }
@@ -792,6 +794,7 @@ private slots:
         QCOMPARE(tree->topLevelItem(2)->childCount(), 2);
         QVERIFY(w->state().DataChanged);
         w->btnSaveClick();
+        QCOMPARE(hooks.messages.last(), QStringLiteral("保存完成"));
         QCOMPARE(textOf("select banname from banbd where banid=5"), std::string("初三2班"));
         QVERIFY(w->btnCancelClick());
 

@@ -52,7 +52,11 @@ struct Session {
         engine::createDemoFile(home.filePath(QStringLiteral("db.dat")).toStdString(), engine::DemoSize::Large, 1);
         hooks.onExec = [this](QDialog* dialog) {
             auto it = answer.find(dialog->objectName());
-            return it == answer.end() ? int(QDialog::Rejected) : it->second(dialog);
+            if (it == answer.end()) {
+                test::ScriptedHooks::unscripted(dialog->objectName() + QLatin1Char(' ') + dialog->windowTitle());
+                return int(QDialog::Rejected);
+            }
+            return it->second(dialog);
         };
         w = std::make_unique<app::TForm1>(&hooks);
         invigilation::installInvigilationTools(*w);
@@ -307,13 +311,20 @@ private slots:
         };
         s.answer[QStringLiteral("FrmJianKao_Add")] = [&](QDialog* window) {
             QObject::connect(window, &QDialog::finished, window, [&] { ++closings; });
+            const auto shown = s.hooks.messages.size();
             click(window, "btnAuto");
             click(window, "btnSave");
-            [&] { QCOMPARE(s.hooks.messages.last(), QStringLiteral("以“浏览者”身份登陆时不能修改数据。")); }();
+            [&] {
+                const QString refused = QStringLiteral("以“浏览者”身份登陆时不能修改数据。");
+                QCOMPARE(s.hooks.messages.mid(shown), QStringList{refused});  // the save; 自动 only fills the window
+            }();
             // Closing: the save asked for is refused too, and the window stays.
             s.answer[QStringLiteral("FrmMsgboxJianKao")] = [](QDialog* box) { return answerMessageBox(box, QStringLiteral("保存")); };
             click(window, "btnClose");
-            [&] { QCOMPARE(closings, 0); }();
+            [&] {
+                QCOMPARE(closings, 0);
+                QCOMPARE(s.hooks.messages.last(), QStringLiteral("以“浏览者”身份登陆时不能修改数据。"));
+            }();
             s.answer[QStringLiteral("FrmMsgboxJianKao")] = [](QDialog* box) { return answerMessageBox(box, QStringLiteral("取消")); };
             click(window, "btnClose");
             [&] { QCOMPARE(closings, 0); }();

@@ -76,7 +76,7 @@ class SchedulingPageTest : public QObject {
 
     void start()
     {
-        hooks = {};
+        hooks.reset();
         hooks.onExec = [this](QDialog* d) {
             if (d->objectName() == QLatin1String("frmPaiend")) {
                 ++resultDialogs;
@@ -142,6 +142,7 @@ private slots:
     void cleanup()
     {
         stop();
+        hooks.expectAllRead();
         home.reset();
     }
 

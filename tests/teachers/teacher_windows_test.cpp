@@ -78,7 +78,7 @@ class TeacherWindowsTest : public QObject {
 
     void start()
     {
-        hooks = {};
+        hooks.reset();
         w = std::make_unique<app::TForm1>(&hooks);
         app::installPages(*w);
         QVERIFY(w->startUp());
@@ -137,6 +137,7 @@ private slots:
     void cleanup()
     {
         stop();
+        hooks.expectAllRead();
         home.reset();
     }
 
@@ -291,6 +292,7 @@ private slots:
         w->state().login.theUserType = store::kOperator;
         w->runTool(shell::Tool::MergedClasses);
         QCOMPARE(db().queryInt("select count(*) from renkebd where heban=1"), 2);
+        QCOMPARE(hooks.messages.last(), QStringLiteral("合班课调整后，相关课程被下放至暂放区。"));
 
         // Reopened, the page shows what was saved, demands in teacher order.
         find<QToolButton>("imgStep4")->click();

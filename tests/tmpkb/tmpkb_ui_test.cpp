@@ -182,6 +182,7 @@ private slots:
         const engine::LessonGrids edited = now();
 
         QVERIFY(frame->ops[Page::Timetable].save());
+        QCOMPARE(frame->hooks_.messages.last(), QStringLiteral("保存完成。"));
         const auto tasks = tmpkb::readTasks(file->db());
         QCOMPARE(tasks.size(), size_t{1});
         QCOMPARE(tasks[0].tmpkbname, std::string("张老师请假"));

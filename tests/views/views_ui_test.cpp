@@ -11,6 +11,7 @@
 #include "store/datafile.h"
 #include "store/settings.h"
 #include "sheets/workbook_reader.h"
+#include "support/scripted_hooks.h"
 #include "support/temp_dir.h"
 #include "support/test_page_host.h"
 #include "views/check_window.h"
@@ -42,17 +43,17 @@ using shell::Page;
 
 namespace {
 
-class ScriptedHooks : public app::UiHooks {
-public:
-    QStringList informed;
+// The shared answers and message checks, with windows played by a function that leaves them.
+struct ScriptedHooks : test::ScriptedHooks {
     QDialog* executed = nullptr;
-    std::function<void(QDialog*)> onExec;  // plays the user inside a window
-    void inform(QWidget*, const QString& text) override { informed << text; }
+    std::function<void(QDialog*)> play;
     int exec(QDialog* d) override
     {
         executed = d;
-        if (onExec)
-            onExec(d);
+        if (!play)
+            unscripted(d->objectName() + QLatin1Char(' ') + d->windowTitle());
+        else
+            play(d);
         return 0;
     }
 };
@@ -357,14 +358,14 @@ private slots:
 
         // "调动课程表" opens the export with exactly those timetables ticked.
         QStringList ticked;
-        host->scripted.onExec = [&ticked](QDialog* d) {
+        host->scripted.play = [&ticked](QDialog* d) {
             for (const char* name : {"lvSelBan", "lvSelTea", "lvSelRoom"})
                 for (QListWidget* list = d->findChild<QListWidget*>(QString::fromLatin1(name)); int i : std::views::iota(0, list->count()))
                     if (list->item(i)->checkState() == Qt::Checked)
                         ticked << list->item(i)->text();
         };
         child<QAbstractButton>(Page::Timetable, "btnOutChn")->click();
-        host->scripted.onExec = nullptr;
+        host->scripted.play = nullptr;
         QStringList listed;
         for (int i = 0; i < changed->count(); ++i)
             listed << changed->item(i)->text();
@@ -487,6 +488,7 @@ private slots:
 
     void theDistributionToolCountsEveryTeacherAndSubject()
     {
+        host->scripted.play = [](QDialog*) {};  // looked at below, after it closed
         host->tools.at(shell::Tool::Distribution)();
         QVERIFY(host->scripted.executed);
         auto* table = host->scripted.executed->findChild<QTableWidget*>();
@@ -504,17 +506,17 @@ private slots:
         setenv("QUORVEX_SHEETS_DIR", out.c_str(), 1);
         host->openPage(Page::Timetable);
         QVERIFY(child<QAbstractButton>(Page::Timetable, "btnPrint")->isEnabled());
-        host->scripted.onExec = [](QDialog* d) {
+        host->scripted.play = [](QDialog* d) {
             QCOMPARE(d->windowTitle(), QStringLiteral("导出、打印课程表"));
             d->findChild<QAbstractButton*>(QStringLiteral("btnOutExcel"))->click();
         };
         host->run(Page::Timetable, Command::ExportPrint);
-        host->scripted.onExec = [](QDialog* d) {
+        host->scripted.play = [](QDialog* d) {
             if (auto* b = d->findChild<QAbstractButton*>(QStringLiteral("btnOut")))
                 b->click();
         };
         host->tools.at(shell::Tool::Distribution)();
-        host->scripted.onExec = nullptr;
+        host->scripted.play = nullptr;
         unsetenv("QUORVEX_SHEETS_DIR");
 
         std::vector<std::string> written;
