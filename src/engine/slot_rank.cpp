@@ -20,7 +20,7 @@ struct SlotRanker::Call {
     int day = 0, per = 0, part = 0, wd = 0;
     const int32_t *B = nullptr, *B2 = nullptr, *T = nullptr, *T2 = nullptr;  // rows of the four grids
     const Conditions* cond = nullptr;
-    const DemandState* st = nullptr;  // from step 8 on
+    const DemandState* st = nullptr;  // from consecutive on
 
     int32_t score = 1;
     bool bonus = false;
@@ -31,12 +31,13 @@ struct SlotRanker::Call {
     bool runOk = true;
     bool G = true;
     bool spaced = false;
+    bool spacedByDays = false;  // spreadOverDays found no lesson nearby, not merely none placed
 
     bool has(int j) const { return B[j] == R || B2[j] == R; }  // c has R at j
     bool teaches(int j) const { return T[j] >= 0 || T2[j] >= 0; }
 };
 
-// The counts of step 10, reused by the reservation of step 11; 0 where not computed.
+// The counts of countLimits, reused by the reservation; 0 where not computed.
 struct SlotRanker::Counts {
     int Pk = 0, Uk = 0, Vt = 0, Wt = 0, Xk = 0, Yt = 0;
     Req classPeriod, classPart, teacherPeriod, teacherPart, classDay, teacherDay;  // at J's own indexes
@@ -254,7 +255,7 @@ int32_t SlotRanker::PaiRank(int32_t R, int J, RankQuery q) const
     Call x;
     prepare(x, R, J, q);
 
-    // The order of the vetoes is the order of the steps: the first one ends the call.
+    // The first veto ends the call; whyVetoed asks the same rules in the same order.
     if (blocked(x) || !presetMarks(x) || !parallelCapacity(x) || !teacherCell(x) || !noonBreak(x) ||
         !adjacencyAndExclusion(x))
         return 0;
@@ -331,7 +332,6 @@ Veto SlotRanker::whyVetoed(int32_t R, int J, RankQuery q) const
     return Veto::None;
 }
 
-// Step 1.
 bool SlotRanker::blocked(const Call& x) const
 {
     const auto& m = m_;
@@ -341,7 +341,7 @@ bool SlotRanker::blocked(const Call& x) const
     return (x.pairProbe || x.partnerProbe) && x.B[x.J] >= 0 && m.RankGrid(x.c, x.J) > kImmovableRank;
 }
 
-// Step 2: must lifts the score; never vetoes even where the other table says must.
+// Never vetoes even where the other table says must.
 bool SlotRanker::presetMarks(Call& x) const
 {
     const uint8_t ke = m_.teshuKe(x.k, x.c, x.J);
@@ -351,7 +351,7 @@ bool SlotRanker::presetMarks(Call& x) const
     return ke != kMarkNever && tea != kMarkNever;
 }
 
-// Step 3: other classes already using the subject's room kind, or the subject, in this slot.
+// Other classes already using the subject's room kind, or the subject, in this slot.
 bool SlotRanker::parallelCapacity(const Call& x) const
 {
     const auto& m = m_;
@@ -384,7 +384,7 @@ bool SlotRanker::parallelCapacity(const Call& x) const
     return count < limit;
 }
 
-// Step 4: a busy teacher is only vetoed where the lesson could never share the slot.
+// A busy teacher is only vetoed where the lesson could never share the slot.
 bool SlotRanker::teacherCell(const Call& x) const
 {
     const auto& m = m_;
@@ -398,11 +398,12 @@ bool SlotRanker::teacherCell(const Call& x) const
     return true;
 }
 
-// Step 5.
+// With the noon-break option the teacher does not teach both the last morning and the first
+// afternoon period.
 bool SlotRanker::noonBreak(const Call& x) const
 {
     const auto& m = m_;
-    if (m.NoonBreakRule != 2 || x.score >= 1000)
+    if (m.NoonBreakRule != 2 || x.score >= kMustWaivesRules)
         return true;
     if (x.per == m.mor && m.aft > 0)
         return !x.teaches(x.J + 1);
@@ -412,11 +413,12 @@ bool SlotRanker::noonBreak(const Call& x) const
     return true;
 }
 
-// Steps 6 and 7, both waived on must slots.
+// Subject pairs that may not follow each other, and subjects not on the same day; both waived on
+// must slots.
 bool SlotRanker::adjacencyAndExclusion(const Call& x) const
 {
     const auto& m = m_;
-    if (x.score >= 1000)
+    if (x.score >= kMustWaivesRules)
         return true;
     for (int32_t b : notBefore_[z(x.k)])
         if (joinsNext(x.J) && m.classHasSubject(x.c, b, x.J + 1))
@@ -437,60 +439,69 @@ bool SlotRanker::adjacencyAndExclusion(const Call& x) const
     return true;
 }
 
-// Step 8: double periods for subjects that want them, else the consecutive-lessons rule.
 bool SlotRanker::consecutive(Call& x) const
+{
+    return m_.lianpai[z(x.k)] > 0 ? doublePeriods(x) : apartFromSameSubject(x);
+}
+
+// A subject that wants L doubles: a lesson beside a lone one of R earns the effort level while
+// doubles are missing; no double grows into three, and none beyond L is made.
+bool SlotRanker::doublePeriods(Call& x) const
 {
     const auto& m = m_;
     const int L = m.lianpai[z(x.k)];
     const int J = x.J;
     const bool leftNeighbour = joinsPrevious(J);
     const bool rightNeighbour = joinsNext(J);
-    if (L > 0 && x.rulesOnly)
+    if (x.rulesOnly)
         return true;
-    if (L > 0) {
-        auto pairedAt = [&](int j) {
-            return (joinsPrevious(j) && x.has(j - 1)) || (joinsNext(j) && x.has(j + 1));
-        };
-        const int pairs = x.st->pairCount / 2;
-        if (pairs < L && x.st->hasUnpaired) {
-            const bool joinLeft = leftNeighbour && x.has(J - 1) && !pairedAt(J - 1) && !x.has(J + 1);
-            const bool joinRight = rightNeighbour && x.has(J + 1) && !pairedAt(J + 1) && !x.has(J - 1);
-            if (joinLeft || joinRight) {
-                x.score += m.EffortLevel;
-                x.bonus = true;
-                x.joinsDouble = true;
-            } else if (m.PrePlacementMode) {
-                return false;
-            }
-        } else if (pairs >= L || x.pairProbe) {
-            // No surplus double, and a probe's partner slot may not grow a double into three.
-            if ((leftNeighbour && x.has(J - 1)) || (rightNeighbour && x.B[J + 1] == x.R) || x.B2[J + 1] == x.R)
-                return false;
-        } else {
-            // Every lesson so far is paired: this one starts a new double and needs a partner slot.
-            const bool after = x.per < x.P && m.SlotPart[z(J + 1)] == x.part &&
-                               PaiRank(x.R, J + 1, {.pair = true, .partner = x.partnerProbe}) >= m.EffortLevel;
-            const bool before = !after && x.per > 1 && m.SlotPart[z(J - 1)] == x.part &&
-                                PaiRank(x.R, J - 1, {.pair = true, .partner = x.partnerProbe}) >= m.EffortLevel;
-            if (!after && !before)
-                return false;
+    auto pairedAt = [&](int j) {
+        return (joinsPrevious(j) && x.has(j - 1)) || (joinsNext(j) && x.has(j + 1));
+    };
+    const int pairs = x.st->pairCount / 2;
+    if (pairs < L && x.st->hasUnpaired) {
+        const bool joinLeft = leftNeighbour && x.has(J - 1) && !pairedAt(J - 1) && !x.has(J + 1);
+        const bool joinRight = rightNeighbour && x.has(J + 1) && !pairedAt(J + 1) && !x.has(J - 1);
+        if (joinLeft || joinRight) {
+            x.score += m.EffortLevel;
+            x.bonus = true;
+            x.joinsDouble = true;
+        } else if (m.PrePlacementMode) {
+            return false;
         }
-        return true;
-    }
-    if (m.ConsecutiveRule < 3) {
-        const bool sameSubjectNext = (leftNeighbour && m.classHasSubject(x.c, x.k, J - 1)) ||
-                                     (rightNeighbour && m.classHasSubject(x.c, x.k, J + 1));
-        if (sameSubjectNext) {
-            if (m.ConsecutiveRule == 2 && x.score < 1000)
-                return false;
-        } else {
-            x.score += 10;
-        }
+    } else if (pairs >= L || x.pairProbe) {
+        // No surplus double, and a probe's partner slot may not grow a double into three.
+        if ((leftNeighbour && x.has(J - 1)) || (rightNeighbour && x.B[J + 1] == x.R) || x.B2[J + 1] == x.R)
+            return false;
+    } else {
+        // Every lesson so far is paired: this one starts a new double and needs a partner slot.
+        const bool after = x.per < x.P && m.SlotPart[z(J + 1)] == x.part &&
+                           PaiRank(x.R, J + 1, {.pair = true, .partner = x.partnerProbe}) >= m.EffortLevel;
+        const bool before = !after && x.per > 1 && m.SlotPart[z(J - 1)] == x.part &&
+                            PaiRank(x.R, J - 1, {.pair = true, .partner = x.partnerProbe}) >= m.EffortLevel;
+        if (!after && !before)
+            return false;
     }
     return true;
 }
 
-// Step 9.
+// The consecutive option for subjects without doubles: a slot with no same-subject neighbour
+// earns its weight, and under "never consecutive" a slot with one is vetoed unless it is a must.
+bool SlotRanker::apartFromSameSubject(Call& x) const
+{
+    const auto& m = m_;
+    if (m.ConsecutiveRule >= 3)
+        return true;
+    const int J = x.J;
+    const bool sameSubjectNext = (joinsPrevious(J) && m.classHasSubject(x.c, x.k, J - 1)) ||
+                                 (joinsNext(J) && m.classHasSubject(x.c, x.k, J + 1));
+    if (sameSubjectNext)
+        return !(m.ConsecutiveRule == 2 && x.score < kMustWaivesRules);
+    x.score += rank_weight::kApartFromSameSubject;
+    return true;
+}
+
+// A custom condition "never" (-1 in the exactly table) on J's period, part or weekday.
 bool SlotRanker::customNever(const Call& x) const
 {
     const Conditions& cd = *x.cond;
@@ -500,7 +511,8 @@ bool SlotRanker::customNever(const Call& x) const
            cd.tea[kPart][2][x.part] != -1 && cd.cls[kDay][2][x.wd] != -1 && cd.tea[kDay][2][x.wd] != -1;
 }
 
-// Step 10: each count only where its scope holds a condition at J's index.
+// At-most and exactly conditions already met; each count only where its scope holds a condition
+// at J's index.
 bool SlotRanker::countLimits(const Call& x, Counts& n) const
 {
     const auto& m = m_;
@@ -552,7 +564,7 @@ bool SlotRanker::countLimits(const Call& x, Counts& n) const
     return true;
 }
 
-// Step 11: while an at-least or exactly requirement elsewhere is unmet, keep the lesson for it
+// While an at-least or exactly requirement elsewhere is unmet, keep the lesson for it
 // unless this slot serves another unmet requirement.
 bool SlotRanker::reservation(const Call& x, const Counts& n) const
 {
@@ -637,7 +649,7 @@ bool SlotRanker::reservation(const Call& x, const Counts& n) const
     return true;
 }
 
-// Steps 12 and 13.
+// The teacher's partner is not teaching at J, and every member of R's merged group could take J.
 bool SlotRanker::partnerAndGroup(const Call& x) const
 {
     const auto& m = m_;
@@ -652,25 +664,47 @@ bool SlotRanker::partnerAndGroup(const Call& x) const
     return true;
 }
 
-// Steps 14 to 25: the bonuses. Only step 19 with the strict progress option can veto.
 bool SlotRanker::bonuses(Call& x) const
+{
+    tryMarks(x);
+    dayFacts(x);
+    runFitsToday(x);
+    firstOfDay(x);
+    if (!firstLessonOrProgress(x))
+        return false;
+    spreadOverDays(x);
+    spreadOverSlots(x);
+    runTogether(x);
+    gradeMates(x);
+    subjectPeriodVariety(x);
+    teacherPeriodVariety(x);
+    teacherDayShape(x);
+    return true;
+}
+
+void SlotRanker::tryMarks(Call& x) const
+{
+    if (m_.teshuKe(x.k, x.c, x.J) == kMarkTry)
+        x.score += rank_weight::kTryMark;
+    if (m_.teshuTea(x.t, x.J) == kMarkTry)
+        x.score += rank_weight::kTryMark;
+}
+
+void SlotRanker::dayFacts(Call& x) const
+{
+    const DemandState& st = *x.st;
+    x.sameDayOtherPart = st.lessonsDay[x.day] - st.lessonsDayPart[x.day][x.part] > 0;
+    x.todayR = st.lessonsDay[x.day] - x.has(x.J);
+    x.perDay = st.perDay;
+}
+
+// With lessons of one day run together, the day needs room for the whole run. G, the rules that
+// shape the day are kept, gates the bonuses that would otherwise pull a lesson to a day that
+// cannot hold its run.
+void SlotRanker::runFitsToday(Call& x) const
 {
     const auto& m = m_;
     const int J = x.J;
-    const DemandState& st = *x.st;
-
-    // Step 14: try marks.
-    if (m.teshuKe(x.k, x.c, J) == kMarkTry)
-        x.score += 30;
-    if (m.teshuTea(x.t, J) == kMarkTry)
-        x.score += 30;
-
-    // Steps 15 and 16.
-    x.sameDayOtherPart = st.lessonsDay[x.day] - st.lessonsDayPart[x.day][x.part] > 0;
-    x.todayR = st.lessonsDay[x.day] - x.has(J);
-    x.perDay = st.perDay;
-
-    // Step 17: with lessons of one day run together, the day needs room for the whole run.
     if (m.ConsecutiveRule == 3 && x.todayR == 0 && x.perDay > 1 && !x.runProbe) {
         auto runFits = [&](int j) {
             return m.SlotDay[z(j)] == x.day && m.SlotPart[z(j)] == x.part && x.B[j] == kEmptyCell &&
@@ -684,162 +718,216 @@ bool SlotRanker::bonuses(Call& x) const
         x.runOk = count + 1 >= x.perDay;
     }
     x.G = (!x.sameDayOtherPart || m.ConsecutiveRule != 3) && x.runOk;
+}
 
-    // Step 18.
+void SlotRanker::firstOfDay(Call& x) const
+{
     if (x.todayR == 0 && x.runOk) {
-        x.score += 61;
+        x.score += rank_weight::kFirstOfDay;
         x.bonus = true;
     }
+}
 
-    // Step 19: progress, and same-grade progress consistency.
-    if (m.Paied(x.R) < 1) {
-        x.score += 50;
+// Before R's first lesson the progress of grade-mates has nothing to compare with.
+bool SlotRanker::firstLessonOrProgress(Call& x) const
+{
+    if (m_.Paied(x.R) < 1) {
+        x.score += rank_weight::kFirstLesson;
         x.bonus = true;
-    } else if (m.SubjectJdyz[z(x.k)]) {
-        bool consistent = true;
-        int a = 0;
-        int next = 0;  // the first slot after J where c has R
-        for (int i = 0; i < st.lessonCount; ++i) {
-            if (st.lessons[i] <= J)
-                ++a;
-            else if (next == 0)
-                next = st.lessons[i];
-        }
-        for (int32_t d : progressMates_[z(x.R)]) {
-            if (m.Paied(d) != m.RenkeJieshu[z(d)])
-                continue;
-            const int ci = m.RenkeBan[z(d)];
-            int b = 0;
-            if (batch_) {
-                // The mate's lessons are listed once for the whole sweep.
-                const DemandState& mate = demandState(d);
-                const int* end = mate.lessons + mate.lessonCount;
-                b = static_cast<int>(std::upper_bound(mate.lessons, end, J) - mate.lessons);
-                if (b != a && b != a + 1) {
-                    consistent = false;
-                    break;
-                }
-                if (next > 0) {
-                    const int b2 = static_cast<int>(std::upper_bound(mate.lessons, end, next) - mate.lessons);
-                    consistent = b2 == a + 1 || b2 == a + 2;
-                    if (!consistent)
-                        break;
-                }
-                continue;
-            }
-            for (int j = 1; j <= J; ++j)
-                b += m.classHas(ci, d, j);
+        return true;
+    }
+    return !m_.SubjectJdyz[z(x.k)] || sameGradeProgress(x);
+}
+
+// For subjects kept level across the grade: every grade-mate with all its lessons placed has, up
+// to J and up to R's next lesson after J, as many lessons as R or one more. Under the strict
+// progress option a slot that breaks it is vetoed.
+bool SlotRanker::sameGradeProgress(Call& x) const
+{
+    const auto& m = m_;
+    const int J = x.J;
+    const DemandState& st = *x.st;
+    bool consistent = true;
+    int a = 0;
+    int next = 0;  // the first slot after J where c has R
+    for (int i = 0; i < st.lessonCount; ++i) {
+        if (st.lessons[i] <= J)
+            ++a;
+        else if (next == 0)
+            next = st.lessons[i];
+    }
+    for (int32_t d : progressMates_[z(x.R)]) {
+        if (m.Paied(d) != m.RenkeJieshu[z(d)])
+            continue;
+        const int ci = m.RenkeBan[z(d)];
+        int b = 0;
+        if (batch_) {
+            // The mate's lessons are listed once for the whole sweep.
+            const DemandState& mate = demandState(d);
+            const int* end = mate.lessons + mate.lessonCount;
+            b = static_cast<int>(std::upper_bound(mate.lessons, end, J) - mate.lessons);
             if (b != a && b != a + 1) {
                 consistent = false;
                 break;
             }
             if (next > 0) {
-                int b2 = b;
-                for (int j = J + 1; j <= next; ++j)
-                    b2 += m.classHas(ci, d, j);
+                const int b2 = static_cast<int>(std::upper_bound(mate.lessons, end, next) - mate.lessons);
                 consistent = b2 == a + 1 || b2 == a + 2;
                 if (!consistent)
                     break;
             }
+            continue;
         }
-        if (consistent && x.G) {
-            x.score += 80;
-            x.bonus = true;
-        } else if (m.JdyzStrength == 2) {
-            return false;
+        for (int j = 1; j <= J; ++j)
+            b += m.classHas(ci, d, j);
+        if (b != a && b != a + 1) {
+            consistent = false;
+            break;
+        }
+        if (next > 0) {
+            int b2 = b;
+            for (int j = J + 1; j <= next; ++j)
+                b2 += m.classHas(ci, d, j);
+            consistent = b2 == a + 1 || b2 == a + 2;
+            if (!consistent)
+                break;
         }
     }
-
-    // Step 20: spacing over the week.
-    if (st.placedK < 1) {
-        x.score += 20;
+    if (consistent && x.G) {
+        x.score += rank_weight::kSameGradeProgress;
         x.bonus = true;
-        x.spaced = true;
-    } else {
-        const int nearDays = st.nearDays[x.day];
-        const int todayAll = st.lessonsDay[x.day];
-        if (nearDays == 0 && todayAll < x.perDay && x.G) {
-            x.score += 20;
-            x.bonus = true;
-            x.spaced = true;
-            const double slotWindow = st.slotWindow;
-            bool near = false;
-            for (int i = 0; i < st.lessonCount && !near; ++i)
-                near = st.lessons[i] != J && std::abs(st.lessons[i] - J) + 1 <= slotWindow;
-            if (!near) {
-                x.score += 20;
-                x.bonus = true;
-            }
-        }
-    }
-
-    // Step 21: lessons of one day run together.
-    if (m.ConsecutiveRule == 3 && m.lianpai[z(x.k)] == 0 && x.spaced && !x.sameDayOtherPart &&
-        ((joinsPrevious(J) && x.has(J - 1)) || (joinsNext(J) && x.has(J + 1)))) {
-        x.score += 30;
-        x.bonus = true;
-    }
-
-    // Step 22: grade-mates with the subject at J, or right beside it (day and part not looked at).
-    if (x.G && batch_) {
-        // The same sums from per-slot counts made once for the whole sweep.
-        const int* mates = gradeMateCounts(x.R);
-        if (mates[J] > 0) {
-            x.score += 2 * mates[J];
-            x.bonus = true;
-        }
-        if (J < x.N)
-            x.score += mates[J + 1];
-        if (J > 1)
-            x.score += mates[J - 1];
-    } else if (x.G) {
-        for (int i : m.classesOfGrade(m.BanInJi[z(x.c)])) {
-            if (i == x.c)
-                continue;
-            if (m.classHasSubject(i, x.k, J)) {
-                x.score += 2;
-                x.bonus = true;
-            }
-            if (J < x.N && m.classHasSubject(i, x.k, J + 1))
-                x.score += 1;
-            if (J > 1 && m.classHasSubject(i, x.k, J - 1))
-                x.score += 1;
-        }
-    }
-
-    // Steps 23 and 24: period variety of the subject and of the teacher.
-    // The other days at J's period: the counts at the period without J itself.
-    const bool subjectAtPeriod = st.subjectPeriod[x.per] - m.classHasSubject(x.c, x.k, J) > 0;
-    const bool teacherAtPeriod = st.teacherPeriod[x.per] - x.teaches(J) > 0;
-    if (!subjectAtPeriod)
-        x.score += 5;
-    if (x.G && !teacherAtPeriod)
-        x.score += 5;
-
-    // Step 25: the teacher's day in one half, or spread over both.
-    if (x.G && m.TeacherDaySpread < 3) {
-        const int samePart = st.teacherDayPart[x.day][x.part];
-        const bool sameHalf = samePart > 0;
-        const bool otherHalf = st.teacherDay[x.day] - samePart > 0;
-        if ((sameHalf && !otherHalf && m.TeacherDaySpread == 1) || (otherHalf && !sameHalf && m.TeacherDaySpread == 2)) {
-            x.score += 10;
-            x.bonus = true;
-        }
+    } else if (m.JdyzStrength == 2) {
+        return false;
     }
     return true;
 }
 
-// Step 26: at normal and high effort a slot without a real bonus is no candidate.
+// The subject's lessons spread over the week: none of its class's lessons yet, or none of R's
+// within the days one lesson stands for and fewer than a day's share today.
+void SlotRanker::spreadOverDays(Call& x) const
+{
+    const DemandState& st = *x.st;
+    if (st.placedK < 1) {
+        x.score += rank_weight::kSpreadOverDays;
+        x.bonus = true;
+        x.spaced = true;
+    } else if (st.nearDays[x.day] == 0 && st.lessonsDay[x.day] < x.perDay && x.G) {
+        x.score += rank_weight::kSpreadOverDays;
+        x.bonus = true;
+        x.spaced = true;
+        x.spacedByDays = true;
+    }
+}
+
+// Where the days are spread, also no lesson of R within the slots one lesson stands for.
+void SlotRanker::spreadOverSlots(Call& x) const
+{
+    if (!x.spacedByDays)
+        return;
+    const DemandState& st = *x.st;
+    const double slotWindow = st.slotWindow;
+    bool near = false;
+    for (int i = 0; i < st.lessonCount && !near; ++i)
+        near = st.lessons[i] != x.J && std::abs(st.lessons[i] - x.J) + 1 <= slotWindow;
+    if (!near) {
+        x.score += rank_weight::kSpreadOverSlots;
+        x.bonus = true;
+    }
+}
+
+// Under "lessons of one day run together", beside R's lesson of the day in the same part.
+void SlotRanker::runTogether(Call& x) const
+{
+    const auto& m = m_;
+    const int J = x.J;
+    if (m.ConsecutiveRule == 3 && m.lianpai[z(x.k)] == 0 && x.spaced && !x.sameDayOtherPart &&
+        ((joinsPrevious(J) && x.has(J - 1)) || (joinsNext(J) && x.has(J + 1)))) {
+        x.score += rank_weight::kRunTogether;
+        x.bonus = true;
+    }
+}
+
+// Grade-mates with the subject at J, or right beside it (day and part not looked at): the
+// grade's classes keep the subject at the same times, which shared rooms and teachers of a
+// subject group want.
+void SlotRanker::gradeMates(Call& x) const
+{
+    if (!x.G)
+        return;
+    const auto& m = m_;
+    const int J = x.J;
+    if (batch_) {
+        // The same sums from per-slot counts made once for the whole sweep.
+        const int* mates = gradeMateCounts(x.R);
+        if (mates[J] > 0) {
+            x.score += rank_weight::kGradeMateAtSlot * mates[J];
+            x.bonus = true;
+        }
+        if (J < x.N)
+            x.score += rank_weight::kGradeMateBeside * mates[J + 1];
+        if (J > 1)
+            x.score += rank_weight::kGradeMateBeside * mates[J - 1];
+        return;
+    }
+    for (int i : m.classesOfGrade(m.BanInJi[z(x.c)])) {
+        if (i == x.c)
+            continue;
+        if (m.classHasSubject(i, x.k, J)) {
+            x.score += rank_weight::kGradeMateAtSlot;
+            x.bonus = true;
+        }
+        if (J < x.N && m.classHasSubject(i, x.k, J + 1))
+            x.score += rank_weight::kGradeMateBeside;
+        if (J > 1 && m.classHasSubject(i, x.k, J - 1))
+            x.score += rank_weight::kGradeMateBeside;
+    }
+}
+
+// The subject not at J's period on the other days: the counts at the period without J itself.
+void SlotRanker::subjectPeriodVariety(Call& x) const
+{
+    if (x.st->subjectPeriod[x.per] - m_.classHasSubject(x.c, x.k, x.J) <= 0)
+        x.score += rank_weight::kSubjectPeriodVariety;
+}
+
+void SlotRanker::teacherPeriodVariety(Call& x) const
+{
+    if (x.G && x.st->teacherPeriod[x.per] - x.teaches(x.J) <= 0)
+        x.score += rank_weight::kTeacherPeriodVariety;
+}
+
+// The teacher-spread option: the teacher's day in one half, or spread over both.
+void SlotRanker::teacherDayShape(Call& x) const
+{
+    const auto& m = m_;
+    if (!x.G || m.TeacherDaySpread >= 3)
+        return;
+    const DemandState& st = *x.st;
+    const int samePart = st.teacherDayPart[x.day][x.part];
+    const bool sameHalf = samePart > 0;
+    const bool otherHalf = st.teacherDay[x.day] - samePart > 0;
+    if ((sameHalf && !otherHalf && m.TeacherDaySpread == 1) || (otherHalf && !sameHalf && m.TeacherDaySpread == 2)) {
+        x.score += rank_weight::kTeacherDayShape;
+        x.bonus = true;
+    }
+}
+
+// At normal and high effort a slot without a real bonus is no candidate; a slot near a must
+// (kImmovableRank) always is.
 bool SlotRanker::gate(Call& x) const
 {
     const auto& m = m_;
-    if (!x.bonus && m.EffortLevel >= 5 && x.score < 900 && !m.PrePlacementMode)
+    if (!x.bonus && m.EffortLevel >= 5 && x.score < kImmovableRank && !m.PrePlacementMode)
         return false;
-    if (x.G) {
-        if (x.st->teacherDay[x.day] + 1 <= x.st->loadPerDay)
-            x.score += 5;
-    }
+    underDailyLoad(x);
     return true;
+}
+
+// A lesson at J keeps the teacher's day within the average load per day.
+void SlotRanker::underDailyLoad(Call& x) const
+{
+    if (x.G && x.st->teacherDay[x.day] + 1 <= x.st->loadPerDay)
+        x.score += rank_weight::kUnderDailyLoad;
 }
 
 }  // namespace qv::engine

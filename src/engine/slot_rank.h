@@ -12,11 +12,11 @@
 namespace qv::engine {
 
 // What a score is asked for. The probes are the scorer's own recursive questions: run, J is tested
-// as part of a same-day run (step 17); pair, J is tested as the partner slot of a new double
-// period (step 8); partner, J is tested for another member of R's merged group. Ordinary callers
-// ask with only the size. rulesOnly asks whether the slot keeps every rule the scorer enforces,
-// leaving out what only steers a run: the reservation for wanted counts (step 11), the shape of
-// double periods (step 8 for subjects that want them) and the gate (step 26).
+// as part of a same-day run (runFitsToday); pair, J is tested as the partner slot of a new double
+// period (doublePeriods); partner, J is tested for another member of R's merged group. Ordinary
+// callers ask with only the size. rulesOnly asks whether the slot keeps every rule the scorer
+// enforces, leaving out what only steers a run: the reservation for wanted counts, the shape of
+// double periods for subjects that want them and the effort gate.
 struct RankQuery {
     LessonSize size = LessonSize::Whole;
     bool run = false;
@@ -25,11 +25,35 @@ struct RankQuery {
     bool rulesOnly = false;
 };
 
-// The step whose veto makes a slot score 0, for explanations.
+// The rule whose veto makes a slot score 0, for explanations.
 enum class Veto : uint8_t {
     None, Blocked, NeverMark, Parallel, TeacherCell, NoonBreak, AdjacencyOrExclusion, Consecutive, CustomNever,
     CountLimit, Reservation, PartnerOrGroup, Progress, Gate
 };
+
+// What a slot earns for each preference rule it keeps. Each weight is read by its rule's function
+// in slot_rank.cpp only; the sizes only matter against each other and against the effort level
+// (1, 5 or 10) that a slot must reach.
+namespace rank_weight {
+inline constexpr int32_t kTryMark = 30;             // tryMarks: per table (subject, teacher) marking J "try"
+inline constexpr int32_t kApartFromSameSubject = 10;  // apartFromSameSubject: no same-subject neighbour
+inline constexpr int32_t kFirstOfDay = 61;          // firstOfDay: R has no lesson on J's day yet
+inline constexpr int32_t kFirstLesson = 50;         // firstLesson: R has no lesson placed at all
+inline constexpr int32_t kSameGradeProgress = 80;   // sameGradeProgress: grade-mates stay level with R
+inline constexpr int32_t kSpreadOverDays = 20;      // spreadOverDays: no lesson of R's subject on nearby days
+inline constexpr int32_t kSpreadOverSlots = 20;     // spreadOverSlots: nor within the slots one lesson spans
+inline constexpr int32_t kRunTogether = 30;         // runTogether: beside R's lesson of the day
+inline constexpr int32_t kGradeMateAtSlot = 2;      // gradeMates: per grade-mate with the subject at J
+inline constexpr int32_t kGradeMateBeside = 1;      // gradeMates: per grade-mate with it at J - 1 or J + 1
+inline constexpr int32_t kSubjectPeriodVariety = 5;  // subjectPeriodVariety: subject not at J's period on other days
+inline constexpr int32_t kTeacherPeriodVariety = 5;  // teacherPeriodVariety: teacher not at J's period on other days
+inline constexpr int32_t kTeacherDayShape = 10;     // teacherDayShape: the day as the teacher-spread option asks
+inline constexpr int32_t kUnderDailyLoad = 5;       // underDailyLoad: the teacher's day stays within the average
+}  // namespace rank_weight
+
+// From this score on a slot is a must slot (kMustRank): the noon break, the adjacency, exclusion
+// and no-consecutive rules give way to it.
+inline constexpr int32_t kMustWaivesRules = 1000;
 
 class SlotRanker {
 public:
@@ -38,7 +62,7 @@ public:
     explicit SlotRanker(const TimetableModel& m);
 
     int32_t PaiRank(int32_t R, int J, RankQuery q = {}) const;
-    // The first step that vetoes R at J (None where PaiRank scores it): the same steps in order.
+    // The first rule that vetoes R at J (None where PaiRank scores it): the same rules in order.
     Veto whyVetoed(int32_t R, int J, RankQuery q = {}) const;
 
     // Scores N slots for one lesson of R, from slot first onwards and wrapping after N, into
@@ -99,19 +123,39 @@ private:
 
     // Fills the call's slot-independent fields.
     void prepare(Call& x, int32_t R, int J, RankQuery q) const;
-    bool blocked(const Call& x) const;                  // step 1
-    bool presetMarks(Call& x) const;                    // step 2
-    bool parallelCapacity(const Call& x) const;         // step 3
-    bool teacherCell(const Call& x) const;              // step 4
-    bool noonBreak(const Call& x) const;                // step 5
-    bool adjacencyAndExclusion(const Call& x) const;    // steps 6 and 7
-    bool consecutive(Call& x) const;                    // step 8
-    bool customNever(const Call& x) const;              // step 9
-    bool countLimits(const Call& x, Counts& n) const;   // step 10
-    bool reservation(const Call& x, const Counts& n) const;  // step 11
-    bool partnerAndGroup(const Call& x) const;          // steps 12 and 13
-    bool bonuses(Call& x) const;                        // steps 14 to 25
-    bool gate(Call& x) const;                           // step 26
+
+    // The vetoes, in the order PaiRank asks them; the first that refuses ends the call.
+    bool blocked(const Call& x) const;  // pinned demand, blocked or fixed slot
+    bool presetMarks(Call& x) const;    // never marks veto, must marks lift the score to kMustRank
+    bool parallelCapacity(const Call& x) const;  // rooms of the subject's kind, or the subject's limit
+    bool teacherCell(const Call& x) const;
+    bool noonBreak(const Call& x) const;
+    bool adjacencyAndExclusion(const Call& x) const;
+    bool consecutive(Call& x) const;  // doublePeriods or, for other subjects, the consecutive option
+    bool doublePeriods(Call& x) const;
+    bool apartFromSameSubject(Call& x) const;
+    bool customNever(const Call& x) const;
+    bool countLimits(const Call& x, Counts& n) const;
+    bool reservation(const Call& x, const Counts& n) const;
+    bool partnerAndGroup(const Call& x) const;
+    bool bonuses(Call& x) const;  // the preference rules below; only sameGradeProgress can veto
+    bool gate(Call& x) const;
+
+    // The preference rules, in the order bonuses applies them; each adds its own rank_weight.
+    void tryMarks(Call& x) const;
+    void dayFacts(Call& x) const;      // no weight: what the rules after it ask about J's day
+    void runFitsToday(Call& x) const;  // no weight: whether a same-day run has room around J
+    void firstOfDay(Call& x) const;
+    bool firstLessonOrProgress(Call& x) const;
+    bool sameGradeProgress(Call& x) const;
+    void spreadOverDays(Call& x) const;
+    void spreadOverSlots(Call& x) const;
+    void runTogether(Call& x) const;
+    void gradeMates(Call& x) const;
+    void subjectPeriodVariety(Call& x) const;
+    void teacherPeriodVariety(Call& x) const;
+    void teacherDayShape(Call& x) const;
+    void underDailyLoad(Call& x) const;
 
     int partOfPeriod(int period) const;
     // Whether slot j runs on into j - 1 / into j + 1 (same day and part); j in 0..N + 1.
