@@ -102,7 +102,7 @@ std::string encodeCellText(std::string_view text)
             out += "_x005F_";  // the rest, "xHHHH_", follows as it is
         } else if ((cp < 0x20 && cp != '\t' && cp != '\n') || cp == 0xFFFE || cp == 0xFFFF) {
             // A carriage return too: XML readers would turn it into a line feed.
-            char escape[8];
+            char escape[16];  // room for any unsigned, though cp has four hex digits here
             std::snprintf(escape, sizeof escape, "_x%04X_", static_cast<unsigned>(cp));
             out += escape;
         } else {
