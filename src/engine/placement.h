@@ -43,7 +43,7 @@ public:
     void pin(int32_t R, bool v);
 
     bool cancelled() const { return cancel_ && cancel_->load(std::memory_order_relaxed); }
-    int repairLimit() const { return m_.EffortLevel > 5 ? 3 : 2; }
+    int repairLimit() const { return m_.EffortLevel > kEffortNormal ? 3 : 2; }
 
     TimetableModel& model() { return m_; }
     Random& random() { return rng_; }  // the run's one generator, for the stages after placement

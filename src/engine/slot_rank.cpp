@@ -403,7 +403,7 @@ bool SlotRanker::teacherCell(const Call& x) const
 bool SlotRanker::noonBreak(const Call& x) const
 {
     const auto& m = m_;
-    if (m.NoonBreakRule != 2 || x.score >= kMustWaivesRules)
+    if (m.NoonBreakRule != NoonBreakOption::Kept || x.score >= kMustWaivesRules)
         return true;
     if (x.per == m.mor && m.aft > 0)
         return !x.teaches(x.J + 1);
@@ -490,13 +490,13 @@ bool SlotRanker::doublePeriods(Call& x) const
 bool SlotRanker::apartFromSameSubject(Call& x) const
 {
     const auto& m = m_;
-    if (m.ConsecutiveRule >= 3)
+    if (m.ConsecutiveRule == ConsecutiveOption::RunTogether)
         return true;
     const int J = x.J;
     const bool sameSubjectNext = (joinsPrevious(J) && m.classHasSubject(x.c, x.k, J - 1)) ||
                                  (joinsNext(J) && m.classHasSubject(x.c, x.k, J + 1));
     if (sameSubjectNext)
-        return !(m.ConsecutiveRule == 2 && x.score < kMustWaivesRules);
+        return !(m.ConsecutiveRule == ConsecutiveOption::Never && x.score < kMustWaivesRules);
     x.score += rank_weight::kApartFromSameSubject;
     return true;
 }
@@ -705,7 +705,7 @@ void SlotRanker::runFitsToday(Call& x) const
 {
     const auto& m = m_;
     const int J = x.J;
-    if (m.ConsecutiveRule == 3 && x.todayR == 0 && x.perDay > 1 && !x.runProbe) {
+    if (m.ConsecutiveRule == ConsecutiveOption::RunTogether && x.todayR == 0 && x.perDay > 1 && !x.runProbe) {
         auto runFits = [&](int j) {
             return m.SlotDay[z(j)] == x.day && m.SlotPart[z(j)] == x.part && x.B[j] == kEmptyCell &&
                    x.T[j] == kEmptyCell && PaiRank(x.R, j, {.size = lessonSize(x.isHalf), .run = true, .pair = x.pairProbe, .partner = x.partnerProbe}) >= m.EffortLevel;
@@ -717,7 +717,7 @@ void SlotRanker::runFitsToday(Call& x) const
             ++count;
         x.runOk = count + 1 >= x.perDay;
     }
-    x.G = (!x.sameDayOtherPart || m.ConsecutiveRule != 3) && x.runOk;
+    x.G = (!x.sameDayOtherPart || m.ConsecutiveRule != ConsecutiveOption::RunTogether) && x.runOk;
 }
 
 void SlotRanker::firstOfDay(Call& x) const
@@ -796,7 +796,7 @@ bool SlotRanker::sameGradeProgress(Call& x) const
     if (consistent && x.G) {
         x.score += rank_weight::kSameGradeProgress;
         x.bonus = true;
-    } else if (m.JdyzStrength == 2) {
+    } else if (m.JdyzStrength == ProgressOption::Strict) {
         return false;
     }
     return true;
@@ -840,7 +840,7 @@ void SlotRanker::runTogether(Call& x) const
 {
     const auto& m = m_;
     const int J = x.J;
-    if (m.ConsecutiveRule == 3 && m.lianpai[z(x.k)] == 0 && x.spaced && !x.sameDayOtherPart &&
+    if (m.ConsecutiveRule == ConsecutiveOption::RunTogether && m.lianpai[z(x.k)] == 0 && x.spaced && !x.sameDayOtherPart &&
         ((joinsPrevious(J) && x.has(J - 1)) || (joinsNext(J) && x.has(J + 1)))) {
         x.score += rank_weight::kRunTogether;
         x.bonus = true;
@@ -900,13 +900,14 @@ void SlotRanker::teacherPeriodVariety(Call& x) const
 void SlotRanker::teacherDayShape(Call& x) const
 {
     const auto& m = m_;
-    if (!x.G || m.TeacherDaySpread >= 3)
+    if (!x.G || m.TeacherDaySpread == TeacherDayOption::Either)
         return;
     const DemandState& st = *x.st;
     const int samePart = st.teacherDayPart[x.day][x.part];
     const bool sameHalf = samePart > 0;
     const bool otherHalf = st.teacherDay[x.day] - samePart > 0;
-    if ((sameHalf && !otherHalf && m.TeacherDaySpread == 1) || (otherHalf && !sameHalf && m.TeacherDaySpread == 2)) {
+    if ((sameHalf && !otherHalf && m.TeacherDaySpread == TeacherDayOption::OneHalf) ||
+        (otherHalf && !sameHalf && m.TeacherDaySpread == TeacherDayOption::BothHalves)) {
         x.score += rank_weight::kTeacherDayShape;
         x.bonus = true;
     }
@@ -917,7 +918,7 @@ void SlotRanker::teacherDayShape(Call& x) const
 bool SlotRanker::gate(Call& x) const
 {
     const auto& m = m_;
-    if (!x.bonus && m.EffortLevel >= 5 && x.score < kImmovableRank && !m.PrePlacementMode)
+    if (!x.bonus && m.EffortLevel >= kEffortNormal && x.score < kImmovableRank && !m.PrePlacementMode)
         return false;
     underDailyLoad(x);
     return true;

@@ -73,15 +73,33 @@ struct Room {
     int32_t capacity() const { return roomnum * roomsize; }
 };
 
+// The effort levels: the score a slot must reach to be taken at each of the three efforts.
+inline constexpr int32_t kEffortFast = 1;
+inline constexpr int32_t kEffortNormal = 5;
+inline constexpr int32_t kEffortPrecise = 10;
+
+// The run options of PaiItm 2..5. Each value is the stored ItmVar, which is also the id of the
+// option's button on the scheduling page.
+enum class ProgressOption : int32_t { Preferred = 1, Strict = 2 };  // same-grade progress kept level
+enum class TeacherDayOption : int32_t { OneHalf = 1, BothHalves = 2, Either = 3 };
+enum class ConsecutiveOption : int32_t { Avoid = 1, Never = 2, RunTogether = 3 };  // subjects without doubles
+enum class NoonBreakOption : int32_t { Free = 1, Kept = 2 };  // the last morning and first afternoon period
+
 // The run options as the ItmVar of PaiItm 1..5 (index 0 unused); the defaults are the buttons
 // the scheduling page shows before any row is read.
 struct PaiOptions {
     std::array<int32_t, 6> ItmVar{0, 3, 1, 2, 1, 1};
-    int32_t EffortLevel() const { return ItmVar[1] == 1 ? 1 : ItmVar[1] == 2 ? 5 : 10; }
-    int32_t JdyzStrength() const { return ItmVar[2] == 1 ? 1 : 2; }
-    int32_t TeacherDaySpread() const { return ItmVar[3] == 1 ? 1 : ItmVar[3] == 2 ? 2 : 3; }
-    int32_t ConsecutiveRule() const { return ItmVar[4] == 1 ? 1 : ItmVar[4] == 2 ? 2 : 3; }
-    int32_t NoonBreakRule() const { return ItmVar[5] == 1 ? 1 : 2; }
+    int32_t EffortLevel() const { return ItmVar[1] == 1 ? kEffortFast : ItmVar[1] == 2 ? kEffortNormal : kEffortPrecise; }
+    ProgressOption JdyzStrength() const { return ItmVar[2] == 1 ? ProgressOption::Preferred : ProgressOption::Strict; }
+    TeacherDayOption TeacherDaySpread() const
+    {
+        return ItmVar[3] == 1 ? TeacherDayOption::OneHalf : ItmVar[3] == 2 ? TeacherDayOption::BothHalves : TeacherDayOption::Either;
+    }
+    ConsecutiveOption ConsecutiveRule() const
+    {
+        return ItmVar[4] == 1 ? ConsecutiveOption::Avoid : ItmVar[4] == 2 ? ConsecutiveOption::Never : ConsecutiveOption::RunTogether;
+    }
+    NoonBreakOption NoonBreakRule() const { return ItmVar[5] == 1 ? NoonBreakOption::Free : NoonBreakOption::Kept; }
     bool operator==(const PaiOptions&) const = default;
 };
 
@@ -322,7 +340,11 @@ public:
     uint8_t teshuTea(int teacher, int slot) const { return TeshuTea(teacher, slot); }
 
     // Run options as a run reads them (from the stored rows or the scheduling page).
-    int32_t EffortLevel = 10, JdyzStrength = 1, TeacherDaySpread = 2, ConsecutiveRule = 1, NoonBreakRule = 1;
+    int32_t EffortLevel = kEffortPrecise;
+    ProgressOption JdyzStrength = ProgressOption::Preferred;
+    TeacherDayOption TeacherDaySpread = TeacherDayOption::BothHalves;
+    ConsecutiveOption ConsecutiveRule = ConsecutiveOption::Avoid;
+    NoonBreakOption NoonBreakRule = NoonBreakOption::Free;
     void applyRunOptions(const PaiOptions& o);
 
     // Custom conditions: class tables [class][subject][index], teacher tables [teacher][index].

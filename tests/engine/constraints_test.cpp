@@ -165,11 +165,11 @@ TEST(RunOptions, DefaultsStoredRowsAndValues)
     EXPECT_EQ(o, PaiOptions{});
     TimetableModel m;
     m.applyRunOptions(o);
-    EXPECT_EQ(m.EffortLevel, 10);
-    EXPECT_EQ(m.JdyzStrength, 1);
-    EXPECT_EQ(m.TeacherDaySpread, 2);
-    EXPECT_EQ(m.ConsecutiveRule, 1);
-    EXPECT_EQ(m.NoonBreakRule, 1);
+    EXPECT_EQ(m.EffortLevel, kEffortPrecise);
+    EXPECT_EQ(m.JdyzStrength, ProgressOption::Preferred);
+    EXPECT_EQ(m.TeacherDaySpread, TeacherDayOption::BothHalves);
+    EXPECT_EQ(m.ConsecutiveRule, ConsecutiveOption::Avoid);
+    EXPECT_EQ(m.NoonBreakRule, NoonBreakOption::Free);
 
     o.ItmVar = {0, 2, 2, 3, 3, 2};
     actSavePaiOpt(db, o);
@@ -178,11 +178,11 @@ TEST(RunOptions, DefaultsStoredRowsAndValues)
     EXPECT_EQ(db.queryInt("select ItmVar from PaiOpt where PaiItm=4"), 3);
     EXPECT_EQ(loadPaiOpt(db), o);
     m.applyRunOptions(loadPaiOpt(db));
-    EXPECT_EQ(m.EffortLevel, 5);
-    EXPECT_EQ(m.JdyzStrength, 2);
-    EXPECT_EQ(m.TeacherDaySpread, 3);
-    EXPECT_EQ(m.ConsecutiveRule, 3);
-    EXPECT_EQ(m.NoonBreakRule, 2);
+    EXPECT_EQ(m.EffortLevel, kEffortNormal);
+    EXPECT_EQ(m.JdyzStrength, ProgressOption::Strict);
+    EXPECT_EQ(m.TeacherDaySpread, TeacherDayOption::Either);
+    EXPECT_EQ(m.ConsecutiveRule, ConsecutiveOption::RunTogether);
+    EXPECT_EQ(m.NoonBreakRule, NoonBreakOption::Kept);
 
     // A value no button has keeps the item's default.
     db.exec("update PaiOpt set ItmVar=7 where PaiItm=1");

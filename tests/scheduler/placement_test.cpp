@@ -289,7 +289,7 @@ TEST(Pai, SecondPassWithNothingToDisplacePlacesAtOnce)
     w.f.addAssignment(1, 1, 1, 40);
     w.neverExcept(1, 1, {{1, 3}});
     w.load(1);
-    w.m.ConsecutiveRule = 3;
+    w.m.ConsecutiveRule = ConsecutiveOption::RunTogether;
     const int32_t R = w.demand(1, 1, 1);
     w.put(R, w.slot(1, 1));
     w.put(R, w.slot(2, 3));

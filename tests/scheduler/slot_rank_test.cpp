@@ -48,7 +48,7 @@ TEST(PaiRank, NeverWinsEvenOverMust)
     EXPECT_EQ(w.rank(R, w.slot(1, 2)), 0);
     EXPECT_GE(w.rank(R, w.slot(1, 3)), kMustRank);
     EXPECT_EQ(w.rank(R, w.slot(1, 4)), 0);
-    EXPECT_EQ(w.rank(R, w.slot(2, 1)) - w.rank(R, w.slot(3, 1)), 60);  // +30 per table
+    EXPECT_EQ(w.rank(R, w.slot(2, 1)) - w.rank(R, w.slot(3, 1)), 2 * rank_weight::kTryMark);  // once per table
 }
 
 TEST(PaiRank, EffortGateWantsARealBonus)
@@ -62,14 +62,15 @@ TEST(PaiRank, EffortGateWantsARealBonus)
     w.put(R, w.slot(1, 1));                  // R already on Monday: no first-of-day or first-at-all bonus
     w.put(w.demand(2, 1, 2), w.slot(2, 3));  // the teacher has period 3 on another day
     const int J = w.slot(1, 3);
-    // 1 + 10 (no same-subject neighbour) + 5 (subject not at period 3 on other days).
-    EXPECT_EQ(w.rank(R, J), 16);
-    w.m.EffortLevel = 5;
+    // No same-subject neighbour, and the subject not at period 3 on other days: no real bonus.
+    const int32_t unbonused = 1 + rank_weight::kApartFromSameSubject + rank_weight::kSubjectPeriodVariety;
+    EXPECT_EQ(w.rank(R, J), unbonused);
+    w.m.EffortLevel = kEffortNormal;
     EXPECT_EQ(w.rank(R, J), 0);
-    w.m.EffortLevel = 10;
+    w.m.EffortLevel = kEffortPrecise;
     EXPECT_EQ(w.rank(R, J), 0);
     w.m.PrePlacementMode = true;  // pre-placement lets every slot that is not vetoed pass
-    EXPECT_EQ(w.rank(R, J), 16);
+    EXPECT_EQ(w.rank(R, J), unbonused);
 }
 
 TEST(PaiRank, DoublePeriods)
@@ -106,14 +107,14 @@ TEST(PaiRank, DoublePeriods)
     EXPECT_GT(w.rank(R, w.slot(2, 3)), 0);  // Tuesday 4 can
 }
 
-TEST(PaiRank, ConsecutiveRuleTwoAndTheNoonBreak)
+TEST(PaiRank, NeverConsecutiveAndTheNoonBreak)
 {
     Week w;
     w.school();
     w.f.addAssignment(1, 1, 1, 50);
     w.f.db().exec(kTeacherMark, 1, 2, 3, kMarkMust);  // Tuesday 3 is a must slot
     w.load(1);
-    w.m.ConsecutiveRule = 2;
+    w.m.ConsecutiveRule = ConsecutiveOption::Never;
     const int32_t R = w.demand(1, 1, 1);
     w.put(R, w.slot(1, 4));  // last morning period
     w.put(R, w.slot(2, 2));
@@ -121,11 +122,11 @@ TEST(PaiRank, ConsecutiveRuleTwoAndTheNoonBreak)
     EXPECT_GT(w.rank(R, w.slot(1, 5)), 0);  // the first afternoon period is no neighbour
     EXPECT_EQ(w.rank(R, w.slot(2, 1)), 0);
     EXPECT_GE(w.rank(R, w.slot(2, 3)), kMustRank);
-    w.m.ConsecutiveRule = 1;
+    w.m.ConsecutiveRule = ConsecutiveOption::Avoid;
     EXPECT_GT(w.rank(R, w.slot(1, 3)), 0);
 
     // No teacher across the noon break when the option says so.
-    w.m.NoonBreakRule = 2;
+    w.m.NoonBreakRule = NoonBreakOption::Kept;
     EXPECT_EQ(w.rank(R, w.slot(1, 5)), 0);
     EXPECT_GT(w.rank(R, w.slot(3, 5)), 0);
 }
@@ -137,12 +138,12 @@ TEST(PaiRank, RunTogetherNeedsRoomForTheDay)
     w.f.addAssignment(1, 1, 1, 70);  // 1.4 lessons a day
     w.f.addAssignment(2, 1, 2, 10);
     w.load(1);
-    w.m.ConsecutiveRule = 3;
+    w.m.ConsecutiveRule = ConsecutiveOption::RunTogether;
     const int32_t R = w.demand(1, 1, 1);
     w.put(R, w.slot(5, 1));
     const int32_t free = w.rank(R, w.slot(2, 1));
     w.put(w.demand(1, 2, 2), w.slot(2, 2));  // Tuesday's morning run ends at period 1
-    EXPECT_GE(free - w.rank(R, w.slot(2, 1)), 61);
+    EXPECT_GE(free - w.rank(R, w.slot(2, 1)), rank_weight::kFirstOfDay);
 }
 
 TEST(PaiRank, SameGradeProgress)
@@ -158,10 +159,10 @@ TEST(PaiRank, SameGradeProgress)
     for (auto [day, period] : {std::pair{1, 1}, {1, 2}, {2, 1}})
         w.put(mate, w.slot(day, period));
     // Class 2 is done with three lessons by Tuesday; class 1 with its second on Friday would lag.
-    w.m.JdyzStrength = 2;
+    w.m.JdyzStrength = ProgressOption::Strict;
     EXPECT_EQ(w.rank(R, w.slot(5, 1)), 0);
     EXPECT_GT(w.rank(R, w.slot(1, 3)), 0);
-    w.m.JdyzStrength = 1;
+    w.m.JdyzStrength = ProgressOption::Preferred;
     EXPECT_GT(w.rank(R, w.slot(5, 1)), 0);
 }
 
@@ -290,7 +291,7 @@ TEST(PaiRank, RankAllMatchesSlotBySlot)
     const std::array<PaiOptions, 3> optionSets = {PaiOptions{{0, 1, 1, 1, 1, 1}}, PaiOptions{{0, 2, 2, 2, 2, 2}},
                                                   PaiOptions{{0, 3, 1, 3, 3, 1}}};
     for (const PaiOptions& o : optionSets) {
-        SCOPED_TRACE("effort " + std::to_string(o.EffortLevel()) + " consecutive " + std::to_string(o.ConsecutiveRule()));
+        SCOPED_TRACE("effort " + std::to_string(o.EffortLevel()) + " consecutive " + std::to_string(o.ItmVar[4]));
         TimetableModel m;
         loadBaseData(demo.db(), m);
         m.allocateRunArrays();
