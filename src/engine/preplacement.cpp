@@ -22,7 +22,7 @@ bool membersFree(const TimetableModel& m, int32_t r, int j)
     return true;
 }
 
-// Phase 0 follows a kept partner's lessons. The slot must still be open for r: its class cell
+// keptPartners follows a kept partner's lessons. The slot must still be open for r: its class cell
 // free, its teacher row holding nothing but the group's own lesson, and the members' cells free.
 bool keptPartnerSlotOpen(const TimetableModel& m, int32_t r, int j)
 {
@@ -44,7 +44,7 @@ void placeWholeAt(Placement& p, int32_t r, int j, int32_t rank)
     p.HeBanPai(r, j);
 }
 
-// Phase 0: merged lessons whose partner classes keep their timetable go where the partners are.
+// Merged lessons whose partner classes keep their timetable go where the partners are.
 void keptPartners(Placement& p, RunProgress& progress)
 {
     auto& m = p.model();
@@ -71,8 +71,10 @@ void keptPartners(Placement& p, RunProgress& progress)
     }
 }
 
-// Phases 1 and 2: must slots, first those both tables mark, then those either marks.
-void mustSlots(Placement& p, RunProgress& progress, int phase)
+// Must slots, first those both tables mark, then those either marks: a slot both ask for is the
+// one the lesson can least do without.
+enum class MustMarks { Both, Either };
+void mustSlots(Placement& p, RunProgress& progress, MustMarks marks)
 {
     auto& m = p.model();
     const int N = m.slotCount();
@@ -87,7 +89,7 @@ void mustSlots(Placement& p, RunProgress& progress, int phase)
         for (int j = 1; j <= N; ++j) {
             const bool ke = m.teshuKe(d, i, j) == kMarkMust;
             const bool tea = m.teshuTea(e, j) == kMarkMust;
-            if (phase == 1 ? !(ke && tea) : !(ke || tea))
+            if (marks == MustMarks::Both ? !(ke && tea) : !(ke || tea))
                 continue;
             const int32_t remaining = m.remainingUnits(r);
             bool whole = false;
@@ -116,7 +118,7 @@ void mustSlots(Placement& p, RunProgress& progress, int phase)
     }
 }
 
-// Phase 3: merged and double-period demands before everything else.
+// Merged and double-period demands before everything else: they need the most room.
 void groupsAndDoubles(Placement& p, RunProgress& progress)
 {
     auto& m = p.model();
@@ -143,8 +145,8 @@ void PaiTeshu(Placement& p, RunProgress& progress)
 {
     p.model().PrePlacementMode = true;
     keptPartners(p, progress);
-    mustSlots(p, progress, 1);
-    mustSlots(p, progress, 2);
+    mustSlots(p, progress, MustMarks::Both);
+    mustSlots(p, progress, MustMarks::Either);
     groupsAndDoubles(p, progress);
 }
 

@@ -110,7 +110,7 @@ std::vector<std::string> summaryLines(const TimetableModel& m, const SavedUnits&
     return lines;
 }
 
-// Step 7: classes not selected keep their timetable; none selected means all.
+// Classes not selected keep their timetable; none selected means all.
 void selectClasses(store::Database& db, TimetableModel& m, const std::vector<int32_t>& selected)
 {
     std::vector<int32_t> listed;
@@ -194,11 +194,12 @@ Placed placeRun(TimetableModel& m, const RunRequest& request, uint32_t seed, Run
     const SlotRanker ranker(m);
     Placement placement(m, ranker, seed, request.cancel);
 
-    // Step 12.
+    // Must slots and merged groups first, while every slot is still open to them.
     PaiTeshu(placement, progress);
     m.PrePlacementMode = false;
 
-    // Step 13: two identical passes; the second retries what the first left.
+    // Two identical passes: the first leaves a lesson where nothing fits yet, the second retries
+    // it once the rest is placed.
     for (int pass = 0; pass < 2 && !cancelled(); ++pass) {
         for (int32_t r : m.demandsInRunOrder()) {
             if (cancelled())
@@ -275,7 +276,7 @@ RunResult runScheduling(store::Database& db, TimetableModel& m, const RunRequest
     result.explanations = placed[bestIndex].explanations;
     const CompletionResult completion = placed[bestIndex].completion;
 
-    // Step 15.
+    // A cancelled run writes nothing: the stored timetable stays as it was.
     if (cancelled()) {
         result.cancelled = true;
         result.lines = {kRunCancelledText};

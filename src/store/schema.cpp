@@ -156,11 +156,11 @@ void addTeacherPairLink(Database& db, const std::string& table, const std::strin
 
 void upgradeSteps(Database& db)
 {
-    // Steps 1 and 2: named links of the teacher pairs.
+    // Named links of the teacher pairs.
     addTeacherPairLink(db, "teaman", "man", "relation1001");
     addTeacherPairLink(db, "teawife", "wife", "relation1002");
 
-    // Step 3: older files stored whole lessons; from here on lesson units.
+    // Older files stored whole lessons; from here on lesson units.
     if (!isIntegerType(db.columnType("kemujieshu", "jieshu"))) {
         rebuildTable(db, "kemujieshu",
                      "kemuid integer, banid integer, jieshu integer, " + link("banid", "banbd", "banid") + ", " +
@@ -169,11 +169,11 @@ void upgradeSteps(Database& db)
         db.exec("update renkebd set jieshu=jieshu*10");
     }
 
-    // Step 4.
+    // Half lessons: which half of its slot a lesson holds.
     if (!db.hasColumn("kechenbd", "ishalf"))
         db.execScript("alter table kechenbd add column ishalf integer");
 
-    // Step 5: temporary timetables.
+    // Temporary timetables.
     if (!db.hasTable("kechenbd_list")) {
         db.execScript(
             "create table kechenbd_list(tmpkbid integer primary key,tmpkbname text(50),begintime datetime,"
@@ -187,26 +187,26 @@ void upgradeSteps(Database& db)
                       link("tmpkbid", "kechenbd_list", "tmpkbid", "kechenbd_tmpkbid") + ")");
     }
 
-    // Step 6.
+    // A temporary timetable remembers the one it was made from.
     if (!db.hasColumn("kechenbd_list", "parentid"))
         db.execScript("alter table kechenbd_list add column parentid integer");
 
-    // Step 7: shared rooms; files that gain them start with rooms in force.
+    // Shared rooms; files that gain them start with rooms in force.
     if (!db.hasColumn("kemubd", "roomid")) {
         db.execScript("alter table kemubd add column roomid integer");
         db.execScript("create table roombd(roomid integer,roomname text(50),roomnum integer,roomsize integer)");
         db.exec("insert into setting(setName, setVar) values(?, ?)", "场室", "显示");
     }
 
-    // Step 8.
+    // Period names of their own.
     if (!db.hasColumn("timebd", "JieName"))
         db.execScript("alter table timebd add column JieName text");
 
-    // Step 9.
+    // Subject weights, for the workload statistics.
     if (!db.hasColumn("kemubd", "kemuqz"))
         db.execScript("alter table kemubd add column kemuqz integer");
 
-    // Step 10: invigilation.
+    // Invigilation.
     if (!db.hasTable("JianKao_List")) {
         db.execScript(
             "create table JianKao_List(JianKaoID integer primary key,JianKaoName text(50),CrtTime datetime,"
@@ -234,7 +234,7 @@ void upgradeSteps(Database& db)
                       link("TeaID", "teabd", "teaid", "JianKao_Tea_TeaID") + ")");
     }
 
-    // Step 11: teacher and subject groups.
+    // Teacher and subject groups.
     if (!db.hasTable("Z_Tea")) {
         db.execScript("create table Z_Tea(ZId integer primary key,ZMC text(50))");
         db.execScript("create table Z_Kemu(ZId integer primary key,ZMC text(50))");
@@ -245,11 +245,11 @@ void upgradeSteps(Database& db)
                       link("ZId", "Z_Kemu", "ZId", "Z_Kemu_ZId") + ")");
     }
 
-    // Step 12.
+    // Subjects kept level across a grade.
     if (!db.hasColumn("kemubd", "jdyz"))
         db.execScript("alter table kemubd add column jdyz integer");
 
-    // Step 13: a counter column cannot be added in place; existing rows are numbered in order.
+    // A row id for each lesson. A counter column cannot be added in place; existing rows are numbered in order.
     if (!db.hasColumn("kechenbd", "difid")) {
         rebuildTable(db, "kechenbd",
                      "kechenid integer, theday integer, thejie integer, theban integer, thetea integer, "
@@ -258,17 +258,17 @@ void upgradeSteps(Database& db)
                          link("thetea", "teabd", "teaid") + ", " + link("theke", "kemubd", "kemuid"));
     }
 
-    // Step 14. The longer TimeHead and BottomText need nothing here: SQLite text has no length.
+    // Subjects that may not follow each other. The longer TimeHead and BottomText need nothing here: SQLite text has no length.
     if (!db.hasTable("KemuNearBd")) {
         db.execScript("create table KemuNearBd(KemuId integer,NearId integer, " +
                       link("KemuId", "kemubd", "kemuid", "KemuNearBd_KemuId") + ")");
     }
 
-    // Step 15.
+    // The text of a public timetable's time column.
     if (!db.hasColumn("publictimebd", "timetxt"))
         db.execScript("alter table publictimebd add column timetxt text(255)");
 
-    // Step 16.
+    // Subjects not on the same day.
     if (!db.hasTable("KemuXorBd")) {
         db.execScript("create table KemuXorBd(KemuId integer,XorId integer, " +
                       link("KemuId", "kemubd", "kemuid", "KemuXorBd_KemuId") + ")");

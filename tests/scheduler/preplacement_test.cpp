@@ -143,7 +143,8 @@ TEST(PaiTeshu, KeptPartnerLeadsAndTakenCellsAreSkipped)
     EXPECT_EQ(w.m.Renke_B(2, w.slot(2, 1)), g1);
     EXPECT_EQ(w.m.Paied(g1), 20);
     EXPECT_EQ(w.m.Renke_B(3, w.slot(1, 1)), w.demand(3, 2, 2)) << "kept lesson untouched";
-    // Group 2 found Monday 1 taken in class 2 and went elsewhere (phase 3), not over group 1.
+    // Group 2 found Monday 1 taken in class 2 and went elsewhere when the merged groups were
+    // placed, not over group 1.
     EXPECT_EQ(w.m.Paied(g2), 20);
     EXPECT_TRUE(w.consistent());
 }

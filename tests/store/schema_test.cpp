@@ -144,7 +144,8 @@ TEST(Schema, FailedUpgradeLeavesNoTableHalfChanged)
     const auto path = dir.file("old.dat");
     makeOldLayoutFile(path);
     {
-        // A stray table in the way of step 5 makes the upgrade fail after step 3 ran.
+        // A stray table in the way of the temporary timetables makes the upgrade fail after the
+        // lesson units were converted.
         Database db;
         db.open(path);
         db.execScript("create table kechenbd_tmp(x integer)");
