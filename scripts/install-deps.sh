@@ -32,6 +32,13 @@ have_file "/usr/lib/*/cmake/GTest/GTestConfig.cmake" || have_file "/usr/lib*/cma
 have xvfb-run || need "Xvfb and xvfb-run (screenshots)" xvfb xauth
 have import || need "ImageMagick (screenshots)" imagemagick
 have openbox || need "a window manager (screenshots as a laptop shows them)" openbox
+# The test run's other stages: a Clang build, clang-tidy, libFuzzer, the .deb package.
+have clang++ || need "Clang (the second compiler the tests build with)" clang
+have run-clang-tidy || need "clang-tidy" clang-tidy
+have_file "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a" \
+  || need "Clang's sanitizer and libFuzzer runtimes" libclang-rt-dev
+have dpkg-shlibdeps || need "dpkg-dev (the package's dependencies)" dpkg-dev
+have setpriv || need "setpriv (tests run unprivileged)" util-linux
 { have fc-list && fc-list 2>/dev/null | grep -qi "Zen Hei"; } || need "the font WenQuanYi Zen Hei (Chinese text)" fonts-wqy-zenhei
 
 [ ${#missing[@]} -eq 0 ] && exit 0

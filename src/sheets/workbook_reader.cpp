@@ -325,8 +325,12 @@ static Workbook readXlsHere(const std::string& path)
     unsigned int count = 0;
     if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK || count == 0)
         fail("文件中没有工作表。");
+    // The library numbers sheets with 16 bits: a larger count is a damaged file, and a 16-bit
+    // counter would never reach it.
+    if (count > 0xFFFF)
+        fail("文件不完整或已损坏。");
     Workbook book;
-    for (unsigned short i = 0; i < count; ++i) {
+    for (unsigned short i = 0; i < static_cast<unsigned short>(count); ++i) {
         const char* name = nullptr;
         if (freexl_get_worksheet_name(handle, i, &name) != FREEXL_OK || freexl_select_active_worksheet(handle, i) != FREEXL_OK)
             fail("文件不完整或已损坏。");

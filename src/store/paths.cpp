@@ -23,7 +23,11 @@ std::string chosenFolder()
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (!ec) {
         fs::path dir = exe.parent_path();
-        if (::access(dir.c_str(), W_OK) == 0)
+        // An installed program (bin/ beside share/quorvex) keeps its data with the user even
+        // when the folder is writable, as it is for root: never db.dat in /usr/bin.
+        const bool installed = fs::is_directory(dir / "../share/quorvex", ec) || dir == "/usr/bin" ||
+                               dir == "/usr/local/bin" || dir == "/bin";
+        if (!installed && ::access(dir.c_str(), W_OK) == 0)
             return dir.string();
     }
     if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)

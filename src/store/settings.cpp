@@ -129,8 +129,9 @@ int IniFile::integer(const std::string& section, const std::string& key, int fal
     if (!v || v->empty())
         return fallback;
     int out = 0;
-    const char* b = v->data();
-    const char* e = b + v->size();
+    const std::string& s = *v;
+    const char* b = s.data();
+    const char* e = b + s.size();
     if (*b == '+')
         ++b;
     auto [ptr, ec] = std::from_chars(b, e, out);

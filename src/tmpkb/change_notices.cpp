@@ -80,7 +80,8 @@ double memoRowHeight(const std::vector<std::string>& memo)
     size_t chars = 0;
     for (const std::string& line : memo)
         chars += text::utf8Length(line) + 2;
-    return static_cast<double>(memo.size() + chars / 38) * 15;
+    const size_t wrappedLines = chars / 38;  // whole lines of 38 characters
+    return static_cast<double>(memo.size() + wrappedLines) * 15;
 }
 
 std::vector<Notice> changeNotices(const TimetableModel& m, const LessonGrids& now, bool teachers, bool classes)
