@@ -5,6 +5,7 @@
 #include "cli/open_file.h"
 #include "engine/constraints.h"
 #include "engine/inputs.h"
+#include "engine/quality.h"
 #include "engine/scheduling_run.h"
 #include "engine/timetable_model.h"
 #include "engine/timetable_verify.h"
@@ -75,10 +76,21 @@ std::vector<int32_t> parseClasses(const std::string& text, const engine::Timetab
     return ids;
 }
 
+engine::OptimiseLevel parseOptimise(const std::string& v)
+{
+    if (v == "off")
+        return engine::OptimiseLevel::Off;
+    if (v == "normal")
+        return engine::OptimiseLevel::Normal;
+    if (v == "thorough")
+        return engine::OptimiseLevel::Thorough;
+    usageError("--optimise takes off, normal or thorough");
+}
+
 int runSchedule(const std::vector<std::string>& raw)
 {
     Args args(raw);
-    args.allowOnly({"--effort", "--seed", "--classes", "--complete", "--explain", "--tries"});
+    args.allowOnly({"--effort", "--seed", "--classes", "--complete", "--explain", "--tries", "--optimise"});
     // --explain takes no value: a word after it is the file.
     std::vector<std::string> files = args.positional();
     if (args.has("--explain") && !args.value("--explain").empty())
@@ -111,6 +123,10 @@ int runSchedule(const std::vector<std::string>& raw)
         complete = c == "on";
     }
 
+    std::optional<engine::OptimiseLevel> optimise;
+    if (args.has("--optimise"))
+        optimise = parseOptimise(args.value("--optimise"));
+
     // From here on Ctrl-C only asks the run to stop, so the file is always closed properly.
     gCancel.store(false);
     InterruptCancels interrupts;
@@ -121,6 +137,7 @@ int runSchedule(const std::vector<std::string>& raw)
     engine::loadBaseData(db, m);
 
     engine::RunRequest request;
+    request.optimise = optimise ? *optimise : engine::loadOptimiseLevel(db);
     request.options = engine::loadPaiOpt(db);
     if (effortButton != 0)
         request.options.ItmVar[1] = effortButton;
@@ -143,6 +160,37 @@ int runSchedule(const std::vector<std::string>& raw)
     return result.cancelled ? kExitCancelled : kExitOk;
 }
 
+int runOptimise(const std::vector<std::string>& raw)
+{
+    Args args(raw);
+    args.allowOnly({"--seed", "--level"});
+    const std::vector<std::string> files = args.positional();
+    if (files.size() != 1)
+        usageError("optimise takes one file");
+    engine::OptimiseRequest request;
+    if (args.has("--seed"))
+        request.seed = parseSeed(args.value("--seed"));
+    if (args.has("--level")) {
+        request.level = parseOptimise(args.value("--level"));
+        if (request.level == engine::OptimiseLevel::Off)
+            usageError("--level takes normal or thorough");
+    }
+    gCancel.store(false);
+    InterruptCancels interrupts;
+    store::DataFile file;
+    openDataFileOrThrow(file, files[0]);
+    engine::TimetableModel m;
+    engine::loadBaseData(file.db(), m);
+    request.cancel = &gCancel;
+    request.progress = [](int percent) { std::fprintf(stderr, "\r%3d%%", percent); };
+    const engine::OptimiseResult result = engine::optimiseStored(file.db(), m, request);
+    std::fprintf(stderr, "\rseed %u\n", result.seed);
+    for (const auto& line : result.lines)
+        std::cout << line << "\n";
+    file.close();
+    return result.cancelled ? kExitCancelled : kExitOk;
+}
+
 int runVerify(const std::vector<std::string>& raw)
 {
     Args args(raw);
@@ -160,8 +208,10 @@ int runVerify(const std::vector<std::string>& raw)
     openDataFileOrThrow(file, files[0]);
     const engine::VerifyReport report = engine::verifyTimetable(file.db());
     std::optional<engine::QualityReport> quality;
-    if (args.has("--quality"))
+    if (args.has("--quality")) {
         quality = engine::timetableQuality(file.db());
+        quality->scorerTotal = engine::storedScorerTotal(file.db());
+    }
     file.close();
     for (const auto& f : report.findings)
         std::cout << f.text << "\n";
@@ -180,15 +230,20 @@ int runVerify(const std::vector<std::string>& raw)
 }
 
 const RegisterCommand scheduleCommand(
-    {"schedule", "FILE [--effort 1|5|10] [--seed N] [--classes ID,...] [--complete on|off] [--tries N] [--explain]",
-     "automatic run with the stored options (the effort and completion given replace the stored ones); the "
+    {"schedule", "FILE [--effort 1|5|10] [--seed N] [--classes ID,...] [--complete on|off] [--optimise off|normal|thorough] [--tries N] [--explain]",
+     "automatic run with the stored options (the effort, completion and optimising given replace the stored ones; optimising is normal where none is stored); the "
      "classes not listed keep their timetable; --tries runs seeds N.. side by side and keeps the best (the seed shown repeats it alone); --explain adds why each unplaced lesson found no slot; Ctrl-C cancels and leaves the file as it was (exit 130)",
      runSchedule});
+const RegisterCommand optimiseCommand(
+    {"optimise", "FILE [--seed N] [--level normal|thorough]",
+     "the quality stage alone on the stored timetable: closes class holes and evens the days without breaking a rule, "
+     "moving no locked, must or merged lesson; prints the figures before and after; Ctrl-C leaves the file as it was (exit 130)",
+     runOptimise});
 const RegisterCommand verifyCommand(
     {"verify", "FILE [--quality [--json]]",
      "checks the stored timetable against the hard rules: one line per violation or warning, then the counts; "
      "--quality adds lessons and doubles placed, subjects twice a day, teachers' idle periods and days, class days "
-     "starting late (--json: as one JSON object); exit 1 on any violation",
+     "starting late, class holes, subject splits and the scorer's total (--json: as one JSON object); exit 1 on any violation",
      runVerify, Access::ReadsOnly});
 
 }  // namespace

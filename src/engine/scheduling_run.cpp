@@ -28,7 +28,7 @@ struct SavedUnits {
 };
 
 // The rows of kechenbd and the lock reset, without a transaction of its own.
-SavedUnits writeTimetableRows(store::Database& db, const TimetableModel& m)
+SavedUnits writeTimetableRows(store::Database& db, const TimetableModel& m, bool clearLocks = true)
 {
     SavedUnits u;
     u.placed.assign(z(m.RenKeNum), 0);
@@ -57,8 +57,10 @@ SavedUnits writeTimetableRows(store::Database& db, const TimetableModel& m)
                 append(c, s, e, static_cast<int>(LessonPart::HalfSecond));
         }
     }
-    db.exec("update teabd set islock=0");
-    db.exec("update banbd set islock=0");
+    if (clearLocks) {
+        db.exec("update teabd set islock=0");
+        db.exec("update banbd set islock=0");
+    }
     for (int32_t d = 0; d < m.RenKeNum; ++d)
         if (!m.classExcluded(m.RenkeBan[z(d)]))
             u.total += m.RenkeJieshu[z(d)];
@@ -159,6 +161,13 @@ std::vector<std::string> SavePai(store::Database& db, const TimetableModel& m)
     return summaryLines(m, u);
 }
 
+void saveTimetableKeepingLocks(store::Database& db, const TimetableModel& m)
+{
+    store::Transaction tx(db);
+    writeTimetableRows(db, m, false);
+    tx.commit();
+}
+
 namespace {
 
 // Steps 5 to 11: fresh grids, kept classes, conditions and options, read from the file.
@@ -182,6 +191,7 @@ void prepareRun(store::Database& db, TimetableModel& m, const RunRequest& reques
 struct Placed {
     uint32_t seed = 0;
     CompletionResult completion;
+    std::optional<QualityResult> quality;
     std::vector<std::string> explanations;
 };
 
@@ -219,6 +229,12 @@ Placed placeRun(TimetableModel& m, const RunRequest& request, uint32_t seed, Run
     // Beyond the two passes: what is left, and the wanted doubles, by a deeper search.
     if (request.complete && !cancelled())
         out.completion = completeTimetable(placement, progress, request.completion);
+    // Then the shape of the timetable, where asked.
+    if (request.optimise && *request.optimise != OptimiseLevel::Off && !cancelled()) {
+        QualityLimits limits = request.quality;
+        limits.level = *request.optimise;
+        out.quality = improveTimetable(placement, progress, limits);
+    }
     if (!cancelled())
         out.explanations = explainUnplaced(m, ranker);
     return out;
@@ -242,6 +258,12 @@ RunResult runScheduling(store::Database& db, TimetableModel& m, const RunRequest
 
     RunArraysGuard guard{m};
     prepareRun(db, m, request, progress);
+    RunRequest withWeights;
+    if (request.optimise && *request.optimise != OptimiseLevel::Off) {
+        withWeights = request;
+        withWeights.quality.weights = loadQualityWeights(db);
+    }
+    const RunRequest& req = request.optimise && *request.optimise != OptimiseLevel::Off ? withWeights : request;
 
     // Several tries: seeds seed, seed + 1, ... each on a model of its own, one thread each; the
     // first try reports progress, the best one is kept (the lower seed on a tie).
@@ -259,9 +281,9 @@ RunResult runScheduling(store::Database& db, TimetableModel& m, const RunRequest
         for (int i = 1; i < tries; ++i)
             threads.emplace_back([&, i] {
                 RunProgress quiet;
-                placed[z(i)] = placeRun(*others[z(i - 1)], request, result.seed + static_cast<uint32_t>(i), quiet);
+                placed[z(i)] = placeRun(*others[z(i - 1)], req, result.seed + static_cast<uint32_t>(i), quiet);
             });
-        placed[0] = placeRun(m, request, result.seed, progress);
+        placed[0] = placeRun(m, req, result.seed, progress);
         for (auto& t : threads)
             t.join();
     }
@@ -285,6 +307,8 @@ RunResult runScheduling(store::Database& db, TimetableModel& m, const RunRequest
     store::Transaction tx(db);
     writePaiOptRows(db, request.options);
     writeCompleteOption(db, request.complete);
+    if (request.optimise)
+        writeOptimiseLevel(db, *request.optimise);
     const SavedUnits u = writeTimetableRows(db, *best);
     tx.commit();
     result.totalUnits = u.total;
@@ -292,6 +316,10 @@ RunResult runScheduling(store::Database& db, TimetableModel& m, const RunRequest
     result.lines = summaryLines(*best, u);
     // Either time limit makes the result depend on the machine's speed: the summary says so.
     result.completionTimedOut = completion.timedOut || completion.searchTimedOut;
+    result.quality = placed[bestIndex].quality;
+    if (result.quality)
+        for (const std::string& line : result.quality->lines(*best))
+            result.lines.push_back(line);
     if (completion.timedOut)
         result.lines.push_back("补排到达" + unitsText(static_cast<int32_t>(request.completion.seconds * 10)) +
                                "秒的安全时限，提前结束。");

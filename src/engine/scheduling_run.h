@@ -4,6 +4,7 @@
 // written to kechenbd with the run's summary.
 
 #include "engine/completion.h"
+#include "engine/quality.h"
 #include "engine/timetable_model.h"
 
 #include <atomic>
@@ -28,6 +29,9 @@ struct RunRequest {
     bool complete = true;                  // the completion stage after the placement passes
     int tries = 1;                         // seeds seed, seed + 1, ... side by side; the best is kept
     CompletionLimits completion;
+    // The quality stage after the completion; unset: not run, and the stored option untouched.
+    std::optional<OptimiseLevel> optimise;
+    QualityLimits quality;  // its budget and safety stop; the weights are read from the file
 };
 
 struct RunResult {
@@ -38,6 +42,7 @@ struct RunResult {
     std::vector<std::string> lines;  // the summary shown to the user
     bool completionTimedOut = false;  // the completion stage's safety stop fired
     std::vector<std::string> explanations;  // one line per assignment with lessons unplaced
+    std::optional<QualityResult> quality;   // the quality stage's figures, where it ran
 };
 
 inline constexpr const char* kRunCancelledText = "中途取消排课";
@@ -54,6 +59,10 @@ RunResult scheduleWithStoredOptions(store::Database& db, uint32_t seed);
 // Writes the run's timetable from the class grids into kechenbd and clears every lock, in one
 // transaction; returns the summary lines.
 std::vector<std::string> SavePai(store::Database& db, const TimetableModel& m);
+
+// The timetable rows alone, locks as they are, in one transaction (the quality stage on a stored
+// timetable).
+void saveTimetableKeepingLocks(store::Database& db, const TimetableModel& m);
 
 // The completion option, a row of its own in `setting` (older files have none: on).
 bool loadCompleteOption(store::Database& db);

@@ -35,6 +35,35 @@ void countTeacherDay(QualityReport& q, int first, int periods, Teaches teaches)
     }
 }
 
+// One class's day of periods first.. first + periods - 1: free periods between its first and
+// last lesson, and a subject's runs beyond its first. lessonsAt(s) gives the subjects at s,
+// freeFixed(s) whether a fixed activity leaves s free, fixedLesson(s) whether one fills it.
+template <class Subjects, class FreeFixed, class FixedLesson>
+void countClassDay(QualityReport& q, int first, int periods, Subjects lessonsAt, FreeFixed freeFixed, FixedLesson fixedLesson)
+{
+    int firstBusy = 0, lastBusy = 0;
+    std::map<int, std::pair<int, int>> runs;  // subject -> (runs, last slot seen)
+    for (int s = first; s < first + periods; ++s) {
+        const std::vector<int> ks = lessonsAt(s);
+        if (!ks.empty() || fixedLesson(s)) {
+            firstBusy = firstBusy ? firstBusy : s;
+            lastBusy = s;
+        }
+        for (int k : ks) {
+            auto& [n, last] = runs[k];
+            if (last != s - 1 || last == 0)
+                ++n;
+            last = s;
+        }
+    }
+    for (int s = firstBusy; firstBusy && s <= lastBusy; ++s)
+        q.classHoles += lessonsAt(s).empty() && !fixedLesson(s) && !freeFixed(s);
+    for (const auto& [k, r] : runs)
+        q.subjectSplits += r.first - 1;
+}
+
+bool fixedLeavesFree(const std::string& name) { return name == "不排" || name == "无课"; }
+
 struct Lesson {
     int row = 0;  // position in kechenbd, 1-based
     int c = 0, t = 0, k = 0, w = 0, p = 0, half = 0;  // half: 0 whole, 1 first half, 2 second half
@@ -92,6 +121,22 @@ public:
                 for (const auto& [k, n] : perSubject)
                     q.subjectTwiceADay += n > 1 && tables_.subject(k).doubles == 0;
                 q.firstPeriodGaps += any && byClass_[z(c)][z(first)].empty();
+                countClassDay(
+                    q, first, P,
+                    [&](int s) {
+                        std::vector<int> ks;
+                        for (size_t i : byClass_[z(c)][z(s)])
+                            ks.push_back(lessons_[i].k);
+                        return ks;
+                    },
+                    [&](int s) {
+                        const std::string* f = tables_.fixedActivity(c, s);
+                        return f && fixedLeavesFree(*f);
+                    },
+                    [&](int s) {
+                        const std::string* f = tables_.fixedActivity(c, s);
+                        return f && !fixedLeavesFree(*f);
+                    });
             }
             for (int t = 1; t <= tables_.maxTeacher(); ++t)
                 countTeacherDay(q, first, P, [&](int s) { return !byTeacher_[z(t)][z(s)].empty(); });
@@ -570,6 +615,17 @@ QualityReport qualityOf(const TimetableModel& m)
             for (const auto& [k, n] : perSubject)
                 q.subjectTwiceADay += n > 1 && m.lianpai[z(k)] == 0;
             q.firstPeriodGaps += any && m.Renke_B(c, first) < 0 && m.Renke_B2(c, first) < 0;
+            countClassDay(
+                q, first, P,
+                [&](int s) {
+                    std::vector<int> ks;
+                    for (int32_t d : {m.Renke_B(c, s), m.Renke_B2(c, s)})
+                        if (d >= 0)
+                            ks.push_back(m.RenkeKe[z(d)]);
+                    return ks;
+                },
+                [&](int s) { return m.fixedActivity(c, s) && fixedLeavesFree(m.gudinName(c, s)); },
+                [&](int s) { return m.fixedActivity(c, s) && !fixedLeavesFree(m.gudinName(c, s)); });
         }
         for (int t = 1; t <= m.TeaOldNum; ++t)
             countTeacherDay(q, first, P, [&](int s) { return m.teacherTeaches(t, s); });
@@ -584,7 +640,10 @@ std::vector<std::string> QualityReport::lines() const
             "subject more than once a day: " + std::to_string(subjectTwiceADay),
             "teacher idle periods: " + std::to_string(teacherIdle),
             "teacher days: " + std::to_string(teacherDays),
-            "class days starting late: " + std::to_string(firstPeriodGaps)};
+            "class days starting late: " + std::to_string(firstPeriodGaps),
+            "class holes: " + std::to_string(classHoles),
+            "subject splits: " + std::to_string(subjectSplits),
+            "scorer total: " + std::to_string(scorerTotal)};
 }
 
 std::string QualityReport::json() const
@@ -593,7 +652,9 @@ std::string QualityReport::json() const
            ", \"doublesPlaced\": " + std::to_string(doublesPlaced) + ", \"doublesWanted\": " + std::to_string(doublesWanted) +
            ", \"subjectMoreThanOnceADay\": " + std::to_string(subjectTwiceADay) +
            ", \"teacherIdlePeriods\": " + std::to_string(teacherIdle) + ", \"teacherDays\": " + std::to_string(teacherDays) +
-           ", \"classDaysStartingLate\": " + std::to_string(firstPeriodGaps) + "}";
+           ", \"classDaysStartingLate\": " + std::to_string(firstPeriodGaps) +
+           ", \"classHoles\": " + std::to_string(classHoles) + ", \"subjectSplits\": " + std::to_string(subjectSplits) +
+           ", \"scorerTotal\": " + std::to_string(scorerTotal) + "}";
 }
 
 VerifyReport verifyTimetable(store::Database& db)

@@ -8,6 +8,7 @@
 // in the first half of a slot only, and a merged group standing apart where the partner's
 // lessons are all placed elsewhere (a run that kept the partner class).
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,11 @@ struct QualityReport {
     int teacherIdle = 0;        // empty periods between a teacher's first and last lesson of a day
     int teacherDays = 0;        // days on which teachers teach, summed over the teachers
     int firstPeriodGaps = 0;    // class days that start after the first period
+    // Free periods between two lessons of a class on a day (fixed activities other than "不排" and
+    // "无课" count as lessons; those two neither as lessons nor as free periods).
+    int classHoles = 0;
+    int subjectSplits = 0;      // a class's subject in separate runs on a day, extra runs counted
+    int64_t scorerTotal = 0;    // the quality stage's scorer total, where the caller asked for it
     std::vector<std::string> lines() const;
     std::string json() const;
 };

@@ -54,6 +54,7 @@ engine::RunResult runOnce(store::Database& db, const RunSettings& settings, std:
     request.classes = settings.classes;
     request.seed = settings.seed;
     request.complete = settings.complete;
+    request.optimise = settings.optimise ? *settings.optimise : engine::loadOptimiseLevel(db);
     request.progress = std::move(progress);
     request.cancel = cancel;
     return engine::runScheduling(db, m, request);

@@ -41,6 +41,8 @@ struct RunSettings {
     std::vector<int32_t> classes;  // none = every class
     std::optional<uint32_t> seed;  // none = from the clock
     bool complete = true;          // the completion stage; stored with the run's options
+    // The quality stage after it; none = the level stored in the file (normal where none is).
+    std::optional<engine::OptimiseLevel> optimise;
 };
 
 // The seed a test or a repeatable run fixes through the environment (QUORVEX_RUN_SEED); nothing

@@ -344,7 +344,7 @@ TEST(Verify, TamperedTablesAreFindings)
 }
 
 // Teacher 1 teaches class 1 in periods 1 and 3 of Monday (one idle period, subject 1 twice that
-// day); class 2 starts Monday in period 2 with teacher 2; subject 3 wants a double, placed.
+// day in two runs, a hole in class 1's day); class 2 starts Monday in period 2 with teacher 2; subject 3 wants a double, placed.
 TEST(Verify, QualityCounts)
 {
     School s;
@@ -364,9 +364,17 @@ TEST(Verify, QualityCounts)
     EXPECT_EQ(q.teacherIdle, 1);
     EXPECT_EQ(q.teacherDays, 3);
     EXPECT_EQ(q.firstPeriodGaps, 1);
+    EXPECT_EQ(q.classHoles, 1);
+    EXPECT_EQ(q.subjectSplits, 1);
     EXPECT_EQ(q.json(), "{\"lessonsPlaced\": 5, \"lessonsTotal\": 80, \"doublesPlaced\": 1, \"doublesWanted\": 4, "
                         "\"subjectMoreThanOnceADay\": 1, \"teacherIdlePeriods\": 1, \"teacherDays\": 3, "
-                        "\"classDaysStartingLate\": 1}");
+                        "\"classDaysStartingLate\": 1, \"classHoles\": 1, \"subjectSplits\": 1, \"scorerTotal\": 0}");
+    // A fixed activity "不排" in the hole leaves no hole; "班会" there fills it.
+    for (const auto& [name, holes] : {std::pair{"不排", 0}, std::pair{"班会", 0}}) {
+        s.db().exec("delete from gudinbd");
+        s.f.addFixed(1, 2, 1, name);
+        EXPECT_EQ(timetableQuality(s.db()).classHoles, holes) << name;
+    }
 }
 
 }  // namespace

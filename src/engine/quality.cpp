@@ -1,0 +1,801 @@
+#include "engine/quality.h"
+
+#include "engine/constraints.h"
+#include "engine/inputs.h"
+#include "engine/scheduling_run.h"
+#include "store/database.h"
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <set>
+#include <utility>
+
+namespace qv::engine {
+
+namespace {
+
+size_t z(int v) { return static_cast<size_t>(v); }
+
+constexpr const char* kWeightPrefix = "优化权重：";
+
+// A fixed activity that leaves the slot free: neither a lesson nor a hole.
+bool freeFixed(const TimetableModel& m, int c, int s)
+{
+    if (!m.fixedActivity(c, s))
+        return false;
+    const std::string& name = m.gudinName(c, s);
+    return name == "不排" || name == "无课";
+}
+
+bool classBusy(const TimetableModel& m, int c, int s)
+{
+    return m.Renke_B(c, s) >= 0 || m.Renke_B2(c, s) >= 0 || (m.fixedActivity(c, s) && !freeFixed(m, c, s));
+}
+
+struct DayFaults {
+    int holes = 0, late = 0, twice = 0, splits = 0;
+};
+
+// One class's day: holes between its first and last lesson, a late start, subjects more than
+// once (without doubles) and split into runs.
+DayFaults classDay(const TimetableModel& m, int c, int day)
+{
+    DayFaults f;
+    const int P = m.periodsPerDay();
+    const int first = m.slotOfOrdinal(day, 1);
+    int firstBusy = 0, lastBusy = 0, firstOpen = 0;
+    for (int s = first; s < first + P; ++s) {
+        if (firstOpen == 0 && !freeFixed(m, c, s))
+            firstOpen = s;
+        if (classBusy(m, c, s)) {
+            firstBusy = firstBusy ? firstBusy : s;
+            lastBusy = s;
+        }
+    }
+    if (firstBusy == 0)
+        return f;
+    for (int s = firstBusy; s <= lastBusy; ++s)
+        f.holes += !classBusy(m, c, s) && !freeFixed(m, c, s);
+    f.late = firstBusy != firstOpen;
+    // Subjects of the day: each lesson, and whether it starts a run of its subject.
+    int subject[2 * kMaxPeriods], starts[2 * kMaxPeriods];
+    int n = 0;
+    int prev[2] = {-1, -1};
+    for (int s = first; s < first + P; ++s) {
+        int here[2] = {-1, -1};
+        int h = 0;
+        for (int32_t d : {m.Renke_B(c, s), m.Renke_B2(c, s)})
+            if (d >= 0)
+                here[h++] = m.RenkeKe[z(d)];
+        for (int i = 0; i < h; ++i) {
+            subject[n] = here[i];
+            starts[n++] = !(prev[0] == here[i] || prev[1] == here[i]);
+        }
+        prev[0] = here[0];
+        prev[1] = here[1];
+    }
+    for (int i = 0; i < n; ++i) {
+        bool seen = false;
+        for (int j = 0; j < i && !seen; ++j)
+            seen = subject[j] == subject[i];
+        if (seen)
+            continue;
+        int lessons = 0, runs = 0;
+        for (int j = i; j < n; ++j)
+            if (subject[j] == subject[i]) {
+                ++lessons;
+                runs += starts[j];
+            }
+        f.twice += lessons > 1 && m.lianpai[z(subject[i])] == 0;
+        f.splits += runs - 1;
+    }
+    return f;
+}
+
+struct TeacherFaults {
+    int idle = 0, idleAll = 0, halves = 0;
+};
+
+// One teacher's day: idle periods as the teacher-spread option counts them (within each half
+// at the default, which asks for lessons in both), all idle periods, and the halves taught.
+TeacherFaults teacherDay(const TimetableModel& m, int t, int day)
+{
+    TeacherFaults f;
+    const int P = m.periodsPerDay();
+    const int first = m.slotOfOrdinal(day, 1);
+    int firstAll = 0, lastAll = 0, taughtAll = 0;
+    int firstPart[4] = {}, lastPart[4] = {}, taughtPart[4] = {};
+    for (int s = first; s < first + P; ++s) {
+        if (!m.teacherTeaches(t, s))
+            continue;
+        const int part = m.SlotPart[z(s)];
+        firstAll = firstAll ? firstAll : s;
+        lastAll = s;
+        ++taughtAll;
+        firstPart[part] = firstPart[part] ? firstPart[part] : s;
+        lastPart[part] = s;
+        ++taughtPart[part];
+    }
+    if (taughtAll == 0)
+        return f;
+    f.idleAll = lastAll - firstAll + 1 - taughtAll;
+    int withinHalves = 0;
+    for (int part = 1; part <= 3; ++part)
+        if (taughtPart[part] > 0) {
+            ++f.halves;
+            withinHalves += lastPart[part] - firstPart[part] + 1 - taughtPart[part];
+        }
+    f.idle = m.TeacherDaySpread == TeacherDayOption::BothHalves ? withinHalves : f.idleAll;
+    return f;
+}
+
+int64_t classDayCost(const TimetableModel& m, const QualityWeights& w, int c, int day)
+{
+    const DayFaults f = classDay(m, c, day);
+    return int64_t{w.classHole} * f.holes + int64_t{w.lateStart} * f.late + int64_t{w.subjectTwice} * f.twice +
+           int64_t{w.subjectSplit} * f.splits;
+}
+
+int64_t teacherDayCost(const TimetableModel& m, const QualityWeights& w, int t, int day)
+{
+    const TeacherFaults f = teacherDay(m, t, day);
+    return int64_t{w.teacherIdle} * f.idle +
+           (m.TeacherDaySpread == TeacherDayOption::OneHalf ? int64_t{w.teacherHalfDay} * f.halves : 0);
+}
+
+bool classLocked(const TimetableModel& m, int c) { return z(c) < m.ClassLock.size() && m.ClassLock[z(c)] != 0; }
+bool teacherLockedSafe(const TimetableModel& m, int t)
+{
+    return t >= 1 && z(t - 1) < m.TeacherLock.size() && m.TeacherLock[z(t - 1)] != 0;
+}
+
+// A whole lesson of d alone in its class and teacher cells at s.
+bool wholeOwn(const TimetableModel& m, int32_t d, int s)
+{
+    const int c = m.RenkeBan[z(d)], t = m.RenkeTea[z(d)];
+    return m.Renke_B(c, s) == d && m.Renke_B2(c, s) == kEmptyCell && m.Renke_T(t, s) == d && m.Renke_T2(t, s) == kEmptyCell;
+}
+
+// A lesson whose score counts in the scorer's total: whole, not merged, of a selected class.
+bool scored(const TimetableModel& m, int32_t d, int s)
+{
+    return d >= 0 && !m.merged(d) && !m.classExcluded(m.RenkeBan[z(d)]) && wholeOwn(m, d, s);
+}
+
+// The scorer's own-rules score of d's lesson at s, asked with the lesson taken out; the grids
+// are as before afterwards.
+int32_t scoreInPlace(TimetableModel& m, const SlotRanker& ranker, int32_t d, int s)
+{
+    const int c = m.RenkeBan[z(d)];
+    const int32_t rank = m.RankGrid(c, s);
+    m.CancelPai(d, s, LessonPart::Whole);
+    const int32_t score = ranker.PaiRank(d, s, {.rulesOnly = true});
+    m.placeWhole(d, s, rank);
+    return score;
+}
+
+// Runs of d's whole lessons, two lessons a double, up to the doubles d can make.
+int doublesOf(const TimetableModel& m, int32_t d)
+{
+    const int k = m.RenkeKe[z(d)];
+    if (m.lianpai[z(k)] == 0)
+        return 0;
+    const int c = m.RenkeBan[z(d)];
+    int pairs = 0, run = 0;
+    for (int s = 1; s <= m.slotCount(); ++s) {
+        const bool has = m.Renke_B(c, s) == d && m.Renke_B2(c, s) == kEmptyCell;
+        run = has ? (run > 0 && m.adjacent(s - 1, s) ? run + 1 : 1) : 0;
+        if (run >= 2 && run % 2 == 0)
+            ++pairs;
+    }
+    return std::min({pairs, m.lianpai[z(k)], m.RenkeJieshu[z(d)] / kWholeUnits / 2});
+}
+
+class QualitySearch {
+public:
+    QualitySearch(Placement& p, RunProgress& progress, const QualityLimits& limits)
+        : p_(p), m_(p.model()), ranker_(p.ranker()), rng_(p.random()), progress_(progress), limits_(limits),
+          w_(limits.weights), start_(std::chrono::steady_clock::now())
+    {
+    }
+
+    QualityResult run();
+
+private:
+    struct Cross {
+        int32_t d;
+        int from, to;
+        int32_t rank;
+    };
+    static constexpr size_t kChainLimit = 12;
+    static constexpr int64_t kShapeWeight = 1;  // a unit of the faults' cost against a point of the scorer
+
+    bool movable(int32_t d, int s) const
+    {
+        if (d < 0 || m_.merged(d) || !wholeOwn(m_, d, s))
+            return false;
+        const int c = m_.RenkeBan[z(d)];
+        return !m_.classExcluded(c) && !classLocked(m_, c) && !teacherLockedSafe(m_, m_.RenkeTea[z(d)]) &&
+               m_.RankGrid(c, s) <= kImmovableRank;
+    }
+
+    bool chainOf(int32_t x, int a, int b, std::vector<Cross>& chain) const;
+    void apply(const std::vector<Cross>& chain, bool forward);
+    int64_t localCost(const std::vector<Cross>& chain) const;
+    bool keepsRules(const std::vector<Cross>& chain);
+    bool keepsDoubles(const std::vector<Cross>& chain, const std::vector<int>& before) const;
+    // The scores of the lessons whose score a chain can change: of its lessons' subjects in their
+    // classes and in the grade-mates', and of their teachers; forward: the chain made.
+    int64_t scoreAround(const std::vector<Cross>& chain, bool forward);
+
+    // Every scored lesson asked: the total, and whether every lesson refused now was refused
+    // where it stood at the start.
+    struct Check {
+        int64_t total = 0;
+        bool rulesKept = true;
+    };
+    Check fullCheck();
+
+    int64_t totalCost() const;
+    bool stopped();
+    std::vector<RemainingHole> remainingHoles();
+
+    Placement& p_;
+    TimetableModel& m_;
+    const SlotRanker& ranker_;
+    Random& rng_;
+    RunProgress& progress_;
+    QualityLimits limits_;
+    QualityWeights w_;
+    std::chrono::steady_clock::time_point start_;
+    int64_t steps_ = 0;
+    int64_t budget_ = 0;
+    bool timedOut_ = false;
+    std::set<std::pair<int32_t, int>> refusedAtStart_;
+    std::vector<int64_t> tabu_;
+    std::vector<std::pair<int32_t, int>> around_;  // [d * (N + 2) + s]: the step from which d may return to s
+};
+
+bool QualitySearch::stopped()
+{
+    if (steps_ >= budget_ || p_.cancelled())
+        return true;
+    if ((steps_ & 255) == 0 &&
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count() > limits_.seconds)
+        timedOut_ = true;
+    return timedOut_;
+}
+
+// x crosses from a to b; whatever then shares a class or teacher row with a crossing lesson
+// crosses the other way, until no row holds two. False where a lesson in the chain may not
+// move, a fixed activity or half lesson is in the way, or the chain grows past its limit.
+bool QualitySearch::chainOf(int32_t x, int a, int b, std::vector<Cross>& chain) const
+{
+    chain.clear();
+    chain.push_back({x, a, b, m_.RankGrid(m_.RenkeBan[z(x)], a)});
+    auto inChain = [&](int32_t d, int from) {
+        return std::any_of(chain.begin(), chain.end(), [&](const Cross& c) { return c.d == d && c.from == from; });
+    };
+    for (size_t i = 0; i < chain.size(); ++i) {
+        const Cross cur = chain[i];
+        if (!movable(cur.d, cur.from))
+            return false;
+        const int c = m_.RenkeBan[z(cur.d)], t = m_.RenkeTea[z(cur.d)];
+        if (m_.fixedActivity(c, cur.to) || m_.Renke_B2(c, cur.to) != kEmptyCell || m_.Renke_T2(t, cur.to) != kEmptyCell)
+            return false;
+        for (int32_t y : {m_.Renke_B(c, cur.to), m_.Renke_T(t, cur.to)}) {
+            if (y < 0 || inChain(y, cur.to))
+                continue;
+            if (chain.size() >= kChainLimit)
+                return false;
+            chain.push_back({y, cur.to, cur.from, m_.RankGrid(m_.RenkeBan[z(y)], cur.to)});
+        }
+    }
+    return true;
+}
+
+void QualitySearch::apply(const std::vector<Cross>& chain, bool forward)
+{
+    for (const Cross& c : chain)
+        m_.CancelPai(c.d, forward ? c.from : c.to, LessonPart::Whole);
+    for (const Cross& c : chain)
+        m_.placeWhole(c.d, forward ? c.to : c.from, c.rank);
+}
+
+// The cost of the class days and teacher days the chain touches.
+int64_t QualitySearch::localCost(const std::vector<Cross>& chain) const
+{
+    const int dayA = m_.SlotDay[z(chain.front().from)], dayB = m_.SlotDay[z(chain.front().to)];
+    int64_t cost = 0;
+    std::vector<int> classes, teachers;
+    for (const Cross& c : chain) {
+        classes.push_back(m_.RenkeBan[z(c.d)]);
+        teachers.push_back(m_.RenkeTea[z(c.d)]);
+    }
+    std::sort(classes.begin(), classes.end());
+    classes.erase(std::unique(classes.begin(), classes.end()), classes.end());
+    std::sort(teachers.begin(), teachers.end());
+    teachers.erase(std::unique(teachers.begin(), teachers.end()), teachers.end());
+    for (int day : {dayA, dayB}) {
+        for (int c : classes)
+            cost += classDayCost(m_, w_, c, day);
+        for (int t : teachers)
+            cost += teacherDayCost(m_, w_, t, day);
+        if (dayA == dayB)
+            break;
+    }
+    return cost;
+}
+
+// Each moved lesson accepted where it now stands, and every lesson of the rows around it (its
+// class, its teacher and the teacher's partner on the two days; under strict same-grade
+// progress the subject in the grade's classes all week) accepted unless it stood refused at
+// the start. The checkpoints ask every lesson; this asks where a move can matter most.
+bool QualitySearch::keepsRules(const std::vector<Cross>& chain)
+{
+    for (const Cross& c : chain)
+        if (scoreInPlace(m_, ranker_, c.d, c.to) == 0)
+            return false;
+    std::vector<std::pair<int32_t, int>> asked;
+    const int dayA = m_.SlotDay[z(chain.front().from)], dayB = m_.SlotDay[z(chain.front().to)];
+    const int P = m_.periodsPerDay();
+    auto askDay = [&](auto cell, int day) {
+        const int first = m_.slotOfOrdinal(day, 1);
+        for (int s = first; s < first + P; ++s)
+            if (const int32_t d = cell(s); scored(m_, d, s))
+                asked.emplace_back(d, s);
+    };
+    for (const Cross& c : chain) {
+        const int cls = m_.RenkeBan[z(c.d)], t = m_.RenkeTea[z(c.d)], partner = m_.teacherPartner(t);
+        for (int day : {dayA, dayB}) {
+            askDay([&](int s) { return m_.Renke_B(cls, s); }, day);
+            askDay([&](int s) { return m_.Renke_T(t, s); }, day);
+            if (m_.validTeacher(partner))
+                askDay([&](int s) { return m_.Renke_T(partner, s); }, day);
+        }
+        const int k = m_.RenkeKe[z(c.d)];
+        if (m_.JdyzStrength == ProgressOption::Strict && m_.SubjectJdyz[z(k)])
+            for (int mate : m_.classesOfGrade(m_.BanInJi[z(cls)]))
+                for (int s = 1; s <= m_.slotCount(); ++s)
+                    if (const int32_t d = m_.Renke_B(mate, s); scored(m_, d, s) && m_.RenkeKe[z(d)] == k)
+                        asked.emplace_back(d, s);
+    }
+    std::sort(asked.begin(), asked.end());
+    asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
+    for (const auto& [d, s] : asked)
+        if (!refusedAtStart_.count({d, s}) && scoreInPlace(m_, ranker_, d, s) == 0)
+            return false;
+    return true;
+}
+
+bool QualitySearch::keepsDoubles(const std::vector<Cross>& chain, const std::vector<int>& before) const
+{
+    for (size_t i = 0; i < chain.size(); ++i)
+        if (doublesOf(m_, chain[i].d) < before[i])
+            return false;
+    return true;
+}
+
+int64_t QualitySearch::scoreAround(const std::vector<Cross>& chain, bool forward)
+{
+    around_.clear();
+    const int N = m_.slotCount();
+    for (const Cross& cr : chain) {
+        const int c = m_.RenkeBan[z(cr.d)], t = m_.RenkeTea[z(cr.d)], k = m_.RenkeKe[z(cr.d)];
+        for (int s = 1; s <= N; ++s)
+            if (const int32_t y = m_.Renke_T(t, s); scored(m_, y, s))
+                around_.emplace_back(y, s);
+        for (int mate : m_.classesOfGrade(m_.BanInJi[z(c)]))
+            for (int s = 1; s <= N; ++s)
+                if (const int32_t y = m_.Renke_B(mate, s); scored(m_, y, s) && m_.RenkeKe[z(y)] == k)
+                    around_.emplace_back(y, s);
+        for (int s = 1; s <= N; ++s)
+            if (const int32_t y = m_.Renke_B(c, s); scored(m_, y, s) && m_.RenkeKe[z(y)] == k)
+                around_.emplace_back(y, s);
+    }
+    std::sort(around_.begin(), around_.end());
+    around_.erase(std::unique(around_.begin(), around_.end()), around_.end());
+    (void)forward;
+    int64_t sum = 0;
+    for (const auto& [d, s] : around_)
+        sum += scoreInPlace(m_, ranker_, d, s);
+    return sum;
+}
+
+QualitySearch::Check QualitySearch::fullCheck()
+{
+    Check check;
+    for (int c = 1; c <= m_.MaxBanID; ++c)
+        for (int s = 1; s <= m_.slotCount(); ++s)
+            if (const int32_t d = m_.Renke_B(c, s); m_.RenkeBan[z(std::max(d, 0))] == c && scored(m_, d, s)) {
+                const int32_t score = scoreInPlace(m_, ranker_, d, s);
+                check.total += score;
+                if (score == 0 && !refusedAtStart_.count({d, s}))
+                    check.rulesKept = false;
+            }
+    return check;
+}
+
+int64_t QualitySearch::totalCost() const
+{
+    int64_t cost = 0;
+    for (int day = 1; day <= m_.theDay; ++day) {
+        for (int c = 1; c <= m_.MaxBanID; ++c)
+            if (!m_.classExcluded(c))
+                cost += classDayCost(m_, w_, c, day);
+        for (int t = 1; t <= m_.TeaOldNum; ++t)
+            cost += teacherDayCost(m_, w_, t, day);
+    }
+    return cost;
+}
+
+QualityResult QualitySearch::run()
+{
+    QualityResult result;
+    const int N = m_.slotCount();
+    // Where each lesson the scorer refuses stands at the start: it may stay refused there.
+    for (int c = 1; c <= m_.MaxBanID; ++c)
+        for (int s = 1; s <= N; ++s)
+            if (const int32_t d = m_.Renke_B(c, s); d >= 0 && m_.RenkeBan[z(d)] == c && scored(m_, d, s) &&
+                                                   scoreInPlace(m_, ranker_, d, s) == 0)
+                refusedAtStart_.insert({d, s});
+    result.before = qualityFigures(m_, ranker_, w_);
+    const int64_t startTotal = result.before.scorerTotal;
+
+    // The lessons the search may move, and the classes with holes or late starts to aim at.
+    std::vector<std::pair<int32_t, int>> lessons;
+    for (int c = 1; c <= m_.MaxBanID; ++c)
+        for (int s = 1; s <= N; ++s)
+            if (movable(m_.Renke_B(c, s), s))
+                lessons.emplace_back(m_.Renke_B(c, s), s);
+    const int64_t perLesson = limits_.level == OptimiseLevel::Thorough ? 400 : 80;
+    budget_ = limits_.steps > 0 ? limits_.steps : perLesson * static_cast<int64_t>(lessons.size());
+    tabu_.assign(z(m_.RenKeNum) * z(N + 2), 0);
+
+    int64_t cost = totalCost();
+    TimetableModel::Snapshot good = m_.snapshot();
+    int64_t goodCost = cost;
+    int64_t bestCost = cost;
+    int64_t sinceCheck = 0;
+    const int64_t threshold0 = std::max<int64_t>(1, w_.classHole / 4);
+    int shown = -1;
+    std::vector<Cross> chain;
+    std::vector<int> doublesBefore;
+    auto checkpoint = [&] {
+        sinceCheck = 0;
+        const Check check = fullCheck();
+        if (check.rulesKept && check.total >= startTotal) {
+            if (cost <= goodCost) {
+                good = m_.snapshot();
+                goodCost = cost;
+            }
+        } else {
+            m_.restore(good);
+            cost = goodCost;
+        }
+    };
+    while (cost > 0 && !stopped()) {
+        ++steps_;
+        if (const int percent = static_cast<int>(steps_ * 100 / budget_); percent != shown) {
+            shown = percent;
+            progress_.show(percent);
+        }
+        // A lesson of a class day with a fault, or any lesson; to a slot of its own day half the
+        // time (holes close within the day), else anywhere.
+        int c = 0, a = 0;
+        {
+            const auto& [d0, s0] = lessons[rng_.below(static_cast<uint32_t>(lessons.size()))];
+            c = m_.RenkeBan[z(d0)];
+            a = s0;
+        }
+        // The lessons' list holds where lessons stood at the start: find c's lesson now on that day.
+        const int day = m_.SlotDay[z(a)];
+        const int first = m_.slotOfOrdinal(day, 1), P = m_.periodsPerDay();
+        a = first + static_cast<int>(rng_.below(static_cast<uint32_t>(P)));
+        const int32_t x = m_.Renke_B(c, a);
+        if (!movable(x, a))
+            continue;
+        const int b = rng_.below(2) == 0 ? first + static_cast<int>(rng_.below(static_cast<uint32_t>(P)))
+                                         : 1 + static_cast<int>(rng_.below(static_cast<uint32_t>(N)));
+        if (b == a || !chainOf(x, a, b, chain))
+            continue;
+        const int64_t before = localCost(chain);
+        doublesBefore.clear();
+        for (const Cross& cr : chain)
+            doublesBefore.push_back(m_.lianpai[z(m_.RenkeKe[z(cr.d)])] > 0 ? doublesOf(m_, cr.d) : 0);
+        apply(chain, true);
+        const int64_t delta = localCost(chain) - before;
+        int64_t change = 0;
+        // A threshold falling to nothing over the budget; worse moves within it are taken with a
+        // chance falling linearly with their cost, tabu ones only for a new best.
+        const int64_t threshold = threshold0 * (budget_ - steps_) / budget_;
+        if (delta > threshold) {
+            apply(chain, false);
+            continue;
+        }
+        // The scores of the lessons a move can change (its class's lessons of the subject, the
+        // teacher's, the grade-mates' of the subject), before and after, weigh against the faults:
+        // a move that costs the scorer's total must gain more in shape.
+        const bool refused = std::any_of(chain.begin(), chain.end(),
+                                         [&](const Cross& cr) { return scoreInPlace(m_, ranker_, cr.d, cr.to) == 0; });
+        if (refused) {
+            apply(chain, false);
+            continue;
+        }
+        {
+            int64_t gain = scoreAround(chain, true);
+            apply(chain, false);
+            gain -= scoreAround(chain, false);
+            apply(chain, true);
+            change = delta * kShapeWeight - gain;
+        }
+        bool tabu = false;
+        for (const Cross& cr : chain)
+            tabu = tabu || tabu_[z(cr.d) * z(N + 2) + z(cr.to)] > steps_;
+        const bool better = cost + delta < bestCost;
+        bool take = change < 0 || (change == 0 && rng_.below(2) == 0) ||
+                    (change > 0 && change <= threshold * kShapeWeight &&
+                     static_cast<int64_t>(rng_.below(static_cast<uint32_t>(threshold * kShapeWeight) + 1)) >= change);
+        if (tabu && !better)
+            take = false;
+        if (take && !(keepsDoubles(chain, doublesBefore) && keepsRules(chain)))
+            take = false;
+        if (!take) {
+            apply(chain, false);
+            continue;
+        }
+        cost += delta;
+        ++result.movesMade;
+        ++sinceCheck;
+        const int64_t tenure = 3 + rng_.below(8);
+        for (const Cross& cr : chain)
+            tabu_[z(cr.d) * z(N + 2) + z(cr.from)] = steps_ + tenure;
+        if (cost < bestCost) {
+            bestCost = cost;
+            if (sinceCheck >= 32)
+                checkpoint();
+        }
+    }
+    if (cost != goodCost || sinceCheck > 0)
+        checkpoint();
+    if (cost > goodCost) {
+        m_.restore(good);
+        cost = goodCost;
+    }
+    result.steps = steps_;
+    result.timedOut = timedOut_;
+    result.cancelled = p_.cancelled();
+    result.after = qualityFigures(m_, ranker_, w_);
+    result.holes = remainingHoles();
+    return result;
+}
+
+// For each hole left: the lesson at either end of the class's day that could close it, and what
+// keeps it out of the free period.
+std::vector<RemainingHole> QualitySearch::remainingHoles()
+{
+    static const char* const kVetoText[] = {"其他",       "固定活动",   "预设不排",     "同时上课班数已满", "教师该节不便",
+                                            "午间不连排", "科目相邻或互斥", "同科不连排", "自定条件不排",     "自定节数上限",
+                                            "留给自定条件", "配偶教师或合班班级不便", "同年级进度",  "其他"};
+    std::vector<RemainingHole> out;
+    const int P = m_.periodsPerDay();
+    for (int c = 1; c <= m_.MaxBanID; ++c) {
+        if (m_.classExcluded(c))
+            continue;
+        for (int day = 1; day <= m_.theDay; ++day) {
+            const int first = m_.slotOfOrdinal(day, 1);
+            int firstBusy = 0, lastBusy = 0;
+            for (int s = first; s < first + P; ++s)
+                if (classBusy(m_, c, s)) {
+                    firstBusy = firstBusy ? firstBusy : s;
+                    lastBusy = s;
+                }
+            for (int s = firstBusy; firstBusy && s <= lastBusy; ++s) {
+                if (classBusy(m_, c, s) || freeFixed(m_, c, s))
+                    continue;
+                RemainingHole h{c, day, m_.SlotPeriod[z(s)], {}};
+                for (int end : {lastBusy, firstBusy}) {
+                    const int32_t d = m_.Renke_B(c, end);
+                    if (d < 0 || !wholeOwn(m_, d, end)) {
+                        h.why = m_.fixedActivity(c, end) ? "一端是固定活动" : "一端是半节课或合班课";
+                        continue;
+                    }
+                    if (!movable(d, end)) {
+                        h.why = "一端的课不能移动（一定排、锁定或不在排课班级）";
+                        continue;
+                    }
+                    const int t = m_.RenkeTea[z(d)];
+                    if (m_.teacherTeaches(t, s)) {
+                        h.why = "一端的" + m_.KemuName[z(m_.RenkeKe[z(d)])] + "教师" + m_.TeaName[z(t)] + "在该节有课";
+                        continue;
+                    }
+                    const int32_t rank = m_.RankGrid(c, end);
+                    m_.CancelPai(d, end, LessonPart::Whole);
+                    const Veto v = ranker_.whyVetoed(d, s, {.rulesOnly = true});
+                    m_.placeWhole(d, end, rank);
+                    h.why = v == Veto::None ? "移入会使其他代价或评分总分变差"
+                                            : std::string("一端的") + m_.KemuName[z(m_.RenkeKe[z(d)])] + "：" +
+                                                  kVetoText[static_cast<size_t>(v)];
+                    if (v == Veto::None)
+                        break;
+                }
+                out.push_back(std::move(h));
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+OptimiseLevel loadOptimiseLevel(store::Database& db)
+{
+    if (db.hasRow("select 1 from setting where setName=? and setVar=?", kOptimiseSetting, "不优化"))
+        return OptimiseLevel::Off;
+    if (db.hasRow("select 1 from setting where setName=? and setVar=?", kOptimiseSetting, "精细"))
+        return OptimiseLevel::Thorough;
+    return OptimiseLevel::Normal;
+}
+
+const char* optimiseLevelText(OptimiseLevel level)
+{
+    return level == OptimiseLevel::Off ? "不优化" : level == OptimiseLevel::Thorough ? "精细" : "一般";
+}
+
+void writeOptimiseLevel(store::Database& db, OptimiseLevel level)
+{
+    db.exec("delete from setting where setName=?", kOptimiseSetting);
+    db.exec("insert into setting(setName, setVar) values(?, ?)", kOptimiseSetting, optimiseLevelText(level));
+}
+
+namespace {
+
+struct WeightField {
+    const char* name;
+    int32_t QualityWeights::*field;
+};
+constexpr WeightField kWeightFields[] = {
+    {"班级空节", &QualityWeights::classHole},   {"晚开始", &QualityWeights::lateStart},
+    {"同科多次", &QualityWeights::subjectTwice}, {"同科分开", &QualityWeights::subjectSplit},
+    {"教师空等", &QualityWeights::teacherIdle},  {"教师半天", &QualityWeights::teacherHalfDay},
+};
+
+}  // namespace
+
+QualityWeights loadQualityWeights(store::Database& db)
+{
+    QualityWeights w;
+    for (const WeightField& f : kWeightFields) {
+        auto st = db.prepare("select setVar from setting where setName=?");
+        st.bindAll(std::string(kWeightPrefix) + f.name);
+        if (!st.step())
+            continue;
+        try {
+            const long v = std::stol(st.getText(0));
+            if (v >= 0 && v <= 1'000'000)
+                w.*f.field = static_cast<int32_t>(v);
+        } catch (const std::exception&) {
+            // A value that is no number keeps the default.
+        }
+    }
+    return w;
+}
+
+void writeQualityWeights(store::Database& db, const QualityWeights& w)
+{
+    for (const WeightField& f : kWeightFields) {
+        const std::string key = std::string(kWeightPrefix) + f.name;
+        db.exec("delete from setting where setName=?", key);
+        db.exec("insert into setting(setName, setVar) values(?, ?)", key, std::to_string(w.*f.field));
+    }
+}
+
+QualityFigures qualityFigures(TimetableModel& m, const SlotRanker& ranker, const QualityWeights& w)
+{
+    QualityFigures q;
+    for (int day = 1; day <= m.theDay; ++day) {
+        for (int c = 1; c <= m.MaxBanID; ++c) {
+            if (m.classExcluded(c))
+                continue;
+            const DayFaults f = classDay(m, c, day);
+            q.classHoles += f.holes;
+            q.lateStarts += f.late;
+            q.subjectTwice += f.twice;
+            q.subjectSplits += f.splits;
+            q.cost += classDayCost(m, w, c, day);
+        }
+        for (int t = 1; t <= m.TeaOldNum; ++t) {
+            const TeacherFaults f = teacherDay(m, t, day);
+            q.teacherIdle += f.idleAll;
+            q.teacherHalfDays += f.halves;
+            q.cost += teacherDayCost(m, w, t, day);
+        }
+    }
+    for (int c = 1; c <= m.MaxBanID; ++c)
+        for (int s = 1; s <= m.slotCount(); ++s)
+            if (const int32_t d = m.Renke_B(c, s); d >= 0 && m.RenkeBan[z(d)] == c && scored(m, d, s))
+                q.scorerTotal += scoreInPlace(m, ranker, d, s);
+    return q;
+}
+
+std::vector<std::string> QualityResult::lines(const TimetableModel& m) const
+{
+    auto figures = [](const QualityFigures& q) {
+        return "班级空节" + std::to_string(q.classHoles) + "，晚开始" + std::to_string(q.lateStarts) + "，同科分开" +
+               std::to_string(q.subjectSplits) + "，教师空等" + std::to_string(q.teacherIdle) + "，评分总分" +
+               std::to_string(q.scorerTotal);
+    };
+    std::vector<std::string> out{"优化前：" + figures(before) + "。", "优化后：" + figures(after) + "。"};
+    for (const RemainingHole& h : holes)
+        out.push_back(m.BanName[z(h.cls)] + m.WeekName[z(m.DayToWeek[z(h.day)])] + "第" + std::to_string(h.period) +
+                      "节空节：" + h.why + "。");
+    if (timedOut)
+        out.push_back("优化到达安全时限，提前结束。");
+    return out;
+}
+
+QualityResult improveTimetable(Placement& p, RunProgress& progress, const QualityLimits& limits)
+{
+    QualitySearch search(p, progress, limits);
+    return search.run();
+}
+
+namespace {
+
+struct RunArraysReleased {
+    TimetableModel& m;
+    ~RunArraysReleased() { m.releaseRunArrays(); }
+};
+
+// The stored timetable in the run arrays as a run would leave it: every stored lesson comes in
+// as a kept one, with its rank; then the classes are open to the search again (the locked ones
+// stay where they are by their locks).
+void loadStoredForStage(store::Database& db, TimetableModel& m)
+{
+    m.allocateRunArrays();
+    std::fill(m.ClassExcluded.begin(), m.ClassExcluded.end(), 1);
+    loadKeptLessons(db, m);
+    std::fill(m.ClassExcluded.begin(), m.ClassExcluded.end(), 0);
+    LoadMyPaiOpt(db, m);
+    m.applyRunOptions(loadPaiOpt(db));
+    m.PrePlacementMode = false;
+}
+
+}  // namespace
+
+int64_t storedScorerTotal(store::Database& db)
+{
+    TimetableModel m;
+    loadBaseData(db, m);
+    RunArraysReleased release{m};
+    loadStoredForStage(db, m);
+    const SlotRanker ranker(m);
+    return qualityFigures(m, ranker, {}).scorerTotal;
+}
+
+OptimiseResult optimiseStored(store::Database& db, TimetableModel& m, const OptimiseRequest& request)
+{
+    OptimiseResult result;
+    result.seed = request.seed ? *request.seed : clockSeed();
+    RunArraysReleased release{m};
+    loadStoredForStage(db, m);
+    const SlotRanker ranker(m);
+    Placement placement(m, ranker, result.seed, request.cancel);
+    RunProgress progress(request.progress);
+    QualityLimits limits;
+    limits.level = request.level == OptimiseLevel::Off ? OptimiseLevel::Normal : request.level;
+    limits.seconds = request.seconds;
+    limits.weights = loadQualityWeights(db);
+    result.quality = improveTimetable(placement, progress, limits);
+    if (result.quality.cancelled) {
+        result.cancelled = true;
+        result.lines = {"中途取消优化"};
+        return result;
+    }
+    saveTimetableKeepingLocks(db, m);
+    result.lines = result.quality.lines(m);
+    return result;
+}
+
+}  // namespace qv::engine
