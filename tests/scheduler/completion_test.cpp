@@ -47,75 +47,6 @@ std::multiset<std::string> rows(store::Database& db, const std::string& where = 
     return out;
 }
 
-// A tiny school drawn from a seed, often too full, with every kind of rule the scorer enforces.
-void drawSchool(test::SchoolFile& f, uint32_t seed)
-{
-    auto& db = f.db();
-    for (const char* t : {"kechenbd", "renkebd", "teshuke", "teshutea", "gudinbd", "PaiOpt", "PaiOptJie", "PaiOptDay",
-                          "KemuXorBd", "KemuNearBd", "teaman", "teawife", "banbd", "jibd", "kemubd", "teabd", "daybd",
-                          "jieshu"})
-        db.exec(std::string("delete from ") + t);
-    Random r(seed);
-    const int days = r.between(1, 3), mor = r.between(2, 4), aft = r.between(0, 3);
-    for (int w = 1; w <= days; ++w)
-        db.exec("insert into daybd(dayid, dayname) values(?, ?)", w, std::to_string(w));
-    db.exec("insert into jieshu(mor, aft, nig) values(?, ?, 0)", mor, aft);
-    const int slots = days * (mor + aft);
-    const int classes = r.between(1, 3), subjects = r.between(2, 4), teachers = r.between(2, 4);
-    f.addGrade(1, "一年级");
-    for (int c = 1; c <= classes; ++c)
-        f.addClass(c, 1);
-    for (int k = 1; k <= subjects; ++k)
-        f.addSubject(k, {}, r.below(4) == 0 ? 1 : 0, r.below(3) == 0 ? 1 : 0);
-    for (int t = 1; t <= teachers; ++t)
-        f.addTeacher(t);
-    int heban = 0;
-    for (int c = 1; c <= classes; ++c) {
-        int room = slots + static_cast<int>(r.below(3));  // sometimes more lessons than slots
-        for (int k = 1; k <= subjects && room > 0; ++k) {
-            int units = 10 * static_cast<int>(r.between(1, std::max(1, std::min(4, room))));
-            if (r.below(6) == 0)
-                units -= 5;
-            f.addAssignment(static_cast<int>(r.between(1, teachers)), c, k, units);
-            room -= units / 10;
-        }
-    }
-    if (classes >= 2 && r.below(3) == 0) {  // a merged group, sometimes with a half lesson
-        const int units = r.below(3) == 0 ? 15 : 20;
-        ++heban;
-        for (int c = 1; c <= 2; ++c)
-            f.addAssignment(1, c, subjects, units, heban);
-    }
-    for (int i = 0, n = static_cast<int>(r.below(4)); i < n; ++i)
-        db.exec(test::kTeacherMark, r.between(1, teachers), r.between(1, days), r.between(1, mor + aft),
-                r.below(2) == 0 ? 3 : 2);
-    for (int i = 0, n = static_cast<int>(r.below(3)); i < n; ++i)
-        db.exec(test::kSubjectMark, r.between(1, subjects), r.between(1, classes), r.between(1, days),
-                r.between(1, mor + aft), r.below(2) == 0 ? 3 : 2);
-    if (r.below(4) == 0)
-        f.addFixed(r.between(1, days), r.between(1, mor + aft), r.between(1, classes), "班会");
-    if (r.below(3) == 0)  // at most one lesson of a subject in a period, or exactly one a day
-        db.exec("insert into PaiOptJie(OptId, KeId, BanId, TeaId, theJie, theNum) values(1, ?, ?, null, ?, -1)",
-                r.between(1, subjects), r.between(1, classes), r.between(1, mor + aft));
-    if (r.below(3) == 0)
-        db.exec("insert into PaiOptDay(OptId, KeId, BanId, TeaId, theDay, theNum) values(1, null, null, ?, ?, ?)",
-                r.between(1, teachers), r.between(1, days), r.between(1, 3));
-    if (subjects >= 2 && r.below(3) == 0) {
-        db.exec("insert into KemuXorBd(KemuId, XorId) values(1, 1)");
-        db.exec("insert into KemuXorBd(KemuId, XorId) values(2, 2)");
-    }
-    if (subjects >= 2 && r.below(3) == 0) {
-        db.exec("insert into KemuNearBd(KemuId, NearId) values(1, 1)");
-        db.exec("insert into KemuNearBd(KemuId, NearId) values(2, 2)");
-    }
-    if (teachers >= 2 && r.below(4) == 0) {
-        db.exec("insert into teaman(wmid, man) values(1, 1)");
-        db.exec("insert into teawife(wmid, wife) values(1, 2)");
-    }
-    for (int item = 1; item <= 5; ++item)
-        db.exec("insert into PaiOpt(PaiItm, ItmVar) values(?, ?)", item, item == 1 ? 1 : r.between(1, 2));
-}
-
 // Whatever a generated school holds, a run with the completion stage breaks no rule verify
 // knows, moves no lesson the passes put on a must slot, and places at least as much; verify's
 // own reading gives the quality figures the scheduler's loads give.
@@ -128,7 +59,7 @@ TEST(Completion, NeverBreaksARuleOnGeneratedSchools)
         SCOPED_TRACE("school " + std::to_string(seed));
         f.withoutLinks([&] {
             store::Transaction tx(f.db());
-            drawSchool(f, seed);
+            test::drawSchool(f, seed);
             tx.commit();
         });
         const RunResult off = schedule(f.db(), seed, false);

@@ -49,6 +49,10 @@ struct DemoFile {
     store::Database& db() { return file.db(); }
 };
 
+// A tiny school drawn from a seed, often too full, with every kind of rule the scorer enforces:
+// the file's tables replaced.
+void drawSchool(SchoolFile& f, uint32_t seed);
+
 // Every row of every table as text, for "the file did not change".
 std::string tablesText(store::Database& db);
 
