@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <utility>
@@ -209,7 +210,7 @@ private:
         int32_t rank;
     };
     static constexpr size_t kChainLimit = 12;
-    static constexpr int64_t kShapeWeight = 1;  // a unit of the faults' cost against a point of the scorer
+    static constexpr int64_t kShapeWeight = 3;  // a unit of the faults' cost against a point of the scorer
 
     bool movable(int32_t d, int s) const
     {
@@ -225,9 +226,8 @@ private:
     int64_t localCost(const std::vector<Cross>& chain) const;
     bool keepsRules(const std::vector<Cross>& chain);
     bool keepsDoubles(const std::vector<Cross>& chain, const std::vector<int>& before) const;
-    // The scores of the lessons whose score a chain can change: of its lessons' subjects in their
-    // classes and in the grade-mates', and of their teachers; forward: the chain made.
-    int64_t scoreAround(const std::vector<Cross>& chain, bool forward);
+    // The scores of the lessons whose score a chain can change, summed.
+    int64_t scoreAround(const std::vector<Cross>& chain);
 
     // Every scored lesson asked: the total, and whether every lesson refused now was refused
     // where it stood at the start.
@@ -377,26 +377,36 @@ bool QualitySearch::keepsDoubles(const std::vector<Cross>& chain, const std::vec
     return true;
 }
 
-int64_t QualitySearch::scoreAround(const std::vector<Cross>& chain, bool forward)
+int64_t QualitySearch::scoreAround(const std::vector<Cross>& chain)
 {
+    // What a lesson's score reads: its subject in its class all week (days, spread, runs), its
+    // teacher on the chain's days (the day's shape) and at the chain's periods (variety), the
+    // grade-mates' lessons of the subject beside the chain's slots, or all week where the subject
+    // keeps the grade level.
     around_.clear();
     const int N = m_.slotCount();
+    const int a = chain.front().from, b = chain.front().to;
+    const int dayA = m_.SlotDay[z(a)], dayB = m_.SlotDay[z(b)];
+    const int perA = m_.SlotPeriod[z(a)], perB = m_.SlotPeriod[z(b)];
+    auto nearChain = [&](int s) { return std::abs(s - a) <= 1 || std::abs(s - b) <= 1; };
     for (const Cross& cr : chain) {
         const int c = m_.RenkeBan[z(cr.d)], t = m_.RenkeTea[z(cr.d)], k = m_.RenkeKe[z(cr.d)];
-        for (int s = 1; s <= N; ++s)
+        for (int s = 1; s <= N; ++s) {
+            const int day = m_.SlotDay[z(s)], per = m_.SlotPeriod[z(s)];
+            if (day != dayA && day != dayB && per != perA && per != perB)
+                continue;
             if (const int32_t y = m_.Renke_T(t, s); scored(m_, y, s))
                 around_.emplace_back(y, s);
+        }
+        const bool level = m_.SubjectJdyz[z(k)] != 0;
         for (int mate : m_.classesOfGrade(m_.BanInJi[z(c)]))
             for (int s = 1; s <= N; ++s)
-                if (const int32_t y = m_.Renke_B(mate, s); scored(m_, y, s) && m_.RenkeKe[z(y)] == k)
+                if (const int32_t y = m_.Renke_B(mate, s);
+                    (mate == c || level || nearChain(s)) && scored(m_, y, s) && m_.RenkeKe[z(y)] == k)
                     around_.emplace_back(y, s);
-        for (int s = 1; s <= N; ++s)
-            if (const int32_t y = m_.Renke_B(c, s); scored(m_, y, s) && m_.RenkeKe[z(y)] == k)
-                around_.emplace_back(y, s);
     }
     std::sort(around_.begin(), around_.end());
     around_.erase(std::unique(around_.begin(), around_.end()), around_.end());
-    (void)forward;
     int64_t sum = 0;
     for (const auto& [d, s] : around_)
         sum += scoreInPlace(m_, ranker_, d, s);
@@ -458,6 +468,7 @@ QualityResult QualitySearch::run()
     int64_t goodCost = cost;
     int64_t bestCost = cost;
     int64_t sinceCheck = 0;
+    int64_t bank = 0, goodBank = 0;  // the scorer's total above the start's, as the moves count it
     const int64_t threshold0 = std::max<int64_t>(1, w_.classHole / 4);
     int shown = -1;
     std::vector<Cross> chain;
@@ -466,13 +477,16 @@ QualityResult QualitySearch::run()
         sinceCheck = 0;
         const Check check = fullCheck();
         if (check.rulesKept && check.total >= startTotal) {
+            bank = check.total - startTotal;
             if (cost <= goodCost) {
                 good = m_.snapshot();
                 goodCost = cost;
+                goodBank = bank;
             }
         } else {
             m_.restore(good);
             cost = goodCost;
+            bank = goodBank;
         }
     };
     while (cost > 0 && !stopped()) {
@@ -506,39 +520,36 @@ QualityResult QualitySearch::run()
             doublesBefore.push_back(m_.lianpai[z(m_.RenkeKe[z(cr.d)])] > 0 ? doublesOf(m_, cr.d) : 0);
         apply(chain, true);
         const int64_t delta = localCost(chain) - before;
-        int64_t change = 0;
-        // A threshold falling to nothing over the budget; worse moves within it are taken with a
-        // chance falling linearly with their cost, tabu ones only for a new best.
+        // A threshold falling to nothing over the budget: a worse move within it is drawn with a
+        // chance falling linearly with its cost, a move of equal cost half the time; a tabu
+        // move only for a new best. The draw comes first, as the scorer's questions cost most.
         const int64_t threshold = threshold0 * (budget_ - steps_) / budget_;
-        if (delta > threshold) {
+        bool tabu = false;
+        for (const Cross& cr : chain)
+            tabu = tabu || tabu_[z(cr.d) * z(N + 2) + z(cr.to)] > steps_;
+        const bool better = cost + delta < bestCost;
+        const bool drawn = delta < 0 || (delta == 0 && rng_.below(2) == 0) ||
+                           (delta > 0 && delta <= threshold &&
+                            static_cast<int64_t>(rng_.below(static_cast<uint32_t>(threshold) + 1)) >= delta);
+        if (!drawn || (tabu && !better)) {
             apply(chain, false);
             continue;
         }
-        // The scores of the lessons a move can change (its class's lessons of the subject, the
-        // teacher's, the grade-mates' of the subject), before and after, weigh against the faults:
-        // a move that costs the scorer's total must gain more in shape.
+        // The scores of the lessons a move can change, before and after, weigh against the
+        // faults: a move that costs the scorer's total must gain more in shape.
         const bool refused = std::any_of(chain.begin(), chain.end(),
                                          [&](const Cross& cr) { return scoreInPlace(m_, ranker_, cr.d, cr.to) == 0; });
         if (refused) {
             apply(chain, false);
             continue;
         }
-        {
-            int64_t gain = scoreAround(chain, true);
-            apply(chain, false);
-            gain -= scoreAround(chain, false);
-            apply(chain, true);
-            change = delta * kShapeWeight - gain;
-        }
-        bool tabu = false;
-        for (const Cross& cr : chain)
-            tabu = tabu || tabu_[z(cr.d) * z(N + 2) + z(cr.to)] > steps_;
-        const bool better = cost + delta < bestCost;
-        bool take = change < 0 || (change == 0 && rng_.below(2) == 0) ||
-                    (change > 0 && change <= threshold * kShapeWeight &&
-                     static_cast<int64_t>(rng_.below(static_cast<uint32_t>(threshold * kShapeWeight) + 1)) >= change);
-        if (tabu && !better)
-            take = false;
+        int64_t gain = scoreAround(chain);
+        apply(chain, false);
+        gain -= scoreAround(chain);
+        apply(chain, true);
+        // Improving moves may spend scorer points up to what they gain in shape, and only what
+        // earlier moves earned above the start's total; the others may not lose any.
+        bool take = delta < 0 ? delta * kShapeWeight - gain < 0 && bank + gain >= 0 : gain >= 0;
         if (take && !(keepsDoubles(chain, doublesBefore) && keepsRules(chain)))
             take = false;
         if (!take) {
@@ -546,6 +557,7 @@ QualityResult QualitySearch::run()
             continue;
         }
         cost += delta;
+        bank += gain;
         ++result.movesMade;
         ++sinceCheck;
         const int64_t tenure = 3 + rng_.below(8);
