@@ -1,17 +1,23 @@
 // Whole automatic runs on the real schools of ../shared/schools (skipped when absent) and the
 // sample schools, with the completion stage (the default) and without it: lessons placed of the
 // total, double periods placed of those wanted, verify's violations, and the median and worst
-// time of a run (load, run, save) over fixed seeds.
+// time of a run (load, run, save) over fixed seeds. Then the quality table: per school (and a
+// generated large one of 200 classes), the quality stage off and on, the whole command
+// `quorvex-cli schedule FILE --seed 1` with the options a new file stores: class holes, late
+// starts, teacher idle periods, subject splits, the scorer's total, and the best of three times.
 //
-//   bench_schools [--dir DIR] [--seeds N] [--school NAME] [--each on]
+//   bench_schools [--dir DIR] [--seeds N] [--school NAME] [--each on] [--table runs|quality|both]
+//                 [--cli PATH]
 
 #include "engine/completion.h"
 #include "engine/constraints.h"
 #include "engine/demo_school.h"
 #include "engine/inputs.h"
+#include "engine/quality.h"
 #include "engine/scheduling_run.h"
 #include "engine/timetable_verify.h"
 #include "store/datafile.h"
+#include "support/large_school.h"
 
 #include <algorithm>
 #include <chrono>
@@ -64,6 +70,36 @@ Outcome runOnce(const std::string& path, uint32_t seed, bool complete)
 
 std::string lessons(int32_t units) { return engine::unitsText(units); }
 
+struct Shape {
+    double ms = 0;  // best of three
+    engine::QualityReport q;
+};
+
+// The whole command, as a user runs it, three times on fresh copies; the figures of the last.
+Shape commandRuns(const std::string& cli, const std::string& base, const fs::path& work, const char* optimise)
+{
+    Shape out;
+    out.ms = 1e18;
+    const std::string path = (work / "cmd.dat").string();
+    for (int i = 0; i < 3; ++i) {
+        fs::copy_file(base, path, fs::copy_options::overwrite_existing);
+        const std::string command = "'" + cli + "' schedule '" + path + "' --seed 1 --optimise " + optimise + " >/dev/null 2>&1";
+        const auto start = std::chrono::steady_clock::now();
+        if (std::system(command.c_str()) != 0)
+            std::exit(2);
+        out.ms = std::min(out.ms, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    store::DataFile file;
+    if (!file.open(path).ok())
+        std::exit(2);
+    out.q = engine::timetableQuality(file.db());
+    out.q.scorerTotal = engine::storedScorerTotal(file.db());
+    if (engine::verifyTimetable(file.db()).violations > 0)
+        std::fprintf(stderr, "violations in %s\n", base.c_str());
+    file.close();
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -71,6 +107,8 @@ int main(int argc, char** argv)
     std::string dir = "../shared/schools", only;
     int seeds = 5;
     bool each = false;  // a line per run as well
+    std::string table = "both";
+    std::string cli = (fs::path(argv[0]).parent_path() / "quorvex-cli").string();
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
         if (a == "--dir")
@@ -81,6 +119,10 @@ int main(int argc, char** argv)
             only = argv[i + 1];
         else if (a == "--each")
             each = std::string(argv[i + 1]) == "on";
+        else if (a == "--table")
+            table = argv[i + 1];
+        else if (a == "--cli")
+            cli = argv[i + 1];
     }
     char tmpl[] = "/tmp/quorvex-schools-XXXXXX";
     if (!mkdtemp(tmpl))
@@ -123,9 +165,12 @@ int main(int argc, char** argv)
         schools.emplace_back(name, path);
     }
 
-    std::printf("%-13s %-9s %-17s %-15s %10s %10s %10s\n", "school", "complete", "lessons placed", "doubles placed",
-                "violations", "median ms", "worst ms");
+    if (table != "quality")
+        std::printf("%-13s %-9s %-17s %-15s %10s %10s %10s\n", "school", "complete", "lessons placed", "doubles placed",
+                    "violations", "median ms", "worst ms");
     for (const auto& [name, base] : schools) {
+        if (table == "quality")
+            break;
         for (bool complete : {true, false}) {
             std::vector<Outcome> runs;
             for (int i = 0; i < seeds; ++i) {
@@ -157,6 +202,28 @@ int main(int argc, char** argv)
                         doubles.c_str(), violations, ms[ms.size() / 2], ms.back());
             std::fflush(stdout);
         }
+    }
+    if (table != "runs") {
+        if (only.empty() || only == "large-200") {
+            const std::string path = (work / "large-200.dat").string();
+            store::createDataFile(path);
+            store::DataFile file;
+            if (!file.open(path).ok())
+                return 2;
+            bench::writeLargeSchool(file.db());
+            file.close();
+            schools.emplace_back("large-200", path);
+        }
+        std::printf("\n%-13s %-8s %8s %8s %8s %8s %10s %10s\n", "school", "stage", "holes", "late", "t.idle", "splits",
+                    "scorer", "best ms");
+        for (const auto& [name, base] : schools)
+            for (const char* optimise : {"off", "normal"}) {
+                const Shape r = commandRuns(cli, base, work, optimise);
+                std::printf("%-13s %-8s %8d %8d %8d %8d %10lld %10.0f\n", name.c_str(), optimise, r.q.classHoles,
+                            r.q.firstPeriodGaps, r.q.teacherIdle, r.q.subjectSplits, static_cast<long long>(r.q.scorerTotal),
+                            r.ms);
+                std::fflush(stdout);
+            }
     }
     fs::remove_all(work);
     return 0;

@@ -227,7 +227,10 @@ private:
     bool keepsRules(const std::vector<Cross>& chain);
     bool keepsDoubles(const std::vector<Cross>& chain, const std::vector<int>& before) const;
     // The scores of the lessons whose score a chain can change, summed.
-    int64_t scoreAround(const std::vector<Cross>& chain);
+    // made: the chain is made, its scores are kept in fresh_; otherwise known scores serve.
+    int64_t scoreAround(const std::vector<Cross>& chain, bool made);
+    // The chain made for good: the scores around it as they were are forgotten, fresh_ known.
+    void keepScores();
 
     // Every scored lesson asked: the total, and whether every lesson refused now was refused
     // where it stood at the start.
@@ -253,8 +256,13 @@ private:
     int64_t budget_ = 0;
     bool timedOut_ = false;
     std::set<std::pair<int32_t, int>> refusedAtStart_;
-    std::vector<int64_t> tabu_;
-    std::vector<std::pair<int32_t, int>> around_;  // [d * (N + 2) + s]: the step from which d may return to s
+    std::vector<int64_t> tabu_;  // [d * (N + 2) + s]: the step from which d may return to s
+    std::vector<std::pair<int32_t, int>> around_;
+    // [d * (N + 2) + s]: d's score at s on the grids as they are, -1 where not known. A move
+    // changes only the scores around it: those are forgotten, the rest kept.
+    std::vector<int32_t> known_;
+    std::vector<std::pair<size_t, int32_t>> fresh_;  // the scores around the move being weighed, made
+    size_t key(int32_t d, int s) const { return z(d) * z(m_.slotCount() + 2) + z(s); }
 };
 
 bool QualitySearch::stopped()
@@ -377,7 +385,7 @@ bool QualitySearch::keepsDoubles(const std::vector<Cross>& chain, const std::vec
     return true;
 }
 
-int64_t QualitySearch::scoreAround(const std::vector<Cross>& chain)
+int64_t QualitySearch::scoreAround(const std::vector<Cross>& chain, bool made)
 {
     // What a lesson's score reads: its subject in its class all week (days, spread, runs), its
     // teacher on the chain's days (the day's shape) and at the chain's periods (variety), the
@@ -408,9 +416,26 @@ int64_t QualitySearch::scoreAround(const std::vector<Cross>& chain)
     std::sort(around_.begin(), around_.end());
     around_.erase(std::unique(around_.begin(), around_.end()), around_.end());
     int64_t sum = 0;
-    for (const auto& [d, s] : around_)
-        sum += scoreInPlace(m_, ranker_, d, s);
+    if (made)
+        fresh_.clear();
+    for (const auto& [d, s] : around_) {
+        int32_t& k = known_[key(d, s)];
+        const int32_t score = !made && k >= 0 ? k : scoreInPlace(m_, ranker_, d, s);
+        if (made)
+            fresh_.emplace_back(key(d, s), score);
+        else
+            k = score;
+        sum += score;
+    }
     return sum;
+}
+
+void QualitySearch::keepScores()
+{
+    for (const auto& [d, s] : around_)  // the lessons around the chain before it was made
+        known_[key(d, s)] = -1;
+    for (const auto& [k, score] : fresh_)
+        known_[k] = score;
 }
 
 QualitySearch::Check QualitySearch::fullCheck()
@@ -420,6 +445,7 @@ QualitySearch::Check QualitySearch::fullCheck()
         for (int s = 1; s <= m_.slotCount(); ++s)
             if (const int32_t d = m_.Renke_B(c, s); m_.RenkeBan[z(std::max(d, 0))] == c && scored(m_, d, s)) {
                 const int32_t score = scoreInPlace(m_, ranker_, d, s);
+                known_[key(d, s)] = score;
                 check.total += score;
                 if (score == 0 && !refusedAtStart_.count({d, s}))
                     check.rulesKept = false;
@@ -459,9 +485,10 @@ QualityResult QualitySearch::run()
         for (int s = 1; s <= N; ++s)
             if (movable(m_.Renke_B(c, s), s))
                 lessons.emplace_back(m_.Renke_B(c, s), s);
-    const int64_t perLesson = limits_.level == OptimiseLevel::Thorough ? 400 : 80;
+    const int64_t perLesson = limits_.level == OptimiseLevel::Thorough ? 300 : 60;
     budget_ = limits_.steps > 0 ? limits_.steps : perLesson * static_cast<int64_t>(lessons.size());
     tabu_.assign(z(m_.RenKeNum) * z(N + 2), 0);
+    known_.assign(z(m_.RenKeNum) * z(N + 2), -1);
 
     int64_t cost = totalCost();
     TimetableModel::Snapshot good = m_.snapshot();
@@ -485,33 +512,48 @@ QualityResult QualitySearch::run()
             }
         } else {
             m_.restore(good);
+            std::fill(known_.begin(), known_.end(), -1);
             cost = goodCost;
             bank = goodBank;
         }
     };
-    while (cost > 0 && !stopped()) {
+    // Ends early after a long stretch without a new best.
+    const int64_t stall = std::max<int64_t>(20'000, 20 * static_cast<int64_t>(lessons.size()));
+    int64_t lastBest = 0;
+    // Accepted moves between checkpoints: each asks the scorer about every lesson.
+    const int64_t checkEvery = std::max<int64_t>(32, static_cast<int64_t>(lessons.size()) / 16);
+    while (cost > 0 && !stopped() && steps_ - lastBest < stall) {
         ++steps_;
         if (const int percent = static_cast<int>(steps_ * 100 / budget_); percent != shown) {
             shown = percent;
             progress_.show(percent);
         }
-        // A lesson of a class day with a fault, or any lesson; to a slot of its own day half the
-        // time (holes close within the day), else anywhere.
-        int c = 0, a = 0;
-        {
-            const auto& [d0, s0] = lessons[rng_.below(static_cast<uint32_t>(lessons.size()))];
-            c = m_.RenkeBan[z(d0)];
-            a = s0;
+        // Half the moves aim at a class day with a fault: a lesson of the class from anywhere in
+        // the week takes a free period of that day. The others move a lesson within its day or
+        // anywhere in the week.
+        const int P = m_.periodsPerDay();
+        const auto& [d0, s0] = lessons[rng_.below(static_cast<uint32_t>(lessons.size()))];
+        const int c = m_.RenkeBan[z(d0)];
+        int a = 0, b = 0;
+        if (rng_.below(2) == 0) {
+            const int day = 1 + static_cast<int>(rng_.below(static_cast<uint32_t>(m_.theDay)));
+            if (classDayCost(m_, w_, c, day) == 0)
+                continue;
+            const int first = m_.slotOfOrdinal(day, 1);
+            b = first + static_cast<int>(rng_.below(static_cast<uint32_t>(P)));
+            a = 1 + static_cast<int>(rng_.below(static_cast<uint32_t>(N)));
+            if (classBusy(m_, c, b) || freeFixed(m_, c, b))
+                continue;
+        } else {
+            // The list holds where lessons stood at the start: the class's lesson on that day now.
+            const int first = m_.slotOfOrdinal(m_.SlotDay[z(s0)], 1);
+            a = first + static_cast<int>(rng_.below(static_cast<uint32_t>(P)));
+            b = rng_.below(2) == 0 ? first + static_cast<int>(rng_.below(static_cast<uint32_t>(P)))
+                                   : 1 + static_cast<int>(rng_.below(static_cast<uint32_t>(N)));
         }
-        // The lessons' list holds where lessons stood at the start: find c's lesson now on that day.
-        const int day = m_.SlotDay[z(a)];
-        const int first = m_.slotOfOrdinal(day, 1), P = m_.periodsPerDay();
-        a = first + static_cast<int>(rng_.below(static_cast<uint32_t>(P)));
         const int32_t x = m_.Renke_B(c, a);
         if (!movable(x, a))
             continue;
-        const int b = rng_.below(2) == 0 ? first + static_cast<int>(rng_.below(static_cast<uint32_t>(P)))
-                                         : 1 + static_cast<int>(rng_.below(static_cast<uint32_t>(N)));
         if (b == a || !chainOf(x, a, b, chain))
             continue;
         const int64_t before = localCost(chain);
@@ -521,14 +563,14 @@ QualityResult QualitySearch::run()
         apply(chain, true);
         const int64_t delta = localCost(chain) - before;
         // A threshold falling to nothing over the budget: a worse move within it is drawn with a
-        // chance falling linearly with its cost, a move of equal cost half the time; a tabu
+        // chance falling linearly with its cost, a move of equal cost one time in four; a tabu
         // move only for a new best. The draw comes first, as the scorer's questions cost most.
         const int64_t threshold = threshold0 * (budget_ - steps_) / budget_;
         bool tabu = false;
         for (const Cross& cr : chain)
             tabu = tabu || tabu_[z(cr.d) * z(N + 2) + z(cr.to)] > steps_;
         const bool better = cost + delta < bestCost;
-        const bool drawn = delta < 0 || (delta == 0 && rng_.below(2) == 0) ||
+        const bool drawn = delta < 0 || (delta == 0 && rng_.below(4) == 0) ||
                            (delta > 0 && delta <= threshold &&
                             static_cast<int64_t>(rng_.below(static_cast<uint32_t>(threshold) + 1)) >= delta);
         if (!drawn || (tabu && !better)) {
@@ -543,9 +585,9 @@ QualityResult QualitySearch::run()
             apply(chain, false);
             continue;
         }
-        int64_t gain = scoreAround(chain);
+        int64_t gain = scoreAround(chain, true);
         apply(chain, false);
-        gain -= scoreAround(chain);
+        gain -= scoreAround(chain, false);
         apply(chain, true);
         // Improving moves may spend scorer points up to what they gain in shape, and only what
         // earlier moves earned above the start's total; the others may not lose any.
@@ -556,6 +598,7 @@ QualityResult QualitySearch::run()
             apply(chain, false);
             continue;
         }
+        keepScores();
         cost += delta;
         bank += gain;
         ++result.movesMade;
@@ -565,7 +608,8 @@ QualityResult QualitySearch::run()
             tabu_[z(cr.d) * z(N + 2) + z(cr.from)] = steps_ + tenure;
         if (cost < bestCost) {
             bestCost = cost;
-            if (sinceCheck >= 32)
+            lastBest = steps_;
+            if (sinceCheck >= checkEvery)
                 checkpoint();
         }
     }
