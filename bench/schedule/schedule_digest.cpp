@@ -110,6 +110,7 @@ int main(int argc, char** argv)
                 request.seed = seed;
                 request.classes = s.classes;
                 request.complete = complete;
+                request.optimise = engine::OptimiseLevel::Off;  // the recorded digests hold the run without it
                 const auto start = std::chrono::steady_clock::now();
                 engine::TimetableModel m;
                 engine::loadBaseData(file.db(), m);

@@ -270,7 +270,8 @@ TEST(SchedulingRun, FixedSeedsKeepTheirTimetables)
         if (c.change)
             demo.db().exec(c.change);
         RunRequest r = request(c.button, c.seed);
-        r.complete = false;  // the digests hold the run without the completion stage
+        r.complete = false;  // the digests hold the run without the completion and quality stages
+        r.optimise = OptimiseLevel::Off;
         r.options = loadPaiOpt(demo.db());
         r.options.ItmVar[1] = c.button;
         const RunResult result = schedule(demo.db(), r);
