@@ -1,6 +1,7 @@
 #include "basedata/period_page.h"
 
 #include "store/database.h"
+#include "store/school_settings.h"
 
 #include <algorithm>
 #include <map>
@@ -98,7 +99,7 @@ PeriodPage loadPeriodPage(store::Database& db)
             p.fixed[it->second][static_cast<size_t>(d)][static_cast<size_t>(n)] = st.getText(3);
         }
     }
-    p.layout = db.hasRow("select 1 from setting where setName=? and setVar=?", "课表显示", "日行") ? 2 : 1;
+    p.layout = static_cast<int>(store::timetableLayout(db));
     return p;
 }
 
@@ -159,8 +160,7 @@ void savePeriodPage(store::Database& db, const PeriodPage& page)
     if (db.hasTable("kechenbd_tmp"))
         db.exec("delete from kechenbd_tmp where thejie>?", p);
 
-    db.exec("delete from setting where setName=?", "课表显示");
-    db.exec("insert into setting(setName, setVar) values(?,?)", "课表显示", page.layout == 2 ? "日行" : "日列");
+    store::setTimetableLayout(db, page.layout == 2 ? store::TimetableLayout::DaysAsRows : store::TimetableLayout::DaysAsColumns);
     tx.commit();
 }
 

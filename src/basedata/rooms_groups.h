@@ -1,6 +1,8 @@
 #pragma once
 // Shared room kinds and teacher/subject groups: small editors that write at once.
 
+#include "store/school_lists.h"
+
 #include <map>
 #include <optional>
 #include <string>
@@ -37,10 +39,7 @@ RoomSaveResult saveRooms(store::Database& db, const std::vector<RoomRow>& rows);
 // ---- groups ----
 enum class GroupKind { Teacher, Subject };
 
-struct Named {
-    int id = 0;
-    std::string name;
-};
+using Named = store::Named;
 std::vector<Named> loadGroups(store::Database& db, GroupKind kind);
 std::vector<Named> loadMembers(store::Database& db, GroupKind kind, int zid);
 // Candidates of a group: everyone not in it, or with `neverGrouped` everyone in no group.

@@ -8,6 +8,7 @@
 #include "store/datafile.h"
 #include "text/names.h"
 #include "text/utf8.h"
+#include "store/school_settings.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -102,7 +103,7 @@ SubjectPage loadSubjectPage(store::Database& db)
         while (st.step())
             page.grades.emplace_back(static_cast<int>(st.getInt(0)), st.getText(1));
     }
-    page.roomsMode = db.hasRow("select 1 from setting where setName=? and setVar=?", "场室", "显示");
+    page.roomsMode = store::roomsShown(db);
     std::map<int, std::string> roomName;
     {
         auto st = db.prepare("select roomid, roomname from roombd order by roomid");
@@ -385,8 +386,7 @@ bool saveSubjectPage(store::Database& db, const SubjectPage& page)
     const store::PresenceFlags flags = store::readPresenceFlags(db);
     store::Transaction tx(db);
 
-    db.exec("delete from setting where setName=?", "场室");
-    db.exec("insert into setting(setName, setVar) values(?,?)", "场室", page.roomsMode ? "显示" : "不显示");
+    store::setRoomsShown(db, page.roomsMode);
     db.exec("delete from kemujieshu");
     db.exec("delete from teshuke");
 

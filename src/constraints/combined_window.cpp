@@ -5,6 +5,8 @@
 #include "app/ui_hooks.h"
 #include "store/datafile.h"
 #include "text/pinyin.h"
+#include "basedata/rooms_groups.h"
+#include "store/school_lists.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -81,24 +83,21 @@ void tickAll(QListWidget* list, const std::function<bool(int)>& on)
 }
 
 // "多选◢": 全选, 不选, then the groups read by `groupsSql` with their members by `membersSql`.
-void fillChoiceMenu(QToolButton* b, QWidget* owner, store::Database& db, QListWidget* list, const char* groupsSql,
-                    const char* membersSql, const char* suffix)
+void fillChoiceMenu(QToolButton* b, QWidget* owner, store::Database& db, QListWidget* list, basedata::GroupKind kind,
+                    const char* suffix)
 {
     delete b->menu();
     auto* menu = new QMenu(b);
     menu->addAction(QStringLiteral("全选"), owner, [list] { tickAll(list, [](int) { return true; }); });
     menu->addAction(QStringLiteral("不选"), owner, [list] { tickAll(list, [](int) { return false; }); });
     menu->addSeparator();
-    auto st = db.prepare(groupsSql);
-    while (st.step()) {
-        const int id = static_cast<int>(st.getInt(0));
-        menu->addAction(QStringLiteral("选择\"") + q(st.getText(1)) + QStringLiteral("\"") + q(suffix), owner,
-                        [&db, list, id, membersSql] {
+    for (const basedata::Named& group : basedata::loadGroups(db, kind)) {
+        const int id = group.id;
+        menu->addAction(QStringLiteral("选择\"") + q(group.name) + QStringLiteral("\"") + q(suffix), owner,
+                        [&db, list, id, kind] {
                             std::vector<int> members;
-                            auto m = db.prepare(membersSql);
-                            m.bind(1, id);
-                            while (m.step())
-                                members.push_back(static_cast<int>(m.getInt(0)));
+                            for (const basedata::Named& m : basedata::loadMembers(db, kind, id))
+                                members.push_back(m.id);
                             tickAll(list, [&](int v) { return std::find(members.begin(), members.end(), v) != members.end(); });
                         });
     }
@@ -224,17 +223,12 @@ void TfrmSelKeTeshu::open(std::function<void()> saved)
         list->blockSignals(true);
         list->clear();
     }
-    {
-        auto st = db.prepare("select banid, banname from banbd order by jiid, banid");
-        while (st.step())
-            addChecked(lvBan_, q(st.getText(1)), static_cast<int>(st.getInt(0)));
-        auto ke = db.prepare("select kemuid, kemuname from kemubd order by kemuid");
-        while (ke.step())
-            addChecked(lvKe_, q(ke.getText(1)), static_cast<int>(ke.getInt(0)));
-        auto tea = db.prepare("select teaid, teaname from teabd order by teaid");
-        while (tea.step())
-            addChecked(lvTea_, q(tea.getText(1)), static_cast<int>(tea.getInt(0)));
-    }
+    for (const store::Named& c : store::classList(db))
+        addChecked(lvBan_, q(c.name), c.id);
+    for (const store::Named& k : store::subjectList(db))
+        addChecked(lvKe_, q(k.name), k.id);
+    for (const store::Named& t : store::teacherList(db))
+        addChecked(lvTea_, q(t.name), t.id);
     for (QListWidget* list : {lvBan_, lvKe_, lvTea_})
         list->blockSignals(false);
     // The group menus are read again at each opening.
@@ -243,23 +237,18 @@ void TfrmSelKeTeshu::open(std::function<void()> saved)
     menu->addAction(QStringLiteral("全选"), this, [this] { tickAll(lvBan_, [](int) { return true; }); });
     menu->addAction(QStringLiteral("不选"), this, [this] { tickAll(lvBan_, [](int) { return false; }); });
     menu->addSeparator();
-    auto grades = db.prepare("select jiid, jiname from jibd order by jiid");
-    while (grades.step()) {
-        const int jiid = static_cast<int>(grades.getInt(0));
-        menu->addAction(q(grades.getText(1)), this, [this, jiid, &db] {
+    for (const store::Named& grade : store::gradeList(db)) {
+        const int jiid = grade.id;
+        menu->addAction(q(grade.name), this, [this, jiid, &db] {
             std::vector<int> members;
-            auto st = db.prepare("select banid from banbd where jiid=?");
-            st.bind(1, jiid);
-            while (st.step())
-                members.push_back(static_cast<int>(st.getInt(0)));
+            for (const store::Named& c : store::classesOfGrade(db, jiid))
+                members.push_back(c.id);
             tickAll(lvBan_, [&](int v) { return std::find(members.begin(), members.end(), v) != members.end(); });
         });
     }
     btnBanChoice_->setMenu(menu);
-    fillChoiceMenu(btnKeChoice_, this, db, lvKe_, "select ZId, ZMC from Z_Kemu order by ZId",
-                   "select KemuId from Z_KemuMD where ZId=?", "的科目");
-    fillChoiceMenu(btnTeaChoice_, this, db, lvTea_, "select ZId, ZMC from Z_Tea order by ZId",
-                   "select TeaId from Z_TeaMD where ZId=?", "的成员");
+    fillChoiceMenu(btnKeChoice_, this, db, lvKe_, basedata::GroupKind::Subject, "的科目");
+    fillChoiceMenu(btnTeaChoice_, this, db, lvTea_, basedata::GroupKind::Teacher, "的成员");
     grid_->setWeek(loadPresetWeek(host_));
     tabs_->setCurrentIndex(0);
     showChoice();

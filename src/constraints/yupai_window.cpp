@@ -5,6 +5,7 @@
 #include "app/ui_hooks.h"
 #include "store/datafile.h"
 #include "text/pinyin.h"
+#include "store/school_lists.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -93,28 +94,21 @@ void TfrmYuPai::open()
     marks_ = loadStoredMarks(db);
     week_ = loadPresetWeek(host_);
     subjectNames_.assign(marks_.subjects.size(), std::string());
-    {
-        auto st = db.prepare("select kemuid, kemuname from kemubd");
-        while (st.step())
-            if (static_cast<size_t>(st.getInt(0)) < subjectNames_.size())
-                subjectNames_[static_cast<size_t>(st.getInt(0))] = st.getText(1);
-    }
+    for (const store::Named& k : store::subjectList(db))
+        if (k.id >= 0 && static_cast<size_t>(k.id) < subjectNames_.size())
+            subjectNames_[static_cast<size_t>(k.id)] = k.name;
     tvBan_->blockSignals(true);
     tvBan_->clear();
     auto* all = new QTreeWidgetItem(tvBan_, {QStringLiteral("全校")});
     all->setData(0, Qt::UserRole, kRangeAll);
-    auto grades = db.prepare("select jiid, jiname from jibd order by jiid");
-    while (grades.step()) {
-        const int jiid = static_cast<int>(grades.getInt(0));
-        auto* g = new QTreeWidgetItem(all, {q(grades.getText(1))});
+    for (const store::Named& grade : store::gradeList(db)) {
+        auto* g = new QTreeWidgetItem(all, {q(grade.name)});
         g->setData(0, Qt::UserRole, kRangeGrade);
-        g->setData(0, Qt::UserRole + 1, jiid);
-        auto classes = db.prepare("select banid, banname from banbd where jiid=? order by banid");
-        classes.bind(1, jiid);
-        while (classes.step()) {
-            auto* c = new QTreeWidgetItem(g, {q(classes.getText(1))});
+        g->setData(0, Qt::UserRole + 1, grade.id);
+        for (const store::Named& cls : store::classesOfGrade(db, grade.id)) {
+            auto* c = new QTreeWidgetItem(g, {q(cls.name)});
             c->setData(0, Qt::UserRole, kRangeClass);
-            c->setData(0, Qt::UserRole + 1, static_cast<int>(classes.getInt(0)));
+            c->setData(0, Qt::UserRole + 1, cls.id);
         }
     }
     tvBan_->expandAll();

@@ -4,6 +4,7 @@
 #include "store/database.h"
 #include "store/datafile.h"
 #include "text/utf8.h"
+#include "store/school_settings.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -250,10 +251,8 @@ void writeSchool(store::Database& db, const School& s, DemoSummary& sum)
     const int it = subj("信息技术");
     const int rooms = std::max(1, (classes + 11) / 12);
     db.exec("insert into roombd(roomid, roomname, roomnum, roomsize) values(1, '机房', ?, 1)", rooms);
-    db.exec("delete from setting where setName=?", "场室");
-    db.exec("insert into setting(setName, setVar) values(?, ?)", "场室", "显示");
-    db.exec("delete from setting where setName=?", "课表显示");
-    db.exec("insert into setting(setName, setVar) values(?, ?)", "课表显示", "日列");
+    store::setRoomsShown(db, true);
+    store::setTimetableLayout(db, store::TimetableLayout::DaysAsColumns);
 
     // Subjects. PE keeps to a parallel limit (in force when rooms are off); IT comes as doubles.
     const int pe = subj("体育");

@@ -2,6 +2,7 @@
 
 #include "engine/constraints.h"
 #include "store/database.h"
+#include "store/school_settings.h"
 
 #include <algorithm>
 
@@ -259,7 +260,7 @@ void loadWeekAndClasses(store::Database& db, TimetableModel& m)
 
 void loadSubjects(store::Database& db, TimetableModel& m)
 {
-    m.RoomsOn = db.hasRow("select 1 from setting where setName=? and setVar=?", "场室", "显示");
+    m.RoomsOn = store::roomsShown(db);
 
     m.KemuOldNum = static_cast<int32_t>(db.queryInt("select count(*) from kemubd"));
     const auto n = static_cast<size_t>(m.KemuOldNum + 1);

@@ -1,6 +1,7 @@
 #include "engine/verify_tables.h"
 
 #include "store/database.h"
+#include "store/school_settings.h"
 
 #include <algorithm>
 #include <array>
@@ -194,7 +195,7 @@ void VerifyTables::readSubjects(store::Database& db)
 
 void VerifyTables::readRooms(store::Database& db)
 {
-    roomsOn_ = db.hasRow("select 1 from setting where setName=? and setVar=?", "场室", "显示");
+    roomsOn_ = store::roomsShown(db);
     auto st = db.prepare("select roomid, roomname, roomnum, roomsize from roombd order by rowid");
     for (int row = 1; st.step(); ++row) {
         const int r = asInt(st, 0);

@@ -7,6 +7,8 @@
 #include "scheduling/condition_list.h"
 #include "store/datafile.h"
 #include "text/pinyin.h"
+#include "basedata/rooms_groups.h"
+#include "store/school_lists.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -113,17 +115,14 @@ QToolButton* groupMenuButton(QWidget* owner, store::Database& db, QListWidget* l
     b->setText(QStringLiteral("多选◢"));
     b->setObjectName(teachers ? QStringLiteral("btnTeaGroups") : QStringLiteral("btnKeGroups"));
     auto* menu = new QMenu(b);
-    auto st = db.prepare(teachers ? "select ZId, ZMC from Z_Tea order by ZId" : "select ZId, ZMC from Z_Kemu order by ZId");
-    while (st.step()) {
-        const int zid = static_cast<int>(st.getInt(0));
-        menu->addAction(QStringLiteral("选择\"") + q(st.getText(1)) + (teachers ? QStringLiteral("\"的成员") : QStringLiteral("\"的科目")),
-                        owner, [&db, list, zid, teachers] {
+    const basedata::GroupKind kind = teachers ? basedata::GroupKind::Teacher : basedata::GroupKind::Subject;
+    for (const basedata::Named& group : basedata::loadGroups(db, kind)) {
+        const int zid = group.id;
+        menu->addAction(QStringLiteral("选择\"") + q(group.name) + (teachers ? QStringLiteral("\"的成员") : QStringLiteral("\"的科目")),
+                        owner, [&db, list, zid, kind] {
                             std::vector<int32_t> members;
-                            auto m = db.prepare(teachers ? "select TeaId from Z_TeaMD where ZId=?"
-                                                         : "select KemuId from Z_KemuMD where ZId=?");
-                            m.bind(1, zid);
-                            while (m.step())
-                                members.push_back(static_cast<int32_t>(m.getInt(0)));
+                            for (const basedata::Named& m : basedata::loadMembers(db, kind, zid))
+                                members.push_back(static_cast<int32_t>(m.id));
                             for (int i = 0; i < list->count(); ++i) {
                                 const bool on = contains(members, list->item(i)->data(Qt::UserRole).toInt());
                                 list->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
@@ -190,11 +189,8 @@ std::optional<LimitCondition> pickObjectsDialog(app::PageHost& host, const engin
     auto* lvSelBan = new QListWidget(keTab);
     lvSelBan->setObjectName(QStringLiteral("lvSelBan"));
     auto* all = checkItem(lvSelBan, QStringLiteral("全校"), 0, current.allClasses);
-    auto st = db.prepare("select banid, banname from banbd order by jiid, banid");
-    while (st.step()) {
-        const auto id = static_cast<int32_t>(st.getInt(0));
-        checkItem(lvSelBan, q(st.getText(1)), id, current.allClasses || contains(current.classes, id));
-    }
+    for (const store::Named& c : store::classList(db))
+        checkItem(lvSelBan, q(c.name), c.id, current.allClasses || contains(current.classes, static_cast<int32_t>(c.id)));
     bool syncing = false;
     QObject::connect(lvSelBan, &QListWidget::itemChanged, &dlg, [&, all](QListWidgetItem* item) {
         if (syncing)

@@ -15,6 +15,7 @@
 #include "scheduling/paiopt_dialog.h"
 #include "scheduling/run_driver.h"
 #include "store/datafile.h"
+#include "store/school_lists.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -369,7 +370,7 @@ void SchedulingPage::load()
     setOptions(engine::loadPaiOpt(db));
     chkComplete_->setChecked(engine::loadCompleteOption(db));
     fillConditions();
-    const int jdyz = static_cast<int>(db.queryInt("select count(*) from kemubd where jdyz > 0"));
+    const int jdyz = store::subjectsKeptApart(db);
     lblJdyz_->setText(q(jdyzLabel(jdyz)));
     for (auto* b : groups_[2]->buttons())
         b->setEnabled(jdyz > 0);
@@ -383,11 +384,10 @@ void SchedulingPage::fillClasses()
     classIds_.clear();
     auto* all = new QListWidgetItem(QStringLiteral("全校"), lvPaiBan_);
     all->setData(Qt::UserRole, 0);
-    auto st = host_.dataFile().db().prepare("select banid, banname from banbd order by jiid, banid");
-    while (st.step()) {
-        auto* item = new QListWidgetItem(q(st.getText(1)), lvPaiBan_);
-        item->setData(Qt::UserRole, static_cast<int>(st.getInt(0)));
-        classIds_.push_back(static_cast<int32_t>(st.getInt(0)));
+    for (const store::Named& c : store::classList(host_.dataFile().db())) {
+        auto* item = new QListWidgetItem(q(c.name), lvPaiBan_);
+        item->setData(Qt::UserRole, c.id);
+        classIds_.push_back(static_cast<int32_t>(c.id));
     }
     checks_ = ClassChecks(classIds_.size());
     for (int i = 0; i < lvPaiBan_->count(); ++i) {

@@ -5,6 +5,7 @@
 #include "store/paths.h"
 #include "store/schema.h"
 #include "text/utf8.h"
+#include "store/school_settings.h"
 
 #include <sqlite3.h>
 
@@ -469,7 +470,7 @@ PresenceFlags readPresenceFlags(Database& db)
     f.HasTeachers = db.hasRow("select teaid from teabd");
     f.HasAssignments = db.hasRow("select 1 from renkebd");
     f.HasTimetable = db.hasRow("select 1 from kechenbd");
-    f.TimetableLayout = db.hasRow("select 1 from setting where setName=? and setVar=?", "课表显示", "日行") ? 2 : 1;
+    f.TimetableLayout = static_cast<int>(timetableLayout(db));
     return f;
 }
 

@@ -7,6 +7,7 @@
 #include "shell/app_state.h"
 #include "store/database.h"
 #include "store/datafile.h"
+#include "store/school_settings.h"
 
 #include <QApplication>
 
@@ -55,9 +56,8 @@ void TimetableSession::storeOrientation(Orientation o)
     try {
         store::Database& db = host.dataFile().db();
         store::Transaction tx(db);
-        db.exec("delete from setting where setName=?", "课表显示");
-        db.exec("insert into setting(setName, setVar) values(?, ?)", "课表显示",
-                o == Orientation::DaysAsRows ? "日行" : "日列");
+        store::setTimetableLayout(db, o == Orientation::DaysAsRows ? store::TimetableLayout::DaysAsRows
+                                                                   : store::TimetableLayout::DaysAsColumns);
         tx.commit();
         host.reloadFlags();
     } catch (const std::exception&) {
