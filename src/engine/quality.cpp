@@ -396,7 +396,6 @@ int64_t QualitySearch::scoreAround(const std::vector<Cross>& chain, bool made)
     const int a = chain.front().from, b = chain.front().to;
     const int dayA = m_.SlotDay[z(a)], dayB = m_.SlotDay[z(b)];
     const int perA = m_.SlotPeriod[z(a)], perB = m_.SlotPeriod[z(b)];
-    auto nearChain = [&](int s) { return std::abs(s - a) <= 1 || std::abs(s - b) <= 1; };
     for (const Cross& cr : chain) {
         const int c = m_.RenkeBan[z(cr.d)], t = m_.RenkeTea[z(cr.d)], k = m_.RenkeKe[z(cr.d)];
         for (int s = 1; s <= N; ++s) {
@@ -407,11 +406,21 @@ int64_t QualitySearch::scoreAround(const std::vector<Cross>& chain, bool made)
                 around_.emplace_back(y, s);
         }
         const bool level = m_.SubjectJdyz[z(k)] != 0;
-        for (int mate : m_.classesOfGrade(m_.BanInJi[z(c)]))
-            for (int s = 1; s <= N; ++s)
-                if (const int32_t y = m_.Renke_B(mate, s);
-                    (mate == c || level || nearChain(s)) && scored(m_, y, s) && m_.RenkeKe[z(y)] == k)
+        const int near[] = {a - 1, a, a + 1, b - 1, b, b + 1};
+        for (int mate : m_.classesOfGrade(m_.BanInJi[z(c)])) {
+            auto ask = [&](int s) {
+                if (const int32_t y = m_.Renke_B(mate, s); scored(m_, y, s) && m_.RenkeKe[z(y)] == k)
                     around_.emplace_back(y, s);
+            };
+            if (mate == c || level) {
+                for (int s = 1; s <= N; ++s)
+                    ask(s);
+            } else {
+                for (int s : near)
+                    if (s >= 1 && s <= N)
+                        ask(s);
+            }
+        }
     }
     std::sort(around_.begin(), around_.end());
     around_.erase(std::unique(around_.begin(), around_.end()), around_.end());
@@ -518,7 +527,7 @@ QualityResult QualitySearch::run()
         }
     };
     // Ends early after a long stretch without a new best.
-    const int64_t stall = std::max<int64_t>(20'000, 20 * static_cast<int64_t>(lessons.size()));
+    const int64_t stall = std::max<int64_t>(10'000, 8 * static_cast<int64_t>(lessons.size()));
     int64_t lastBest = 0;
     // Accepted moves between checkpoints: each asks the scorer about every lesson.
     const int64_t checkEvery = std::max<int64_t>(32, static_cast<int64_t>(lessons.size()) / 16);
@@ -651,30 +660,41 @@ std::vector<RemainingHole> QualitySearch::remainingHoles()
                 if (classBusy(m_, c, s) || freeFixed(m_, c, s))
                     continue;
                 RemainingHole h{c, day, m_.SlotPeriod[z(s)], {}};
-                for (int end : {lastBusy, firstBusy}) {
+                // Why each end of the day stays out of the free period; where one could take it, the
+                // move costs more than it gains.
+                std::vector<std::string> reasons;
+                bool couldMove = false;
+                for (int end : {firstBusy, lastBusy}) {
                     const int32_t d = m_.Renke_B(c, end);
+                    const std::string which = end == firstBusy ? "第一节课" : "最后一节课";
                     if (d < 0 || !wholeOwn(m_, d, end)) {
-                        h.why = m_.fixedActivity(c, end) ? "一端是固定活动" : "一端是半节课或合班课";
+                        reasons.push_back(which + (m_.fixedActivity(c, end) ? "是固定活动" : "是半节课或合班课"));
                         continue;
                     }
+                    const std::string subject = m_.KemuName[z(m_.RenkeKe[z(d)])];
                     if (!movable(d, end)) {
-                        h.why = "一端的课不能移动（一定排、锁定或不在排课班级）";
+                        reasons.push_back(which + subject + "不能移动（一定排、锁定或不在排课班级）");
                         continue;
                     }
                     const int t = m_.RenkeTea[z(d)];
                     if (m_.teacherTeaches(t, s)) {
-                        h.why = "一端的" + m_.KemuName[z(m_.RenkeKe[z(d)])] + "教师" + m_.TeaName[z(t)] + "在该节有课";
+                        reasons.push_back(which + subject + "的教师" + m_.TeaName[z(t)] + "在该节有课");
                         continue;
                     }
                     const int32_t rank = m_.RankGrid(c, end);
                     m_.CancelPai(d, end, LessonPart::Whole);
                     const Veto v = ranker_.whyVetoed(d, s, {.rulesOnly = true});
                     m_.placeWhole(d, end, rank);
-                    h.why = v == Veto::None ? "移入会使其他代价或评分总分变差"
-                                            : std::string("一端的") + m_.KemuName[z(m_.RenkeKe[z(d)])] + "：" +
-                                                  kVetoText[static_cast<size_t>(v)];
                     if (v == Veto::None)
-                        break;
+                        couldMove = true;
+                    else
+                        reasons.push_back(which + subject + "：" + kVetoText[static_cast<size_t>(v)]);
+                }
+                if (couldMove || reasons.empty()) {
+                    h.why = "移入会使其他代价或评分总分变差";
+                } else {
+                    for (const std::string& r : reasons)
+                        h.why += (h.why.empty() ? "" : "；") + r;
                 }
                 out.push_back(std::move(h));
             }
