@@ -241,6 +241,9 @@ private:
     Check fullCheck();
 
     int64_t totalCost() const;
+    // The class days with a hole or a late start, for the moves that aim at them.
+    void findFaultDays();
+    std::vector<std::pair<int, int>> faultDays_;
     bool stopped();
     std::vector<RemainingHole> remainingHoles();
 
@@ -462,6 +465,16 @@ QualitySearch::Check QualitySearch::fullCheck()
     return check;
 }
 
+void QualitySearch::findFaultDays()
+{
+    faultDays_.clear();
+    for (int c = 1; c <= m_.MaxBanID; ++c)
+        if (!m_.classExcluded(c) && !classLocked(m_, c))
+            for (int day = 1; day <= m_.theDay; ++day)
+                if (const DayFaults f = classDay(m_, c, day); f.holes > 0 || f.late > 0)
+                    faultDays_.emplace_back(c, day);
+}
+
 int64_t QualitySearch::totalCost() const
 {
     int64_t cost = 0;
@@ -537,21 +550,36 @@ QualityResult QualitySearch::run()
             shown = percent;
             progress_.show(percent);
         }
-        // Half the moves aim at a class day with a fault: a lesson of the class from anywhere in
-        // the week takes a free period of that day. The others move a lesson within its day or
+        // Half the moves aim at a class day with a hole or a late start (the list is renewed
+        // every few hundred steps): a lesson from an end of that day or from anywhere in the
+        // week takes one of its free periods. The others move a lesson within its day or
         // anywhere in the week.
         const int P = m_.periodsPerDay();
+        if ((steps_ & 255) == 1)
+            findFaultDays();
+        const bool aimed = !faultDays_.empty() && rng_.below(2) == 0;
         const auto& [d0, s0] = lessons[rng_.below(static_cast<uint32_t>(lessons.size()))];
-        const int c = m_.RenkeBan[z(d0)];
+        int c = m_.RenkeBan[z(d0)];
         int a = 0, b = 0;
-        if (rng_.below(2) == 0) {
-            const int day = 1 + static_cast<int>(rng_.below(static_cast<uint32_t>(m_.theDay)));
-            if (classDayCost(m_, w_, c, day) == 0)
-                continue;
+        if (aimed) {
+            const auto [fc, day] = faultDays_[rng_.below(static_cast<uint32_t>(faultDays_.size()))];
+            c = fc;
             const int first = m_.slotOfOrdinal(day, 1);
             b = first + static_cast<int>(rng_.below(static_cast<uint32_t>(P)));
-            a = 1 + static_cast<int>(rng_.below(static_cast<uint32_t>(N)));
             if (classBusy(m_, c, b) || freeFixed(m_, c, b))
+                continue;
+            if (rng_.below(2) == 0) {
+                int firstBusy = 0, lastBusy = 0;
+                for (int s = first; s < first + P; ++s)
+                    if (classBusy(m_, c, s)) {
+                        firstBusy = firstBusy ? firstBusy : s;
+                        lastBusy = s;
+                    }
+                a = rng_.below(2) == 0 ? firstBusy : lastBusy;
+            } else {
+                a = 1 + static_cast<int>(rng_.below(static_cast<uint32_t>(N)));
+            }
+            if (a == 0)
                 continue;
         } else {
             // The list holds where lessons stood at the start: the class's lesson on that day now.
