@@ -656,6 +656,8 @@ QualityResult QualitySearch::run()
         m_.restore(good);
         cost = goodCost;
     }
+    if (shown != 100 && !p_.cancelled())
+        progress_.show(100);  // an early end is a whole stage too
     result.steps = steps_;
     result.timedOut = timedOut_;
     result.cancelled = p_.cancelled();
