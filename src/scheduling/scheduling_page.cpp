@@ -135,6 +135,7 @@ private:
     QPlainTextEdit* redtYupaiLog_ = nullptr;
     QCheckBox* chkHideJinlianPai_ = nullptr;
     QCheckBox* chkComplete_ = nullptr;
+    QButtonGroup* optimiseButtons_ = nullptr;
     QListWidget* lvPaiItm_ = nullptr;
     QPushButton *btnAddOpt_ = nullptr, *btnEdtOpt_ = nullptr, *btnDelOpt_ = nullptr;
     QPushButton* btnStart_ = nullptr;
@@ -261,6 +262,21 @@ QWidget* SchedulingPage::buildOptions()
     chkComplete_->setToolTip(QStringLiteral("自动排课之后再搜索一遍，把剩下未排的课和连堂课尽量排进去，不违反任何条件"));
     chkComplete_->setChecked(true);
     l->addWidget(chkComplete_);
+    // And the quality stage that closes holes and evens out days once everything is placed.
+    auto* optimise = new QGroupBox(QStringLiteral("排完后优化课程表"), box);
+    optimise->setObjectName(QStringLiteral("grpOptimise"));
+    optimise->setToolTip(QStringLiteral("排完之后调整课程位置，减少班级空节和教师空等，使同一科目在一天内尽量连在一起；"
+                                        "不违反任何条件，不减少已排的课和连堂"));
+    auto* ol = new QHBoxLayout(optimise);
+    optimiseButtons_ = new QButtonGroup(optimise);
+    for (const auto level : {engine::OptimiseLevel::Off, engine::OptimiseLevel::Normal, engine::OptimiseLevel::Thorough}) {
+        auto* rb = new QRadioButton(QString::fromUtf8(engine::optimiseLevelText(level)), optimise);
+        rb->setObjectName(QStringLiteral("rbOptimise%1").arg(static_cast<int>(level)));
+        optimiseButtons_->addButton(rb, static_cast<int>(level));
+        ol->addWidget(rb);
+    }
+    optimiseButtons_->button(static_cast<int>(engine::OptimiseLevel::Normal))->setChecked(true);
+    l->addWidget(optimise);
     l->addStretch();
     setOptions(engine::PaiOptions{});
     return box;
@@ -369,6 +385,7 @@ void SchedulingPage::load()
     fillClasses();
     setOptions(engine::loadPaiOpt(db));
     chkComplete_->setChecked(engine::loadCompleteOption(db));
+    optimiseButtons_->button(static_cast<int>(engine::loadOptimiseLevel(db)))->setChecked(true);
     fillConditions();
     const int jdyz = store::subjectsKeptApart(db);
     lblJdyz_->setText(q(jdyzLabel(jdyz)));
@@ -489,6 +506,7 @@ void SchedulingPage::startOrCancel()
     }
     lastRun_.options = options();
     lastRun_.complete = chkComplete_->isChecked();
+    lastRun_.optimise = static_cast<engine::OptimiseLevel>(optimiseButtons_->checkedId());
     lastRun_.classes = checks_.chosen(classIds_);
     startRun();
 }
@@ -498,13 +516,16 @@ void SchedulingPage::startRun()
     lastRun_.seed = fixedSeed(std::getenv(kSeedVariable));
     setRunning(true);
     cancel_ = false;
-    store::Database* db = &host_.dataFile().db();
-    // The run owns its model; the page keeps off the database until runEnded.
-    worker_ = std::thread([this, db, settings = lastRun_] {
+    const std::string path = host_.dataFile().db().path();
+    // The run owns its model and a connection of its own; the page keeps off the database until
+    // runEnded.
+    worker_ = std::thread([this, path, settings = lastRun_] {
         engine::RunResult result;
         std::string error;
         try {
-            result = runOnce(*db, settings, [this](int p) {
+            store::Database db;
+            db.open(path);
+            result = runOnce(db, settings, [this](int p) {
                 QMetaObject::invokeMethod(this, [this, p] { showProgress(p); }, Qt::QueuedConnection);
             }, &cancel_);
         } catch (const std::exception& e) {
@@ -561,7 +582,13 @@ void SchedulingPage::runEnded(const engine::RunResult& result, const std::string
     }
     host_.reloadFlags();
     paiend_->reset();
-    paiend_->setLines(result.lines);
+    // Why each lesson still unplaced found no slot: said here too, for those who never open a terminal.
+    std::vector<std::string> shown = result.lines;
+    if (!result.explanations.empty()) {
+        shown.push_back("未排的课及原因：");
+        shown.insert(shown.end(), result.explanations.begin(), result.explanations.end());
+    }
+    paiend_->setLines(shown);
     host_.hooks().exec(paiend_);
     switch (paiend_->choice()) {
     case TfrmPaiend::Choice::RunAgain: startRun(); break;

@@ -5,6 +5,7 @@
 #include "constraints/teshu_window.h"
 #include "constraints/yupai_window.h"
 #include "engine/demo_school.h"
+#include "engine/quality.h"
 #include "sched_fixture.h"
 #include "scheduling/run_driver.h"
 #include "shell/app_state.h"
@@ -541,6 +542,37 @@ private slots:
 
     // Pictures of the page's windows on the large sample school, for looking at them:
     // QUORVEX_PICTURES=DIR writes them there; skipped otherwise.
+    // A school that cannot take every lesson: the result shows the quality stage's figures and,
+    // for each lesson left over, why it found no slot; the chosen level is stored.
+    void theResultSaysTheQualityAndWhyLessonsAreLeft()
+    {
+        makeSchool(engine::DemoSize::Medium, [](store::Database& db) { db.exec("update jieshu set aft=aft-1"); });
+        start();
+        QCOMPARE(find<QRadioButton>("rbOptimise1")->isChecked(), true);  // 一般 where nothing is stored
+        find<QRadioButton>("rbOptimise2")->click();
+        hooks.onExec = [this](QDialog* d) {
+            if (d->objectName() != QLatin1String("frmPaiend"))
+                return d->result();
+            ++resultDialogs;
+            resultText = d->findChild<QTextEdit*>(QStringLiteral("redt1"))->toPlainText();
+            if (const QString dir = qEnvironmentVariable("QUORVEX_PICTURES"); !dir.isEmpty()) {
+                d->show();
+                auto* text = d->findChild<QTextEdit*>(QStringLiteral("redt1"));
+                text->find(QStringLiteral("未排的课及原因："));  // scrolled to the figures and the reasons
+                QTest::qWait(50);
+                d->grab().save(dir + QStringLiteral("/result_quality.png"));
+            }
+            return int(QDialog::Accepted);
+        };
+        find<QPushButton>("btnStart")->click();
+        QVERIFY(waitForEnd(120));
+        QCOMPARE(resultDialogs, 1);
+        QVERIFY2(resultText.contains(QStringLiteral("优化前：班级空节")), qPrintable(resultText));
+        QVERIFY2(resultText.contains(QStringLiteral("优化后：班级空节")), qPrintable(resultText));
+        QVERIFY2(resultText.contains(QStringLiteral("未排的课及原因：")), qPrintable(resultText));
+        QCOMPARE(engine::loadOptimiseLevel(db()), engine::OptimiseLevel::Thorough);
+    }
+
     void pictures()
     {
         const QString dir = qEnvironmentVariable("QUORVEX_PICTURES");
