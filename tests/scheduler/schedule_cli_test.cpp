@@ -49,6 +49,14 @@ TEST(ScheduleCli, ScheduleThenVerify)
     const CliRun quality = cli("verify --quality --json " + quote(demo.path));
     EXPECT_EQ(quality.exitCode, 0) << quality.out;
     EXPECT_NE(quality.out.find("{\"lessonsPlaced\": 144, \"lessonsTotal\": 144,"), std::string::npos) << quality.out;
+    EXPECT_NE(quality.out.find(", \"classHoles\": "), std::string::npos) << quality.out;
+    EXPECT_NE(quality.out.find(", \"scorerTotal\": "), std::string::npos) << quality.out;
+    EXPECT_EQ(quality.out.substr(0, quality.out.find('}')).find('\n'), std::string::npos) << "one line";
+    // The stage alone on the stored timetable: its figures, the rules still kept.
+    const CliRun optimised = cli("optimise " + quote(demo.path) + " --seed 2");
+    ASSERT_EQ(optimised.exitCode, 0) << optimised.out;
+    EXPECT_NE(optimised.out.find("优化后："), std::string::npos) << optimised.out;
+    EXPECT_EQ(cli("verify " + quote(demo.path)).exitCode, 0);
     {
         qv::store::DataFile f;
         ASSERT_TRUE(f.open(demo.path).ok());
@@ -70,12 +78,14 @@ TEST(ScheduleCli, Arguments)
     ClosedDemo demo(DemoSize::Small);
     const std::string before = demo.tables();
     for (const char* bad : {"--effort 3", "--seed x", "--seed -1", "--classes 99", "--classes 1,x", "--frobnicate 1",
-                            "--complete maybe", "--complete", "--tries 0", "--tries 65", "--tries x"})
+                            "--complete maybe", "--complete", "--tries 0", "--tries 65", "--tries x", "--optimise fast", "--optimise"})
         EXPECT_EQ(cli("schedule " + quote(demo.path) + " " + bad).exitCode, 2) << bad;
     EXPECT_EQ(cli("schedule").exitCode, 2);
     EXPECT_EQ(cli("schedule " + quote(demo.dir.file("none.dat"))).exitCode, 3);  // the file cannot be opened
     EXPECT_EQ(cli("verify " + quote(demo.dir.file("none.dat"))).exitCode, 3);
     EXPECT_EQ(cli("verify " + quote(demo.path) + " --json").exitCode, 2) << "--json goes with --quality";
+    for (const char* bad : {"--level off", "--seed x", "--frobnicate 1"})
+        EXPECT_EQ(cli("optimise " + quote(demo.path) + " " + bad).exitCode, 2) << bad;
     EXPECT_EQ(demo.tables(), before);
 }
 
