@@ -261,13 +261,18 @@ QWidget* SchedulingPage::buildOptions()
     chkComplete_->setObjectName(QStringLiteral("chkComplete"));
     chkComplete_->setToolTip(QStringLiteral("自动排课之后再搜索一遍，把剩下未排的课和连堂课尽量排进去，不违反任何条件"));
     chkComplete_->setChecked(true);
-    l->addWidget(chkComplete_);
-    // And the quality stage that closes holes and evens out days once everything is placed.
-    auto* optimise = new QGroupBox(QStringLiteral("排完后优化课程表"), box);
+    // And the quality stage that closes holes and evens out days once everything is placed: on
+    // the same line, so that a laptop's screen shows both without scrolling.
+    auto* stages = new QHBoxLayout;
+    stages->addWidget(chkComplete_);
+    stages->addSpacing(16);
+    auto* optimise = new QWidget(box);
     optimise->setObjectName(QStringLiteral("grpOptimise"));
     optimise->setToolTip(QStringLiteral("排完之后调整课程位置，减少班级空节和教师空等，使同一科目在一天内尽量连在一起；"
                                         "不违反任何条件，不减少已排的课和连堂"));
     auto* ol = new QHBoxLayout(optimise);
+    ol->setContentsMargins(0, 0, 0, 0);
+    ol->addWidget(new QLabel(QStringLiteral("排完后优化课程表："), optimise));
     optimiseButtons_ = new QButtonGroup(optimise);
     for (const auto level : {engine::OptimiseLevel::Off, engine::OptimiseLevel::Normal, engine::OptimiseLevel::Thorough}) {
         auto* rb = new QRadioButton(QString::fromUtf8(engine::optimiseLevelText(level)), optimise);
@@ -276,7 +281,9 @@ QWidget* SchedulingPage::buildOptions()
         ol->addWidget(rb);
     }
     optimiseButtons_->button(static_cast<int>(engine::OptimiseLevel::Normal))->setChecked(true);
-    l->addWidget(optimise);
+    stages->addWidget(optimise);
+    stages->addStretch();
+    l->addLayout(stages);
     l->addStretch();
     setOptions(engine::PaiOptions{});
     return box;
