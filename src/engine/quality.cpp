@@ -870,6 +870,37 @@ void loadStoredForStage(store::Database& db, TimetableModel& m)
 
 }  // namespace
 
+QualityResult optimiseLoaded(TimetableModel& m, const PaiOptions& options, const QualityWeights& weights,
+                             const OptimiseRequest& request)
+{
+    const int cols = m.slotCols();
+    m.ClassBlocked.assign(m.MaxBanID + 1, cols, 0);
+    m.TeacherBlocked.assign(m.TeaOldNum + 1, cols, 0);
+    m.Pinned.assign(static_cast<size_t>(m.RenKeNum) + 1, 0);
+    m.ClassExcluded.assign(static_cast<size_t>(m.MaxBanID) + 1, 0);
+    m.PrePlacementMode = false;
+    m.applyRunOptions(options);
+    const TimetableModel::Snapshot before = m.snapshot();
+    QualityResult result;
+    {
+        const SlotRanker ranker(m);
+        Placement placement(m, ranker, request.seed ? *request.seed : clockSeed(), request.cancel);
+        RunProgress progress(request.progress);
+        QualityLimits limits;
+        limits.level = request.level == OptimiseLevel::Off ? OptimiseLevel::Normal : request.level;
+        limits.seconds = request.seconds;
+        limits.weights = weights;
+        result = improveTimetable(placement, progress, limits);
+    }
+    if (result.cancelled)
+        m.restore(before);
+    m.ClassBlocked.release();
+    m.TeacherBlocked.release();
+    std::vector<uint8_t>().swap(m.Pinned);
+    std::vector<uint8_t>().swap(m.ClassExcluded);
+    return result;
+}
+
 int64_t storedScorerTotal(store::Database& db)
 {
     TimetableModel m;

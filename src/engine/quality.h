@@ -131,4 +131,12 @@ struct OptimiseResult {
 };
 OptimiseResult optimiseStored(store::Database& db, TimetableModel& m, const OptimiseRequest& request);
 
+// The stage on a timetable already in the model's own grids, as the timetable views load it
+// (LoadKeChenData: grids with ranks, the conditions): the options given, the weights given.
+// Locked classes and teachers keep their lessons. The grids change in place (the caller makes
+// the edit history's level); a cancelled run leaves them as they were. The working arrays it
+// needs are made for the stage and released after it, the grids and conditions kept.
+QualityResult optimiseLoaded(TimetableModel& m, const PaiOptions& options, const QualityWeights& weights,
+                             const OptimiseRequest& request);
+
 }  // namespace qv::engine

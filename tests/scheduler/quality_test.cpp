@@ -235,5 +235,32 @@ TEST(Quality, OptimiseStoredKeepsLockedLessons)
     EXPECT_GE(storedScorerTotal(demo.db()), r.quality.before.scorerTotal);
 }
 
+// The stage on the timetable the views hold: the grids change in place, locked classes' rows
+// stay, and a cancelled run leaves the grids as they were.
+TEST(Quality, OptimiseLoadedChangesTheViewsGridsOnly)
+{
+    test::DemoFile demo(DemoSize::Medium, 3);
+    schedule(demo.db(), 2, OptimiseLevel::Off);
+    demo.db().exec("update banbd set islock=1 where banid=(select min(banid) from banbd)");
+    TimetableModel m;
+    loadBaseData(demo.db(), m);
+    LoadKeChenData(demo.db(), m);
+    const LessonGrids loaded = m.grids();
+    const int locked = static_cast<int>(demo.db().queryInt("select min(banid) from banbd"));
+    std::atomic<bool> cancel{true};
+    OptimiseRequest request;
+    request.seed = 1;
+    request.cancel = &cancel;
+    EXPECT_TRUE(optimiseLoaded(m, loadPaiOpt(demo.db()), {}, request).cancelled);
+    EXPECT_TRUE(m.grids() == loaded);
+    cancel = false;
+    const QualityResult r = optimiseLoaded(m, loadPaiOpt(demo.db()), {}, request);
+    EXPECT_LT(r.after.cost, r.before.cost);
+    EXPECT_GE(r.after.scorerTotal, r.before.scorerTotal);
+    EXPECT_FALSE(m.grids() == loaded);
+    for (int s = 1; s <= m.slotCount(); ++s)
+        EXPECT_EQ(m.Renke_B(locked, s), loaded.Renke_B(locked, s));
+}
+
 }  // namespace
 }  // namespace qv::engine
