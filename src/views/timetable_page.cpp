@@ -9,6 +9,7 @@
 #include "views/edit_history.h"
 #include "views/finder.h"
 #include "views/flow_layout.h"
+#include "views/optimise_current.h"
 #include "views/manual_edit.h"
 #include "views/page_history.h"
 
@@ -22,6 +23,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QCoreApplication>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -34,6 +37,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
 
 namespace qv::views {
 
@@ -343,6 +347,9 @@ void TimetablePage::buildToolBar(QVBoxLayout* into)
     connect(btnRedo_, &QPushButton::clicked, this, [this] { redo(); });
     connect(btnLock_, &QPushButton::clicked, this, [this] { lockShown(true); });
     connect(btnUnLock_, &QPushButton::clicked, this, [this] { lockShown(false); });
+    btnOptimise_ = toolButton(bar, this, "btnOptimise", QStringLiteral("优化当前课表"));
+    btnOptimise_->setToolTip(QStringLiteral("在已保存的课程表上减少班级空节和教师空等，不违反任何条件；结果可以撤消"));
+    connect(btnOptimise_, &QPushButton::clicked, this, [this] { optimiseCurrent(); });
     waitingButton(bar, this, "btnPrint", QStringLiteral("导出"));
     QPushButton* btnSeePos = toolButton(bar, this, "btnSeePos", QStringLiteral("分布"));
     connect(btnSeePos, &QPushButton::clicked, this, [this] {
@@ -506,6 +513,7 @@ void TimetablePage::showTemporaryBar()
 {
     const bool on = s_.temporary();
     pnlTmpKb_->setVisible(on);
+    btnOptimise_->setVisible(!on);  // a temporary timetable changes dated lessons, not the week's shape
     if (!on)
         return;
     const QSignalBlocker a(dtpTmpKbFrom), b(dtpTmpKbTo), c(chkChnTime);
@@ -1022,6 +1030,55 @@ void TimetablePage::redo()
         showPageOfEdit(page);
         afterEdit();
     }
+}
+
+void TimetablePage::optimiseCurrent()
+{
+    if (s_.host.refuseViewer() || !s_.loaded || s_.temporary())
+        return;
+    if (s_.host.state().DataChanged) {
+        if (!s_.host.hooks().askOkCancel(s_.host.dialogParent(), QStringLiteral("优化当前课表"),
+                                         QStringLiteral("优化在已保存的课程表上进行，要先保存现在的修改吗？"), app::Preselect::Ok))
+            return;
+        s_.host.save();
+        if (s_.host.state().DataChanged)
+            return;  // the save failed and said so
+    }
+    std::atomic<bool> cancel = false;
+    QProgressDialog progress(QStringLiteral("正在优化课程表…"), QStringLiteral("取消"), 0, 100, this);
+    progress.setWindowTitle(QStringLiteral("优化当前课表"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    connect(&progress, &QProgressDialog::canceled, this, [&cancel] { cancel = true; });
+    engine::OptimiseRequest request;
+    request.level = engine::loadOptimiseLevel(s_.host.dataFile().db());
+    if (request.level == engine::OptimiseLevel::Off)
+        request.level = engine::OptimiseLevel::Normal;
+    request.cancel = &cancel;
+    request.progress = [&progress](int percent) {
+        progress.setValue(percent);
+        QCoreApplication::processEvents();
+    };
+    OptimisedTimetable result;
+    try {
+        result = optimiseSavedTimetable(s_.host.dataFile().db(), request);
+    } catch (const std::exception& e) {
+        s_.host.hooks().inform(s_.host.dialogParent(), QStringLiteral("优化失败，课程表未作改动：") + q(e.what()));
+        return;
+    }
+    progress.reset();
+    if (result.cancelled)
+        return;
+    if (!(result.grids == m().grids())) {
+        const int32_t page = shownKind_ == TimetableKind::Teacher ? 20000 + shownId_ : 10000 + std::max(1, shownId_);
+        openLevel(*s_.model, page) = result.grids;
+        closeLevel(*s_.model);
+        afterEdit();
+    }
+    QStringList lines;
+    for (const std::string& line : result.lines)
+        lines << q(line);
+    s_.host.hooks().inform(s_.host.dialogParent(), lines.join(QLatin1Char('\n')));
 }
 
 void TimetablePage::lockShown(bool locked)

@@ -53,6 +53,8 @@ public:
     void undo();
     void redo();
     void lockShown(bool locked);
+    // "优化当前课表": the quality stage on the saved timetable, shown as one undo level.
+    void optimiseCurrent();
     // After an edit, an undo or a lock change: the data is changed and the view shown again.
     void afterEdit();
 
@@ -136,7 +138,7 @@ private:
     QLabel* dragPanel_;
     QWidget* changedBox_;
     QPushButton* btnOutTz_;
-    QPushButton *btnUndo_, *btnRedo_, *btnLock_, *btnUnLock_;
+    QPushButton *btnUndo_, *btnRedo_, *btnLock_, *btnUnLock_, *btnOptimise_ = nullptr;
     QWidget* pnlTmpKb_;
     QCheckBox* chkChnTime;
     QDateEdit *dtpTmpKbFrom, *dtpTmpKbTo;

@@ -14,9 +14,11 @@
 #include "support/scripted_hooks.h"
 #include "support/temp_dir.h"
 #include "support/test_page_host.h"
+#include "views/cell_text.h"
 #include "views/check_window.h"
 #include "views/move_check.h"
 #include "views/view_widgets.h"
+#include "views/timetable_session.h"
 #include "views/views_pages.h"
 #include "views/whole_views.h"
 
@@ -484,6 +486,40 @@ private slots:
         QCOMPARE(tables->source().text(0, to), lesson);
         undo->click();
         QCOMPARE(tables->source().text(0, from), lesson);
+    }
+
+    // 优化当前课表 on the saved timetable: one undo level, class 1 locked stays as it was, and
+    // nothing is written until the user saves.
+    void optimisingTheSavedTimetableIsOneUndoLevelAndKeepsLocks()
+    {
+        file->db().exec("update banbd set islock = 1 where banid = 1");
+        const auto storedRows = [this] {
+            auto st = file->db().prepare("select theday, thejie, theban, thetea, theke, ishalf from kechenbd order by 1, 2, 3, 4, 5, 6");
+            std::string rows;
+            while (st.step())
+                for (int c = 0; c < 6; ++c)
+                    rows += std::to_string(st.getInt(c)) + (c == 5 ? ";" : ",");
+            return rows;
+        };
+        const std::string stored = storedRows();
+        host->openPage(Page::Timetable);
+        views::TimetableSession& s = *views::timetableSession(*host);
+        const engine::LessonGrids before = s.model->grids();
+        const auto classRow = [](const engine::LessonGrids& g, int c, int slotCount) {
+            std::vector<int32_t> row;
+            for (int slot = 1; slot <= slotCount; ++slot)
+                row.push_back(g.Renke_B(c, slot));
+            return row;
+        };
+        child<QAbstractButton>(Page::Timetable, "btnOptimise")->click();
+        QVERIFY(host->scripted.messages.last().startsWith(QStringLiteral("优化前：班级空节")));
+        const engine::LessonGrids& after = views::shownGrids(*s.model);
+        QVERIFY(!(after == before));  // the sample school has holes to close
+        QCOMPARE(classRow(after, 1, s.model->slotCount()), classRow(before, 1, s.model->slotCount()));
+        QVERIFY(host->dataChanged);
+        QVERIFY(storedRows() == stored);
+        child<QAbstractButton>(Page::Timetable, "btnUndo")->click();
+        QVERIFY(views::shownGrids(*s.model) == before);
     }
 
     void theDistributionToolCountsEveryTeacherAndSubject()
