@@ -4,6 +4,7 @@
 #include "engine/inputs.h"
 #include "engine/scheduling_run.h"
 #include "store/database.h"
+#include "store/school_settings.h"
 
 #include <algorithm>
 #include <chrono>
@@ -737,9 +738,9 @@ std::vector<RemainingHole> QualitySearch::remainingHoles()
 
 OptimiseLevel loadOptimiseLevel(store::Database& db)
 {
-    if (db.hasRow("select 1 from setting where setName=? and setVar=?", kOptimiseSetting, "不优化"))
+    if (store::settingIs(db, kOptimiseSetting, "不优化"))
         return OptimiseLevel::Off;
-    if (db.hasRow("select 1 from setting where setName=? and setVar=?", kOptimiseSetting, "精细"))
+    if (store::settingIs(db, kOptimiseSetting, "精细"))
         return OptimiseLevel::Thorough;
     return OptimiseLevel::Normal;
 }
@@ -751,8 +752,7 @@ const char* optimiseLevelText(OptimiseLevel level)
 
 void writeOptimiseLevel(store::Database& db, OptimiseLevel level)
 {
-    db.exec("delete from setting where setName=?", kOptimiseSetting);
-    db.exec("insert into setting(setName, setVar) values(?, ?)", kOptimiseSetting, optimiseLevelText(level));
+    store::setSetting(db, kOptimiseSetting, optimiseLevelText(level));
 }
 
 namespace {
@@ -773,12 +773,11 @@ QualityWeights loadQualityWeights(store::Database& db)
 {
     QualityWeights w;
     for (const WeightField& f : kWeightFields) {
-        auto st = db.prepare("select setVar from setting where setName=?");
-        st.bindAll(std::string(kWeightPrefix) + f.name);
-        if (!st.step())
+        const std::optional<std::string> stored = store::settingValue(db, std::string(kWeightPrefix) + f.name);
+        if (!stored)
             continue;
         try {
-            const long v = std::stol(st.getText(0));
+            const long v = std::stol(*stored);
             if (v >= 0 && v <= 1'000'000)
                 w.*f.field = static_cast<int32_t>(v);
         } catch (const std::exception&) {
@@ -791,9 +790,7 @@ QualityWeights loadQualityWeights(store::Database& db)
 void writeQualityWeights(store::Database& db, const QualityWeights& w)
 {
     for (const WeightField& f : kWeightFields) {
-        const std::string key = std::string(kWeightPrefix) + f.name;
-        db.exec("delete from setting where setName=?", key);
-        db.exec("insert into setting(setName, setVar) values(?, ?)", key, std::to_string(w.*f.field));
+        store::setSetting(db, std::string(kWeightPrefix) + f.name, std::to_string(w.*f.field));
     }
 }
 

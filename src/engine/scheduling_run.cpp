@@ -8,6 +8,7 @@
 #include "engine/slot_rank.h"
 #include "engine/timetable_verify.h"
 #include "store/database.h"
+#include "store/school_settings.h"
 
 #include <algorithm>
 #include <chrono>
@@ -138,13 +139,12 @@ struct RunArraysGuard {
 
 bool loadCompleteOption(store::Database& db)
 {
-    return !db.hasRow("select 1 from setting where setName=? and setVar=?", kCompleteSetting, "关");
+    return !store::settingIs(db, kCompleteSetting, "关");
 }
 
 void writeCompleteOption(store::Database& db, bool on)
 {
-    db.exec("delete from setting where setName=?", kCompleteSetting);
-    db.exec("insert into setting(setName, setVar) values(?, ?)", kCompleteSetting, on ? "开" : "关");
+    store::setSetting(db, kCompleteSetting, on ? "开" : "关");
 }
 
 uint32_t clockSeed()
