@@ -20,7 +20,11 @@ for target in datafile:corpus xlsx:corpus-xlsx xls:corpus-xls; do
   status=0
   build-fuzz/bin/${name}_fuzz -max_total_time="$seconds" -print_final_stats=1 \
     -artifact_prefix=build-fuzz/crashes/${name}- "$scratch/$name" "$corpus" >"$scratch/$name.log" 2>&1 || status=$?
-  grep -E "^stat::(number_of_executed_units|peak_rss_mb)|Done [0-9]+ runs" "$scratch/$name.log" || true
+  # The readers run each workbook in a child process, which prints its own stats: the parent's
+  # come last.
+  for what in "Done [0-9]+ runs" "^stat::number_of_executed_units" "^stat::peak_rss_mb"; do
+    grep -E "$what" "$scratch/$name.log" | tail -1 || true
+  done
   if [ "$status" -ne 0 ]; then
     grep -E -A 30 "==[0-9]+==ERROR|runtime error|deadly signal" "$scratch/$name.log" | head -60 >&2 || true
     echo "fuzz target $name failed; its input is in build-fuzz/crashes" >&2
