@@ -115,11 +115,12 @@ void Sheet::setNumber(int row, int col, double value)
     c.runs.clear();
 }
 
-void Sheet::setFormula(int row, int col, const std::string& formula)
+void Sheet::setFormula(int row, int col, const std::string& formula, double result)
 {
     Cell& c = cell(row, col);
     c.kind = Cell::Kind::Formula;
     c.text = formula;
+    c.number = result;
     c.runs.clear();
 }
 

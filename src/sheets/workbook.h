@@ -169,8 +169,10 @@ public:
     // Values. An empty cell reads as the empty text.
     void setText(int row, int col, const std::string& text);
     void setNumber(int row, int col, double value);
-    // "=SUM(B2:B9)"; written as a formula, read back as its text.
-    void setFormula(int row, int col, const std::string& formula);
+    // "=SUM(B2:B9)"; written as a formula with `result` as its value, read back as its text.
+    // Readers that show the stored value without calculating (a viewer, a print of the file) show
+    // the result, so it must be the formula's.
+    void setFormula(int row, int col, const std::string& formula, double result);
     std::string value(int row, int col) const;
     const Cell* find(int row, int col) const;
     // The cell, made when missing; std::out_of_range outside the sheet's limits.

@@ -193,7 +193,7 @@ lxw_error writeCell(lxw_worksheet* ws, int row, int col, const Cell& c, Formats&
     switch (c.kind) {
     case Cell::Kind::Empty: return f ? worksheet_write_blank(ws, r, k, f) : LXW_NO_ERROR;
     case Cell::Kind::Number: return worksheet_write_number(ws, r, k, c.number, f);
-    case Cell::Kind::Formula: return worksheet_write_formula(ws, r, k, xmlSafeText(c.text).c_str(), f);
+    case Cell::Kind::Formula: return worksheet_write_formula_num(ws, r, k, xmlSafeText(c.text).c_str(), f, c.number);
     case Cell::Kind::Text:
         if (!c.runs.empty())
             return writeRich(ws, row, col, c, f, formats);

@@ -74,8 +74,13 @@ sheets::Workbook actualWorkloadBook(const std::vector<WorkloadRow>& rows, Date f
     }
     if (!rows.empty()) {
         s.setText(row, 2, "合计");
-        for (int c = 3; c <= 8; ++c)
-            s.setFormula(row, c, "=SUM(" + sheets::cellAddress(3, c) + ":" + sheets::cellAddress(row - 1, c) + ")");
+        for (int c = 3; c <= 8; ++c) {
+            double sum = 0;
+            for (const WorkloadRow& r : rows)
+                if (!r[static_cast<size_t>(c - 1)].empty())
+                    sum += std::atof(r[static_cast<size_t>(c - 1)].c_str());
+            s.setFormula(row, c, "=SUM(" + sheets::cellAddress(3, c) + ":" + sheets::cellAddress(row - 1, c) + ")", sum);
+        }
     }
     return book;
 }

@@ -116,7 +116,7 @@ TEST(XlsxWriter, WritesWhatTheReaderAndSpreadsheetsSee)
     s.setRunFont(3, 2, {3, 3, "", 8, false});
     s.setNumber(4, 2, 2);
     s.setNumber(5, 2, 3.5);
-    s.setFormula(6, 2, "=SUM(B4:B5)");
+    s.setFormula(6, 2, "=SUM(B4:B5)", 5.5);
     s.setBorders({2, 1, 6, 6}, Line::Thin);
     s.setColumnWidth(1, 6);
     s.setRowHeight(3, 40);
@@ -212,7 +212,7 @@ TEST(XlsxWriter, AnyTextGivesWellFormedPartsAndReadsBack)
         s.merge({row, 3, row, 4});
         s.setFont({row, 1, row, 1}, "宋体\x02" + text, 10);
     }
-    s.setFormula(row + 1, 1, "=LEN(\"\x03\xFF\")");
+    s.setFormula(row + 1, 1, "=LEN(\"\x03\xFF\")", 2);
     Sheet& named = book.addSheet("x");
     named.setName("班\x05级\xFF");  // past the workbook's own check, as a caller may
     named.setText(1, 1, "x");

@@ -126,6 +126,12 @@ TEST(WorkloadSheets, theActualWorkloadHasTitleHeaderNumbersAndSums)
     EXPECT_EQ(s.value(5, 2), "合计");
     EXPECT_EQ(s.value(5, 3), "=SUM(C3:C4)");
     EXPECT_EQ(s.value(5, 8), "=SUM(H3:H4)");
+    // Each sum carries its value: a reader that shows stored values without calculating (a
+    // viewer, a print of the file) must not see 0.
+    for (int c = 3; c <= 8; ++c) {
+        const auto at = [&](int row) { return s.find(row, c) ? s.find(row, c)->number : 0.0; };
+        EXPECT_EQ(s.find(5, c)->number, at(3) + at(4)) << "column " << c;
+    }
     EXPECT_EQ(s.lastRow(), 5);
 }
 
