@@ -266,6 +266,20 @@ private:
     // changes only the scores around it: those are forgotten, the rest kept.
     std::vector<int32_t> known_;
     std::vector<std::pair<size_t, int32_t>> fresh_;  // the scores around the move being weighed, made
+    // [d * (N + 2) + s]: d's score at s with the move being weighed made, where stamped with
+    // made_: the refusal check, the scores around and the rules check ask many lessons twice.
+    std::vector<int32_t> madeScore_;
+    std::vector<uint32_t> madeStamp_;
+    uint32_t made_ = 0;
+    int32_t scoreMade(int32_t d, int s)
+    {
+        const size_t k = key(d, s);
+        if (madeStamp_[k] != made_) {
+            madeStamp_[k] = made_;
+            madeScore_[k] = scoreInPlace(m_, ranker_, d, s);
+        }
+        return madeScore_[k];
+    }
     size_t key(int32_t d, int s) const { return z(d) * z(m_.slotCount() + 2) + z(s); }
 };
 
@@ -347,7 +361,7 @@ int64_t QualitySearch::localCost(const std::vector<Cross>& chain) const
 bool QualitySearch::keepsRules(const std::vector<Cross>& chain)
 {
     for (const Cross& c : chain)
-        if (scoreInPlace(m_, ranker_, c.d, c.to) == 0)
+        if (scoreMade(c.d, c.to) == 0)
             return false;
     std::vector<std::pair<int32_t, int>> asked;
     const int dayA = m_.SlotDay[z(chain.front().from)], dayB = m_.SlotDay[z(chain.front().to)];
@@ -376,7 +390,7 @@ bool QualitySearch::keepsRules(const std::vector<Cross>& chain)
     std::sort(asked.begin(), asked.end());
     asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
     for (const auto& [d, s] : asked)
-        if (!refusedAtStart_.count({d, s}) && scoreInPlace(m_, ranker_, d, s) == 0)
+        if (!refusedAtStart_.count({d, s}) && scoreMade(d, s) == 0)
             return false;
     return true;
 }
@@ -433,7 +447,7 @@ int64_t QualitySearch::scoreAround(const std::vector<Cross>& chain, bool made)
         fresh_.clear();
     for (const auto& [d, s] : around_) {
         int32_t& k = known_[key(d, s)];
-        const int32_t score = !made && k >= 0 ? k : scoreInPlace(m_, ranker_, d, s);
+        const int32_t score = made ? scoreMade(d, s) : k >= 0 ? k : scoreInPlace(m_, ranker_, d, s);
         if (made)
             fresh_.emplace_back(key(d, s), score);
         else
@@ -512,6 +526,8 @@ QualityResult QualitySearch::run()
     budget_ = limits_.steps > 0 ? limits_.steps : perLesson * static_cast<int64_t>(lessons.size());
     tabu_.assign(z(m_.RenKeNum) * z(N + 2), 0);
     known_.assign(z(m_.RenKeNum) * z(N + 2), -1);
+    madeScore_.assign(known_.size(), 0);
+    madeStamp_.assign(known_.size(), 0);
 
     int64_t cost = totalCost();
     TimetableModel::Snapshot good = m_.snapshot();
@@ -599,6 +615,7 @@ QualityResult QualitySearch::run()
         for (const Cross& cr : chain)
             doublesBefore.push_back(m_.lianpai[z(m_.RenkeKe[z(cr.d)])] > 0 ? doublesOf(m_, cr.d) : 0);
         apply(chain, true);
+        ++made_;
         const int64_t delta = localCost(chain) - before;
         // A threshold falling to nothing over the budget: a worse move within it is drawn with a
         // chance falling linearly with its cost, a move of equal cost one time in four; a tabu
@@ -618,7 +635,7 @@ QualityResult QualitySearch::run()
         // The scores of the lessons a move can change, before and after, weigh against the
         // faults: a move that costs the scorer's total must gain more in shape.
         const bool refused = std::any_of(chain.begin(), chain.end(),
-                                         [&](const Cross& cr) { return scoreInPlace(m_, ranker_, cr.d, cr.to) == 0; });
+                                         [&](const Cross& cr) { return scoreMade(cr.d, cr.to) == 0; });
         if (refused) {
             apply(chain, false);
             continue;
