@@ -20,7 +20,7 @@ void exportAssignments(app::PageHost& host, const teachers::TeacherPage& page)
 void exportGroups(app::PageHost& host, basedata::GroupKind kind)
 {
     saveWorkbook(host, groupsBook(host.dataFile().db(), kind),
-                 kind == basedata::GroupKind::Teacher ? "教师分组数据" : "科目分组数据");
+                 kind == basedata::GroupKind::Teacher ? "教师分组数据" : "科目分组数据", ExportDone{ExportDone::Way::Ask, kExportDoneQuestion, true});
 }
 
 }  // namespace qv::exporting

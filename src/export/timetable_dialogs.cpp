@@ -294,7 +294,7 @@ void deliver(app::PageHost& host, QWidget* parent, const sheets::Workbook& book,
              bool print)
 {
     if (!print) {
-        saveWorkbook(host, book, prefix);
+        saveWorkbook(host, book, prefix, timetableExportDone());
         return;
     }
     std::string path;
@@ -661,7 +661,7 @@ void showWholeExport(app::PageHost& host, const engine::TimetableModel& m, bool 
         btnOutExcel->setEnabled(true);
         btnOutExcel->setText(QStringLiteral("导出为EXCEL"));
         btnCancel->setText(QStringLiteral("关闭"));
-        saveWorkbook(host, book, teachers ? "总任课表" : "总课程表");
+        saveWorkbook(host, book, teachers ? "总任课表" : "总课程表", timetableExportDone());
     });
     host.hooks().exec(&dlg);
 

@@ -51,12 +51,14 @@ std::string writeExport(app::PageHost& host, const sheets::Workbook& book, const
 
 }  // namespace
 
-std::string saveWorkbook(app::PageHost& host, const sheets::Workbook& book, const std::string& namePrefix)
+std::string saveWorkbook(app::PageHost& host, const sheets::Workbook& book, const std::string& namePrefix,
+                         const ExportDone& done)
 {
-    return saveWorkbookNamed(host, book, proposedName(namePrefix, localNow()));
+    return saveWorkbookNamed(host, book, proposedName(namePrefix, localNow()), done);
 }
 
-std::string saveWorkbookNamed(app::PageHost& host, const sheets::Workbook& book, const std::string& proposed)
+std::string saveWorkbookNamed(app::PageHost& host, const sheets::Workbook& book, const std::string& proposed,
+                              const ExportDone& done)
 {
     if (!sheets::sheetsDirOverride().empty())
         return writeExport(host, book, proposed + ".xlsx");
@@ -67,9 +69,13 @@ std::string saveWorkbookNamed(app::PageHost& host, const sheets::Workbook& book,
     const std::string path = chosenWorkbookPath(s8(chosen));
     if (!write(host, book, path))
         return {};
-    if (host.hooks().askYesNo(host.dialogParent(), QString(),
-                              q(kExportDoneQuestion) + QStringLiteral("\r\n(") + q(path) + QStringLiteral(")")) &&
-        sheets::showWorkbook(path) == sheets::ShowResult::NoProgram)
+    const QString text = q(done.text) + (done.withPath ? QStringLiteral("\r\n(") + q(path) + QStringLiteral(")") : QString());
+    bool open = true;
+    if (done.way == ExportDone::Way::Ask)
+        open = host.hooks().askYesNo(host.dialogParent(), QString(), text);
+    else
+        host.hooks().inform(host.dialogParent(), text);
+    if (open && sheets::showWorkbook(path) == sheets::ShowResult::NoProgram)
         host.hooks().inform(host.dialogParent(), q(sheets::kNoSpreadsheetProgram));
     return path;
 }

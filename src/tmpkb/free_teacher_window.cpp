@@ -521,7 +521,8 @@ void TfrmFreeTea::btnToExcelClick()
     std::vector<int32_t> teachers;
     for (int i = 0; i < lvTea->count(); ++i)
         teachers.push_back(lvTea->item(i)->data(Qt::UserRole).toInt());
-    exporting::saveWorkbook(host_, freeTeacherWorkbook(*m_, teachers), kFreeListName);
+    exporting::saveWorkbook(host_, freeTeacherWorkbook(*m_, teachers), kFreeListName,
+                            {exporting::ExportDone::Way::Ask, "导出完成，是否打开？", false});
 }
 
 void TfrmFreeTea::openTeacher(int32_t teacher)
