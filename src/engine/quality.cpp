@@ -242,6 +242,13 @@ private:
     Check fullCheck();
 
     int64_t totalCost() const;
+    // The cost of the class and teacher days two chains touch.
+    int64_t areaCost(const std::vector<Cross>& one, const std::vector<Cross>& two) const;
+    // After the search: for each hole left, every pair of chains through the hole's class (a
+    // lesson into the hole, then one into a free period of that class the first left on its
+    // days) that lowers the cost, kept only where every lesson asked keeps its rules and the
+    // scorer's total stays at least startTotal.
+    void closeHolesInPairs(int64_t startTotal);
     // The class days with a hole or a late start, for the moves that aim at them.
     void findFaultDays();
     std::vector<std::pair<int, int>> faultDays_;
@@ -674,6 +681,7 @@ QualityResult QualitySearch::run()
         m_.restore(good);
         cost = goodCost;
     }
+    closeHolesInPairs(startTotal);
     if (shown != 100 && !p_.cancelled())
         progress_.show(100);  // an early end is a whole stage too
     result.steps = steps_;
@@ -682,6 +690,124 @@ QualityResult QualitySearch::run()
     result.after = qualityFigures(m_, ranker_, w_);
     result.holes = remainingHoles();
     return result;
+}
+
+int64_t QualitySearch::areaCost(const std::vector<Cross>& one, const std::vector<Cross>& two) const
+{
+    std::vector<int> classes, teachers, days;
+    for (const auto* chain : {&one, &two})
+        for (const Cross& c : *chain) {
+            classes.push_back(m_.RenkeBan[z(c.d)]);
+            teachers.push_back(m_.RenkeTea[z(c.d)]);
+            days.push_back(m_.SlotDay[z(c.from)]);
+            days.push_back(m_.SlotDay[z(c.to)]);
+        }
+    for (auto* v : {&classes, &teachers, &days}) {
+        std::sort(v->begin(), v->end());
+        v->erase(std::unique(v->begin(), v->end()), v->end());
+    }
+    int64_t cost = 0;
+    for (int day : days) {
+        for (int c : classes)
+            cost += classDayCost(m_, w_, c, day);
+        for (int t : teachers)
+            cost += teacherDayCost(m_, w_, t, day);
+    }
+    return cost;
+}
+
+void QualitySearch::closeHolesInPairs(int64_t startTotal)
+{
+    // Only a few holes are left after a search that did its work; a school with many is better
+    // served by more of the search.
+    constexpr size_t kMostHoles = 8;
+    findFaultDays();
+    std::vector<std::pair<int, int>> holes;  // class, free slot
+    const int N = m_.slotCount(), P = m_.periodsPerDay();
+    for (const auto& [c, day] : faultDays_) {
+        const int first = m_.slotOfOrdinal(day, 1);
+        int firstBusy = 0, lastBusy = 0;
+        for (int s = first; s < first + P; ++s)
+            if (classBusy(m_, c, s)) {
+                firstBusy = firstBusy ? firstBusy : s;
+                lastBusy = s;
+            }
+        for (int s = firstBusy; firstBusy && s <= lastBusy; ++s)
+            if (!classBusy(m_, c, s) && !freeFixed(m_, c, s))
+                holes.emplace_back(c, s);
+    }
+    if (holes.empty() || holes.size() > kMostHoles)
+        return;
+    std::vector<int> doubles(z(m_.RenKeNum), 0);
+    std::vector<Cross> one, two;
+    int64_t bank = fullCheck().total - startTotal;
+    for (const auto& [c, b] : holes) {
+        if (p_.cancelled() || timedOut_)
+            return;
+        if (classBusy(m_, c, b))
+            continue;  // an earlier pair closed it
+        for (int32_t d = 0; d < m_.RenKeNum; ++d)
+            doubles[z(d)] = m_.RenkeBan[z(d)] >= 1 && m_.lianpai[z(m_.RenkeKe[z(d)])] > 0 ? doublesOf(m_, d) : 0;
+        bool closed = false;
+        for (int a = 1; a <= N && !closed; ++a) {
+            const int32_t x = m_.Renke_B(c, a);
+            if (a == b || !movable(x, a) || !chainOf(x, a, b, one))
+                continue;
+            const int dayA = m_.SlotDay[z(a)], dayB = m_.SlotDay[z(b)];
+            apply(one, true);
+            // The second chain fills a free period of the class on the days the first touched.
+            for (int b2 = 1; b2 <= N && !closed; ++b2) {
+                const int day2 = m_.SlotDay[z(b2)];
+                const bool second = (day2 == dayA || day2 == dayB) && !classBusy(m_, c, b2) && !freeFixed(m_, c, b2);
+                if (!second && b2 != 1)
+                    continue;
+                for (int a2 = 0; a2 <= N && !closed; ++a2) {
+                    // a2 = 0: the first chain alone, asked once.
+                    if (a2 == 0)
+                        two.clear();
+                    if (a2 == 0 ? b2 != 1 : !second || a2 == b2 || !movable(m_.Renke_B(c, a2), a2) ||
+                                                !chainOf(m_.Renke_B(c, a2), a2, b2, two))
+                        continue;
+                    apply(one, false);
+                    const int64_t before = areaCost(one, two);
+                    apply(one, true);
+                    apply(two, true);
+                    const int64_t after = areaCost(one, two);
+                    bool keep = after < before && classBusy(m_, c, b);
+                    for (const auto* chain : {&one, &two})
+                        for (const Cross& cr : *chain)
+                            keep = keep && doublesOf(m_, cr.d) >= doubles[z(cr.d)];
+                    if (keep) {
+                        // The scores around both chains first: the whole check asks every lesson.
+                        auto around = [&] {
+                            ++made_;
+                            return scoreAround(one, true) + (two.empty() ? 0 : scoreAround(two, true));
+                        };
+                        const int64_t gain = around();
+                        apply(two, false);
+                        apply(one, false);
+                        const int64_t lost = around();
+                        apply(one, true);
+                        apply(two, true);
+                        keep = bank + gain - lost >= 0;
+                    }
+                    if (keep) {
+                        const Check check = fullCheck();
+                        keep = check.rulesKept && check.total >= startTotal;
+                        if (keep)
+                            bank = check.total - startTotal;
+                    }
+                    if (keep) {
+                        closed = true;
+                        break;
+                    }
+                    apply(two, false);
+                }
+            }
+            if (!closed)
+                apply(one, false);
+        }
+    }
 }
 
 // For each hole left: the lesson at either end of the class's day that could close it, and what
