@@ -5,9 +5,11 @@
 // generated large one of 200 classes), the quality stage off and on, the whole command
 // `quorvex-cli schedule FILE --seed 1` with the options a new file stores: class holes, late
 // starts, teacher idle periods, subject splits, the scorer's total, and the best of three times.
+// --spread either stores the teacher-spread option "无所谓" in each school first, where the stage
+// counts every idle period of a teacher, as the quality table does.
 //
 //   bench_schools [--dir DIR] [--seeds N] [--school NAME] [--each on] [--table runs|quality|both]
-//                 [--cli PATH]
+//                 [--cli PATH] [--spread stored|either]
 
 #include "engine/completion.h"
 #include "engine/constraints.h"
@@ -108,6 +110,7 @@ int main(int argc, char** argv)
     int seeds = 5;
     bool each = false;  // a line per run as well
     std::string table = "both";
+    bool either = false;  // the teacher-spread option "无所谓" stored in each school
     std::string cli = (fs::path(argv[0]).parent_path() / "quorvex-cli").string();
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
@@ -123,6 +126,8 @@ int main(int argc, char** argv)
             table = argv[i + 1];
         else if (a == "--cli")
             cli = argv[i + 1];
+        else if (a == "--spread")
+            either = std::string(argv[i + 1]) == "either";
     }
     char tmpl[] = "/tmp/quorvex-schools-XXXXXX";
     if (!mkdtemp(tmpl))
@@ -216,7 +221,16 @@ int main(int argc, char** argv)
         }
         std::printf("\n%-13s %-8s %8s %8s %8s %8s %10s %10s\n", "school", "stage", "holes", "late", "t.idle", "splits",
                     "scorer", "best ms");
-        for (const auto& [name, base] : schools)
+        for (const auto& [name, base] : schools) {
+            if (either) {
+                store::DataFile file;
+                if (!file.open(base).ok())
+                    return 2;
+                engine::PaiOptions options = engine::loadPaiOpt(file.db());
+                options.ItmVar[3] = 3;
+                engine::writePaiOptRows(file.db(), options);
+                file.close();
+            }
             for (const char* optimise : {"off", "normal"}) {
                 const Shape r = commandRuns(cli, base, work, optimise);
                 std::printf("%-13s %-8s %8d %8d %8d %8d %10lld %10.0f\n", name.c_str(), optimise, r.q.classHoles,
@@ -224,6 +238,7 @@ int main(int argc, char** argv)
                             r.ms);
                 std::fflush(stdout);
             }
+        }
     }
     fs::remove_all(work);
     return 0;
