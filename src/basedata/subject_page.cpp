@@ -227,6 +227,14 @@ bool acceptsCountChar(const std::string& current, char c)
     return !(c == '0' && current.empty());
 }
 
+std::vector<std::string> lessonCountHeading(const SubjectPage& page)
+{
+    std::vector<std::string> heading{"科目"};
+    for (const auto& grade : page.grades)
+        heading.push_back(grade.second);
+    return heading;
+}
+
 std::string gradeCellText(const SubjectPage& page, const SubjectRow& row, int jiid)
 {
     std::vector<std::string> values;

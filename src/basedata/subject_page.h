@@ -82,6 +82,9 @@ bool acceptsCountChar(const std::string& current, char c);
 
 // Grade cell: one value when the classes agree (empty for 0), else their counts joined by ",".
 std::string gradeCellText(const SubjectPage& page, const SubjectRow& row, int jiid);
+// The heading row of the lesson-count sheet, as the export writes it and the import and its
+// template expect it: "科目", then a column per grade.
+std::vector<std::string> lessonCountHeading(const SubjectPage& page);
 // Applies a grade cell's text to every class of the grade when it holds no "," and is shorter
 // than 5 characters; returns the text shown afterwards (the .5 rule may change it), or nullopt
 // when the text is not applied.

@@ -28,10 +28,9 @@ sheets::Workbook lessonCountsBook(const basedata::SubjectPage& page)
 {
     sheets::Workbook book;
     sheets::Sheet& s = book.addSheet();
-    s.setText(1, 1, "科目");
-    int col = 2;
-    for (const auto& [jiid, name] : page.grades)
-        s.setText(1, col++, name);
+    int col = 1;
+    for (const std::string& title : basedata::lessonCountHeading(page))
+        s.setText(1, col++, title);
     const int limitCol = col;
     s.setText(1, limitCol, page.roomsMode ? "公共场室　" : "同科上限　");
     s.setText(1, limitCol + 1, "两节课\n连堂次数");

@@ -218,10 +218,9 @@ sheets::Workbook lessonCountsTemplate(const basedata::SubjectPage& page)
 {
     sheets::Workbook book;
     sheets::Sheet& s = book.addSheet();
-    s.setText(1, 1, "科目");
-    int col = 2;
-    for (const auto& [jiid, name] : page.grades)
-        s.setText(1, col++, name);
+    int col = 1;
+    for (const std::string& title : basedata::lessonCountHeading(page))
+        s.setText(1, col++, title);
     int row = 2;
     for (const basedata::SubjectRow& r : page.rows)
         s.setText(row++, 1, r.name);
