@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRect>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QScreen>
 #include <QWidget>
 
@@ -29,6 +31,16 @@ bool runSave(PageHost& host, const std::function<void()>& save)
         host.hooks().inform(host.dialogParent(), QStringLiteral("保存失败，数据未作修改：") + QString::fromUtf8(e.what()));
         return false;
     }
+}
+
+QDialogButtonBox* okCancelRow(QDialog* dialog)
+{
+    auto* buttons = new QDialogButtonBox(dialog);
+    buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return buttons;
 }
 
 QPushButton* addButton(QBoxLayout* into, QWidget* owner, const char* name, const char* text)

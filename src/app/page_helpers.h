@@ -11,6 +11,7 @@
 class QAbstractItemView;
 class QBoxLayout;
 class QDialog;
+class QDialogButtonBox;
 class QPushButton;
 class QRect;
 class QWidget;
@@ -21,6 +22,8 @@ class PageHost;
 
 // Runs a save; an error is shown and reported as failure, the page keeping its edits.
 bool runSave(PageHost& host, const std::function<void()>& save);
+// The "确定" / "取消" row of a small dialog, wired to accept and reject.
+QDialogButtonBox* okCancelRow(QDialog* dialog);
 // A named push button of `owner`, added to the end of `into`.
 QPushButton* addButton(QBoxLayout* into, QWidget* owner, const char* name, const char* text);
 // Commits an in-place editor of `page` that still has the focus.

@@ -143,12 +143,7 @@ int askCount(app::PageHost& host, const QString& caption, const QString& label)
     spin->setValue(1);
     row->addWidget(spin);
     layout->addLayout(row);
-    auto* buttons = new QDialogButtonBox(&dialog);
-    buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
+    layout->addWidget(app::okCancelRow(&dialog));
     dialog.move(QCursor::pos() + QPoint(-20, -40));
     return host.hooks().exec(&dialog) == QDialog::Accepted ? spin->value() : 0;
 }
@@ -478,12 +473,7 @@ private:
         row->addWidget(new QLabel(QStringLiteral("+班序+"), &dialog));
         row->addWidget(b);
         layout->addLayout(row);
-        auto* buttons = new QDialogButtonBox(&dialog);
-        buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
-        buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-        connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-        layout->addWidget(buttons);
+        layout->addWidget(app::okCancelRow(&dialog));
         const int answer = host_.hooks().exec(&dialog);
         // Reached from the command menu, the menu button's leave has blanked the status line.
         host_.setStatusText(q(shell::pageTip(shell::Page::Classes)));

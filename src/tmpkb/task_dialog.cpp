@@ -355,10 +355,7 @@ void TFrmNewTmpKb::btnReNameClick()
     edit->setObjectName(QStringLiteral("edtName"));
     edit->setMaxLength(50);
     box->addWidget(edit);
-    auto* ok = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &ask);
-    connect(ok, &QDialogButtonBox::accepted, &ask, &QDialog::accept);
-    connect(ok, &QDialogButtonBox::rejected, &ask, &QDialog::reject);
-    box->addWidget(ok);
+    box->addWidget(app::okCancelRow(&ask));
     if (host_.hooks().exec(&ask) != QDialog::Accepted)
         return;
     const QString name = edit->text();
