@@ -9,6 +9,9 @@ bool Completion::chainOf(int32_t x, int a, int b, std::vector<Move>& chain)
 {
     ++steps_;
     chain.clear();
+    // A slot can hold a code that is no lesson (below 0): there is nothing to move out of it.
+    if (x < 0)
+        return false;
     std::vector<std::pair<int32_t, int>> todo{{x, a}};
     while (!todo.empty()) {
         // Plain variables, not a structured binding: a lambda may capture them with every compiler.

@@ -151,6 +151,7 @@ public:
         layout->addLayout(bar);
 
         model_ = new AssignmentModel(s_);
+        model_->setParent(this);  // a view does not own its model
         grid_ = new QTableView(this);
         grid_->setObjectName(QStringLiteral("sgRenke"));
         grid_->setModel(model_);

@@ -19,10 +19,10 @@ namespace qv::tmpkb {
 
 namespace {
 
-// The windows of the subsystem, made once and kept as long as the program.
-struct TmpKbTools {
+// The windows of the subsystem, made once and kept as long as the frame that owns them.
+struct TmpKbTools : QObject {
     TmpKbTools(app::PageHost& h, views::TimetableSession* s)
-        : host(h), session(s), tasks(new TFrmNewTmpKb(
+        : QObject(h.dialogParent()), host(h), session(s), tasks(new TFrmNewTmpKb(
                                    h, [this](int32_t id, int32_t parent) { openTask(id, parent); }, h.dialogParent())),
           freeTea(new TfrmFreeTea(h, h.dialogParent())), chnInfo(new TfrmChnInfo(h, h.dialogParent()))
     {
@@ -93,7 +93,7 @@ struct TmpKbTools {
 
 void installTmpKbTools(app::PageHost& host)
 {
-    auto* tools = new TmpKbTools(host, views::timetableSession(host));  // lives as long as the program
+    auto* tools = new TmpKbTools(host, views::timetableSession(host));  // a child of the frame
     host.setToolHandler(shell::Tool::TemporaryTimetables, [tools] { tools->showTasks(); });
     host.setToolHandler(shell::Tool::FreeTeachers, [tools] { tools->freeQuery(); });
     if (views::TimetableSession* s = tools->session) {

@@ -801,10 +801,6 @@ void WholeTimetablePage::placeList(int row, int slot, QPoint)
     list->move(cell.left(), cell.bottom() + 1);
     placeList_ = list;
     placeCell_ = {row, slot};
-    connect(list, &QObject::destroyed, this, [this, list] {
-        if (placeList_ == list)
-            placeList_ = nullptr;
-    });
     list->show();
     list->raise();
 }

@@ -8,6 +8,7 @@
 #include "views/whole_school.h"
 
 #include <QAbstractScrollArea>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -172,7 +173,7 @@ private:
     int dragClass_ = 0;
     QLabel* holdIcon_;
     QLabel* hint_;
-    QWidget* placeList_ = nullptr;
+    QPointer<QWidget> placeList_;  // cleared by Qt when the list goes, also while the page itself goes
     std::pair<int, int> placeCell_{-1, 0};
     QPushButton *btnUndo_, *btnRedo_;
     QRadioButton *rbKbAll1, *rbKbAll2, *rbKbAllType1, *rbKbAllType2;
