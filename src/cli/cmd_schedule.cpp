@@ -164,7 +164,7 @@ int runOptimise(const std::vector<std::string>& raw)
 {
     Args args(raw);
     args.allowOnly({"--seed", "--level"});
-    const std::vector<std::string> files = args.positional();
+    const std::vector<std::string>& files = args.positional();
     if (files.size() != 1)
         usageError("optimise takes one file");
     engine::OptimiseRequest request;

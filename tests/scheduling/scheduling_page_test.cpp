@@ -201,6 +201,9 @@ private slots:
         qputenv(scheduling::kSeedVariable, "5");
         start();
         openTimetable = true;
+        // Without the quality stage: on the large school its wall-clock safety stop can fire in a
+        // slow (sanitizer) build, and a stop at another moment is another timetable.
+        find<QRadioButton>("rbOptimise0")->click();
         find<QPushButton>("btnStart")->click();
         QVERIFY(waitForEnd(120));
         QCOMPARE(resultDialogs, 1);
@@ -215,7 +218,7 @@ private slots:
         QVERIFY(db().queryInt("select count(*) from kechenbd") > 0);
         const std::string pageDigest = scheduling::kechenbdDigest(db());
         stop();
-        const auto run = test::runCli("schedule " + test::shellQuote(copy) + " --seed 5", false);
+        const auto run = test::runCli("schedule " + test::shellQuote(copy) + " --seed 5 --optimise off", false);
         QCOMPARE(run.exitCode, 0);
         store::DataFile f;
         QVERIFY(f.open(copy).ok());
