@@ -18,13 +18,16 @@
 namespace qv::test {
 
 class TestPageHost : public app::PageHost {
+    QWidget frameStandIn;
+
 public:
     TestPageHost(store::DataFile& f, app::UiHooks& h) : file(f), uiHooks(h) {}
     store::DataFile& dataFile() override { return file; }
     shell::AppState& state() override { return appState; }
     store::Settings& settings() override { return set; }
     app::UiHooks& hooks() override { return uiHooks; }
-    QWidget* dialogParent() override { return nullptr; }
+    // Windows the pages make belong to the frame, as they do in the program: they go with the host.
+    QWidget* dialogParent() override { return &frameStandIn; }
     void setPageContent(shell::Page p, QWidget* w) override { content[p] = w; }
     void setPageOps(shell::Page p, app::PageOps o) override { ops[p] = std::move(o); }
     void setMenuCommand(shell::Page p, shell::Command c, std::function<void()> run) override
