@@ -35,6 +35,22 @@ bool classBusy(const TimetableModel& m, int c, int s)
     return m.Renke_B(c, s) >= 0 || m.Renke_B2(c, s) >= 0 || (m.fixedActivity(c, s) && !freeFixed(m, c, s));
 }
 
+// A class's first and last busy slot of a day; 0 and 0 on a day without lessons.
+struct BusySpan {
+    int first = 0, last = 0;
+};
+BusySpan busySpan(const TimetableModel& m, int c, int day)
+{
+    const int first = m.slotOfOrdinal(day, 1), P = m.periodsPerDay();
+    BusySpan span;
+    for (int s = first; s < first + P; ++s)
+        if (classBusy(m, c, s)) {
+            span.first = span.first ? span.first : s;
+            span.last = s;
+        }
+    return span;
+}
+
 struct DayFaults {
     int holes = 0, late = 0, twice = 0, splits = 0;
 };
@@ -723,15 +739,10 @@ void QualitySearch::closeHolesInPairs(int64_t startTotal)
     constexpr size_t kMostHoles = 8;
     findFaultDays();
     std::vector<std::pair<int, int>> holes;  // class, free slot
-    const int N = m_.slotCount(), P = m_.periodsPerDay();
+    const int N = m_.slotCount();
     for (const auto& [c, day] : faultDays_) {
-        const int first = m_.slotOfOrdinal(day, 1);
-        int firstBusy = 0, lastBusy = 0;
-        for (int s = first; s < first + P; ++s)
-            if (classBusy(m_, c, s)) {
-                firstBusy = firstBusy ? firstBusy : s;
-                lastBusy = s;
-            }
+        const BusySpan span = busySpan(m_, c, day);
+        const int firstBusy = span.first, lastBusy = span.last;
         for (int s = firstBusy; firstBusy && s <= lastBusy; ++s)
             if (!classBusy(m_, c, s) && !freeFixed(m_, c, s))
                 holes.emplace_back(c, s);
@@ -818,18 +829,12 @@ std::vector<RemainingHole> QualitySearch::remainingHoles()
                                             "午间不连排", "科目相邻或互斥", "同科不连排", "自定条件不排",     "自定节数上限",
                                             "留给自定条件", "配偶教师或合班班级不便", "同年级进度",  "其他"};
     std::vector<RemainingHole> out;
-    const int P = m_.periodsPerDay();
     for (int c = 1; c <= m_.MaxBanID; ++c) {
         if (m_.classExcluded(c))
             continue;
         for (int day = 1; day <= m_.theDay; ++day) {
-            const int first = m_.slotOfOrdinal(day, 1);
-            int firstBusy = 0, lastBusy = 0;
-            for (int s = first; s < first + P; ++s)
-                if (classBusy(m_, c, s)) {
-                    firstBusy = firstBusy ? firstBusy : s;
-                    lastBusy = s;
-                }
+            const BusySpan span = busySpan(m_, c, day);
+            const int firstBusy = span.first, lastBusy = span.last;
             for (int s = firstBusy; firstBusy && s <= lastBusy; ++s) {
                 if (classBusy(m_, c, s) || freeFixed(m_, c, s))
                     continue;
