@@ -1,12 +1,14 @@
 // Times the timetable exports on the large sample school, scheduled with seed 1: the 60 class
 // timetables in one workbook (built, then written as .xlsx) for each paper and shape, and the
-// whole-school sheet in its three shapes and in teacher mode. Best of five runs each.
-//   export_bench [OUTDIR]   (OUTDIR keeps the workbooks for looking at)
+// whole-school sheet in its three shapes and in teacher mode, and the published web site with its
+// calendars. Best of five runs each.
+//   export_bench [OUTDIR]   (OUTDIR keeps the workbooks and the site for looking at)
 
 #include "engine/constraints.h"
 #include "engine/demo_school.h"
 #include "engine/inputs.h"
 #include "engine/scheduling_run.h"
+#include "export/publish.h"
 #include "export/timetable_export.h"
 #include "sheets/xlsx_writer.h"
 #include "store/datafile.h"
@@ -62,6 +64,17 @@ int main(int argc, char** argv)
     const auto classes = exporting::allTargets(shown, views::TimetableKind::Class);
     std::printf("large sample school: %d classes, %d teachers, %d days x %d periods\n", summary.classes,
                 summary.teachers, summary.days, summary.periodsPerDay);
+
+    {
+        // The site of a term of 20 weeks: every page and calendar written, as quorvex-cli publish does.
+        exporting::PublishOptions o{"大样本学校", {{2026, 3, 2}, {2026, 7, 19}, true}, 1772000000};
+        double ms = 1e18;
+        exporting::PublishResult r;
+        for (int run = 0; run < 5; ++run)
+            ms = std::min(ms, bench::wallMs([&] { r = exporting::publishSite(file.db(), shown, keep + "/site", o); }));
+        std::printf("published site: %d pages, %d calendars, %.0f KB in %.1f ms\n", r.pages, r.calendars,
+                    static_cast<double>(r.bytes) / 1024.0, ms);
+    }
 
     std::printf("%-28s %10s %10s %10s\n", "workbook", "build ms", "write ms", "total ms");
     for (const auto& paper : exporting::papers())

@@ -118,23 +118,25 @@ ul.links a{display:inline-block;padding:4px 8px;border:1px solid #c8d4e3;border-
 table{border-collapse:collapse;width:100%}
 th,td{border:1px solid #999;padding:6px 4px;text-align:center;vertical-align:middle;font-size:15px}
 table.week{table-layout:fixed;min-width:340px}
-table.week col.p{width:4.6em}
+table.week col.p{width:5.8em}
 thead th{background:#e6edf5}
 tbody th{background:#f4f4f4;font-weight:normal}
 th .t{display:block;font-size:11px;color:#555;white-space:nowrap}
-td small{color:#555}
+td small{color:#555;font-size:.85em}
 tr.brk th,tr.brk td{background:#fbfaec;font-size:12px;color:#666;padding:2px}
 tr.pm th,tr.pm td{border-top:2px solid #555}
 td.fx{color:#777;background:#f7f7f7}
 table.whole th,table.whole td{font-size:12px;padding:2px;white-space:nowrap}
 table.whole tbody th{position:sticky;left:0}
+table.whole .ds{border-left:2px solid #555}
+body.wide{max-width:none}
 footer{margin-top:1.5em;color:#777;font-size:.85em}
 @media (max-width:600px){
 body{padding:6px}
 h1{font-size:1.25em}
-th,td{font-size:13px;padding:4px 1px}
+th,td{font-size:12px;padding:4px 1px}
 table.week col.p{width:3.4em}
-th .t{font-size:10px}
+th .t{font-size:10px;white-space:normal}
 }
 @media print{
 @page{size:A4 landscape;margin:10mm}
@@ -148,11 +150,11 @@ table.whole th,table.whole td{font-size:6.5pt;padding:1px}
 }
 )";
 
-std::string pageHead(const std::string& title)
+std::string pageHead(const std::string& title, bool wide = false)
 {
     return "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
-           esc(title) + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
+           esc(title) + "</title>\n<style>" + kStyle + "</style>\n</head>\n" + (wide ? "<body class=\"wide\">\n" : "<body>\n");
 }
 
 constexpr const char* kPageEnd = "</body>\n</html>\n";
@@ -190,6 +192,29 @@ std::string cellText(const Site& s, TimetableKind kind, int id, int slot, bool& 
     return {};
 }
 
+// A cell's lines; the other party, which the views put in full-width brackets on a line of its
+// own, as a smaller line without them so that a phone's narrow column keeps names whole.
+std::string cellMarkup(const std::string& text)
+{
+    static const std::string open = "（", close = "）";
+    std::string out;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t nl = text.find('\n', start);
+        if (nl == std::string::npos)
+            nl = text.size();
+        const std::string line = text.substr(start, nl - start);
+        out += start ? "<br>" : "";
+        if (line.size() > open.size() + close.size() && line.rfind(open, 0) == 0 &&
+            line.compare(line.size() - close.size(), close.size(), close) == 0)
+            out += "<small>" + esc(line.substr(open.size(), line.size() - open.size() - close.size())) + "</small>";
+        else
+            out += esc(line);
+        start = nl + 1;
+    }
+    return out;
+}
+
 // Days across, periods down, the breaks between them.
 std::string weekGrid(const Site& s, TimetableKind kind, int id)
 {
@@ -214,7 +239,7 @@ std::string weekGrid(const Site& s, TimetableKind kind, int id)
             bool fixed = false;
             const std::string text = cellText(s, kind, id, slot, fixed);
             out += std::string(fixed ? "<td class=\"fx\"" : "<td") + " data-s=\"" + std::to_string(slot) + "\">" +
-                   escLines(text) + "</td>";
+                   cellMarkup(text) + "</td>";
         }
         out += "</tr>\n";
     }
@@ -261,20 +286,22 @@ std::string wholePage(const Site& s, const std::string& school)
 {
     const TimetableModel& m = s.m;
     const int periods = m.periodsPerDay();
-    std::string out = pageHead("全校总课程表 - " + school);
+    std::string out = pageHead("全校总课程表 - " + school, true);
     out += "<nav><a href=\"index.html\">返回目录</a></nav>\n<h1>全校总课程表</h1>\n";
     out += "<div class=\"wrap\"><table class=\"whole\">\n<thead><tr><th rowspan=\"2\">班级</th>";
     for (int d = 1; d <= m.theDay; ++d)
-        out += "<th colspan=\"" + std::to_string(periods) + "\">" + esc(views::dayName(m, d)) + "</th>";
+        out += "<th class=\"ds\" colspan=\"" + std::to_string(periods) + "\">" + esc(views::dayName(m, d)) + "</th>";
     out += "</tr>\n<tr>";
     for (int d = 1; d <= m.theDay; ++d)
         for (int k = 1; k <= periods; ++k)
-            out += "<th>" + esc(views::wholePeriodHeader(periodName(m, k))) + "</th>";
+            out += std::string(k == 1 ? "<th class=\"ds\">" : "<th>") + esc(wholePeriodLabel(periodName(m, k), false)) +
+                   "</th>";
     out += "</tr></thead>\n<tbody>\n";
     for (const TableTarget& t : allTargets(m, TimetableKind::Class)) {
         out += "<tr><th><a href=\"" + classPage(t.id) + "\">" + esc(views::nameOf(m.BanName, t.id)) + "</a></th>";
         for (int s2 = 1; s2 <= m.slotCount(); ++s2)
-            out += std::string(m.fixedActivity(t.id, s2) ? "<td class=\"fx\"" : "<td") + " data-s=\"" +
+            out += std::string("<td class=\"") + (m.fixedActivity(t.id, s2) ? "fx" : "") +
+                   (m.SlotPeriod[at(s2)] == 1 ? " ds" : "") + "\" data-s=\"" +
                    std::to_string(s2) + "\">" + escLines(views::wholeCellText(m, m.grids(), t.id, s2, {false, true, true})) +
                    "</td>";
         out += "</tr>\n";
@@ -357,6 +384,10 @@ public:
     void write(const std::string& name, const std::string& content)
     {
         const fs::path path = dir_ / name;
+        // A new file rather than one truncated in place: ext4 flushes a file rewritten over its
+        // old contents on close, which made publishing again twenty times slower on a busy disk.
+        std::error_code gone;
+        fs::remove(path, gone);
         {
             std::ofstream out(path, std::ios::binary | std::ios::trunc);
             out << content;

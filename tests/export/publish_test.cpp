@@ -565,7 +565,7 @@ TEST(PublishSite, TemporaryTimetableChangesBecomeExceptionsOnTheirDates)
     EXPECT_EQ(occurrencesOn(li, {2026, 3, 9}), Set{"0800-0845 数学 一班"});
     EXPECT_EQ(occurrencesOn(li, {2026, 3, 2}), Set{"0855-0940 数学 一班"});
     // The stored pages still show the stored timetable.
-    EXPECT_EQ(readPage(s.file(classPage(1))).cells[0].text, "语文\n（张老师）");
+    EXPECT_EQ(readPage(s.file(classPage(1))).cells[0].text, "语文\n张老师");
 }
 
 TEST(PublishSite, NamesAreEscapedAndNeverBecomePaths)
