@@ -5,8 +5,8 @@
 
 #include "app/main_window.h"
 #include "app/page_registry.h"
-#include "app/ui_hooks.h"
 #include "engine/demo_school.h"
+#include "pagehost/ui_hooks.h"
 #include "shell/app_state.h"
 #include "store/datafile.h"
 #include "store/users.h"

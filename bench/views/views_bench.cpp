@@ -4,20 +4,20 @@
 // view of the sample school. Times are the CPU time of the user-interface thread.
 //   views_bench [--shots DIR]
 
-#include "app/page_host.h"
-#include "app/ui_hooks.h"
 #include "engine/constraints.h"
 #include "engine/demo_school.h"
 #include "engine/inputs.h"
 #include "engine/scheduling_run.h"
+#include "pagehost/page_host.h"
+#include "pagehost/ui_hooks.h"
 #include "shell/app_state.h"
 #include "store/datafile.h"
 #include "store/settings.h"
+#include "support/sample_school.h"
+#include "support/timing.h"
 #include "views/distribution_view.h"
 #include "views/timetable_page.h"
 #include "views/whole_views.h"
-#include "support/sample_school.h"
-#include "support/timing.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -52,6 +52,7 @@ public:
     shell::AppState& state() override { return state_; }
     store::Settings& settings() override { return settings_; }
     app::UiHooks& hooks() override { return hooks_; }
+    app::PageServices& services() override { return services_; }
     QWidget* dialogParent() override { return nullptr; }
     void setPageContent(shell::Page, QWidget*) override {}
     void setPageOps(shell::Page, app::PageOps) override {}
@@ -72,6 +73,7 @@ private:
     shell::AppState state_;
     store::Settings settings_;
     QuietHooks hooks_;
+    app::PageServices services_;
 };
 
 void paint(QWidget* w)

@@ -1,7 +1,7 @@
 // Commands on the whole data file: backup, restore, open another file, and the clear commands.
 #include "main_window_impl.h"
 
-#include "app/qt_text.h"
+#include "pagehost/qt_text.h"
 #include "store/backup.h"
 #include "store/paths.h"
 #include "store/users.h"

@@ -1,6 +1,6 @@
 #include "app/login_dialog.h"
 
-#include "app/ui_hooks.h"
+#include "pagehost/ui_hooks.h"
 #include "store/database.h"
 #include "text/utf8.h"
 

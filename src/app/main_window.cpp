@@ -2,7 +2,7 @@
 // the PageHost a page plugs into.
 #include "main_window_impl.h"
 
-#include "app/qt_text.h"
+#include "pagehost/qt_text.h"
 #include "shell/welcome.h"
 #include "store/users.h"
 
@@ -281,6 +281,7 @@ store::DataFile& TForm1::dataFile() { return d->file; }
 shell::AppState& TForm1::state() { return d->state; }
 store::Settings& TForm1::settings() { return d->settings; }
 UiHooks& TForm1::hooks() { return *d->hooks; }
+PageServices& TForm1::services() { return d->services; }
 QWidget* TForm1::dialogParent() { return this; }
 Page TForm1::currentPage() const { return d->current; }
 

@@ -3,7 +3,7 @@
 // (start, save/back, close, users, backup and restore, clear commands). Pages plug in through
 // the PageHost it implements; the page registry decides which pages exist.
 
-#include "app/page_host.h"
+#include "pagehost/page_host.h"
 
 #include <QMainWindow>
 
@@ -33,6 +33,7 @@ public:
     shell::AppState& state() override;
     store::Settings& settings() override;
     UiHooks& hooks() override;
+    PageServices& services() override;
     QWidget* dialogParent() override;
     void setPageContent(shell::Page page, QWidget* content) override;
     void setPageOps(shell::Page page, PageOps ops) override;

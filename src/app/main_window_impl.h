@@ -4,8 +4,8 @@
 
 #include "app/login_dialog.h"
 #include "app/main_window.h"
-#include "app/ui_hooks.h"
 #include "app/welcome_page.h"
+#include "pagehost/ui_hooks.h"
 #include "shell/app_state.h"
 #include "shell/page_table.h"
 #include "store/datafile.h"
@@ -32,6 +32,7 @@ inline const QString kBackupFilter = QStringLiteral("排课备份文件 (*.tqx)"
 struct TForm1::Impl {
     std::unique_ptr<UiHooks> ownHooks;
     UiHooks* hooks = nullptr;
+    PageServices services;
     shell::AppState state;
     store::DataFile file;
     store::Settings settings;

@@ -2,6 +2,7 @@
 
 #include "basedata/base_pages.h"
 #include "constraints/constraint_windows.h"
+#include "export/page_exports.h"
 #include "import/timetable_import_window.h"
 #include "invigilation/jiankao_list_window.h"
 #include "scheduling/scheduling_pages.h"
@@ -17,6 +18,7 @@ namespace qv::app {
 namespace {
 
 const std::array kInstallers{
+    PageInstaller{"export", &exporting::installExportServices},
     PageInstaller{"basedata", &basedata::installBaseDataPages},
     PageInstaller{"teachers", &teachers::installTeacherPages},
     PageInstaller{"constraints", &constraints::installConstraintWindows},

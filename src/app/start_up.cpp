@@ -2,8 +2,8 @@
 // close that writes the settings and puts the closed marker back.
 #include "main_window_impl.h"
 
-#include "app/page_helpers.h"
-#include "app/qt_text.h"
+#include "pagehost/page_helpers.h"
+#include "pagehost/qt_text.h"
 #include "store/paths.h"
 #include "store/users.h"
 

@@ -1,7 +1,7 @@
 // The status line: the "说明：" text of whatever the mouse points at, and the user label's menu.
 #include "main_window_impl.h"
 
-#include "app/qt_text.h"
+#include "pagehost/qt_text.h"
 #include "shell/welcome.h"
 
 #include <QEvent>

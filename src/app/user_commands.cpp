@@ -1,7 +1,7 @@
 // The user commands of the user label: switch user, change password, new user, delete user.
 #include "main_window_impl.h"
 
-#include "app/qt_text.h"
+#include "pagehost/qt_text.h"
 #include "store/users.h"
 
 namespace qv::app {

@@ -1,6 +1,6 @@
 #include "app/welcome_page.h"
 
-#include "app/qt_text.h"
+#include "pagehost/qt_text.h"
 #include "shell/welcome.h"
 
 #include <QFrame>

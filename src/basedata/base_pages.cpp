@@ -1,8 +1,8 @@
 #include "basedata/base_pages.h"
 
-#include "app/page_host.h"
 #include "basedata/page_support.h"
 #include "basedata/rooms_window.h"
+#include "pagehost/page_host.h"
 
 #include <QWidget>
 

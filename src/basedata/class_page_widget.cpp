@@ -1,11 +1,10 @@
 // The classes page "1.班级": a grouped list of grades and classes edited in place.
 
-#include "app/page_host.h"
-#include "import/page_imports.h"
-#include "app/ui_hooks.h"
 #include "basedata/class_page.h"
 #include "basedata/heban_repair.h"
 #include "basedata/page_support.h"
+#include "pagehost/page_host.h"
+#include "pagehost/ui_hooks.h"
 #include "shell/app_state.h"
 #include "shell/page_table.h"
 #include "store/datafile.h"
@@ -239,7 +238,7 @@ public:
         connect(btnUndoFill_, &QPushButton::clicked, this, [this] { undoFill(); });
         connect(btnImport_, &QPushButton::clicked, this, [this] {
             commitEditors(this);
-            if (importing::runGradesImport(host_, page_)) {
+            if (host_.services().importGrades(host_, page_)) {
                 rebuild();
                 changed();
             }

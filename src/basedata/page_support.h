@@ -1,7 +1,7 @@
 #pragma once
 // What the base-data widgets share: the page builders and the frame's page helpers.
 
-#include "app/page_helpers.h"
+#include "pagehost/page_helpers.h"
 
 #include <QString>
 

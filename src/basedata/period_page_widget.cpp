@@ -1,10 +1,10 @@
 // The periods page "2.课节": weekdays, periods per part of the day, times, public time bands and
 // the fixed class activities, drawn as a preview of the week.
 
-#include "app/page_host.h"
-#include "app/ui_hooks.h"
 #include "basedata/page_support.h"
 #include "basedata/period_page.h"
+#include "pagehost/page_host.h"
+#include "pagehost/ui_hooks.h"
 #include "shell/app_state.h"
 #include "store/datafile.h"
 

@@ -1,10 +1,8 @@
 #include "basedata/rooms_window.h"
 
-#include "app/page_host.h"
-#include "app/ui_hooks.h"
 #include "basedata/page_support.h"
-#include "export/page_exports.h"
-#include "import/page_imports.h"
+#include "pagehost/page_host.h"
+#include "pagehost/ui_hooks.h"
 #include "shell/app_state.h"
 #include "store/datafile.h"
 #include "text/pinyin.h"
@@ -175,7 +173,7 @@ TfrmRoom::TfrmRoom(app::PageHost& host) : QDialog(host.dialogParent()), d(std::m
         commitEditors(this);
         std::vector<RoomRow> rows = d->rows();
         const size_t before = rows.size();
-        if (!importing::runRoomsImport(*d->host, rows))
+        if (!d->host->services().importRooms(*d->host, rows))
             return;
         for (size_t i = before; i < rows.size(); ++i)
             d->appendRow(rows[i]);
@@ -439,10 +437,10 @@ TFrmZ_Tea::TFrmZ_Tea(app::PageHost& host, GroupKind kind) : QDialog(host.dialogP
     connect(importZ, &QPushButton::clicked, this, [this] {
         if (d->host->refuseViewer())
             return;
-        if (importing::runGroupsImport(*d->host, d->kind))
+        if (d->host->services().importGroups(*d->host, d->kind))
             d->reloadGroups();
     });
-    connect(exportZ, &QPushButton::clicked, this, [this] { exporting::exportGroups(*d->host, d->kind); });
+    connect(exportZ, &QPushButton::clicked, this, [this] { d->host->services().exportGroups(*d->host, d->kind); });
     connect(d->cbbZ, &QComboBox::currentIndexChanged, this, [this] { d->reload(); });
     connect(d->chkNever, &QCheckBox::toggled, this, [this] { d->reload(); });
     connect(d->members, &QListWidget::itemSelectionChanged, this, [this] { d->updateButtons(); });

@@ -1,16 +1,14 @@
 // The subjects page "3.科目": the subject grid with lesson counts per grade, limits, double
 // lessons, same pace and preset-mark summaries, with the totals of every grade below it.
 
-#include "app/page_host.h"
-#include "export/page_exports.h"
-#include "import/page_imports.h"
-#include "app/ui_hooks.h"
 #include "basedata/heban_repair.h"
 #include "basedata/page_support.h"
 #include "basedata/rooms_groups.h"
 #include "basedata/subject_page.h"
-#include "constraints/teshu_window.h"
+#include "constraints/preset_marks.h"
 #include "engine/timetable_model.h"
+#include "pagehost/page_host.h"
+#include "pagehost/ui_hooks.h"
 #include "store/datafile.h"
 
 #include <QApplication>
@@ -235,14 +233,14 @@ private:
     {
         commitEditors(this);
         changed();
-        if (importing::runLessonCountsImport(host_, page_))
+        if (host_.services().importLessonCounts(host_, page_))
             showGrid();
     }
 
     void exportCounts()
     {
         commitEditors(this);
-        exporting::exportLessonCounts(host_, page_);
+        host_.services().exportLessonCounts(host_, page_);
     }
 
     QTableWidgetItem* cell(const QString& text, bool editable)
@@ -437,8 +435,7 @@ private:
         else
             choice.chosen = {static_cast<size_t>(r)};
         choice.onStep = [this](size_t row) { grid_->setCurrentCell(static_cast<int>(row), colMarks()); };
-        constraints::TfrmTeshu editor(host_, this);
-        if (!editor.editSubjects(choice, page_.classes, page_.grades))
+        if (!host_.services().editSubjectMarks(host_, this, choice, page_.classes, page_.grades))
             return;
         building_ = true;
         for (int i = 0; i < static_cast<int>(page_.rows.size()); ++i)

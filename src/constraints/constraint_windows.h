@@ -8,6 +8,7 @@ class PageHost;
 
 namespace qv::constraints {
 
+// The merged-class and pre-placement tools, and the preset editors offered to the other pages.
 void installConstraintWindows(app::PageHost& host);
 
 }  // namespace qv::constraints

@@ -1,9 +1,9 @@
 #include "constraints/mark_grid_view.h"
 
-#include "app/page_host.h"
-#include "app/qt_text.h"
 #include "engine/inputs.h"
 #include "engine/timetable_model.h"
+#include "pagehost/page_host.h"
+#include "pagehost/qt_text.h"
 #include "store/datafile.h"
 
 #include <QHeaderView>

@@ -5,12 +5,29 @@
 #include "basedata/subject_page.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace qv::constraints {
 
 using basedata::MarkGrid;
+
+// The subjects page's list as the single editor sees it: every row, and the rows selected.
+struct SubjectChoice {
+    std::vector<std::string> names;              // by row
+    std::vector<std::vector<MarkGrid>*> layers;  // by row: 0 = all classes, then one per class
+    std::vector<size_t> chosen;                  // the rows edited together
+    std::function<void(size_t row)> onStep;      // an arrow went to this row: the page selects it
+};
+
+// A teachers' list as the single editor sees it.
+struct TeacherChoice {
+    std::vector<std::string> names;          // by row
+    std::vector<MarkGrid*> marks;            // by row
+    std::vector<size_t> chosen;              // the rows edited together
+    std::function<void(size_t row)> onStep;  // none: the arrows are hidden
+};
 
 inline constexpr uint8_t kMixedMark = 255;  // the grids shown differ at the slot
 

@@ -1,8 +1,8 @@
 #include "constraints/teshu_window.h"
 
-#include "app/page_helpers.h"
-#include "app/page_host.h"
-#include "app/ui_hooks.h"
+#include "pagehost/page_helpers.h"
+#include "pagehost/page_host.h"
+#include "pagehost/ui_hooks.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

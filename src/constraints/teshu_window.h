@@ -4,6 +4,7 @@
 // It edits a working copy; 确定 hands it back, 取消 drops it.
 
 #include "constraints/mark_grid_view.h"
+#include "constraints/preset_marks.h"
 
 #include <QDialog>
 
@@ -20,22 +21,6 @@ class PageHost;
 }
 
 namespace qv::constraints {
-
-// The subjects page's list as the single editor sees it: every row, and the rows selected.
-struct SubjectChoice {
-    std::vector<std::string> names;              // by row
-    std::vector<std::vector<MarkGrid>*> layers;  // by row: 0 = all classes, then one per class
-    std::vector<size_t> chosen;                  // the rows edited together
-    std::function<void(size_t row)> onStep;      // an arrow went to this row: the page selects it
-};
-
-// A teachers' list as the single editor sees it.
-struct TeacherChoice {
-    std::vector<std::string> names;          // by row
-    std::vector<MarkGrid*> marks;            // by row
-    std::vector<size_t> chosen;              // the rows edited together
-    std::function<void(size_t row)> onStep;  // none: the arrows are hidden
-};
 
 class TfrmTeshu : public QDialog {
 public:

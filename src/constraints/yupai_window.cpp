@@ -1,11 +1,11 @@
 #include "constraints/yupai_window.h"
 
-#include "app/page_helpers.h"
-#include "app/page_host.h"
-#include "app/ui_hooks.h"
+#include "pagehost/page_helpers.h"
+#include "pagehost/page_host.h"
+#include "pagehost/ui_hooks.h"
 #include "store/datafile.h"
-#include "text/pinyin.h"
 #include "store/school_lists.h"
+#include "text/pinyin.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -16,4 +16,7 @@ void exportLessonCounts(app::PageHost& host, const basedata::SubjectPage& page);
 void exportAssignments(app::PageHost& host, const teachers::TeacherPage& page);
 void exportGroups(app::PageHost& host, basedata::GroupKind kind);
 
+// Offers the exports above and the timetable export windows to the other pages.
+void installExportServices(app::PageHost& host);
+
 }  // namespace qv::exporting

@@ -1,11 +1,11 @@
 #include "export/timetable_dialogs.h"
 
-#include "app/page_host.h"
-#include "app/qt_text.h"
-#include "app/ui_hooks.h"
 #include "basedata/rooms_groups.h"
 #include "export/timetable_export.h"
-#include "export/workbook_output.h"
+#include "pagehost/page_host.h"
+#include "pagehost/qt_text.h"
+#include "pagehost/ui_hooks.h"
+#include "pagehost/workbook_output.h"
 #include "sheets/launcher.h"
 #include "sheets/sheet_error.h"
 #include "sheets/xlsx_writer.h"
@@ -42,6 +42,8 @@ namespace qv::exporting {
 
 using app::q;
 using app::s8;
+using app::saveWorkbook;
+using app::timetableExportDone;
 
 namespace {
 

@@ -3,21 +3,12 @@
 // whole-school export "导出，打印", and the distribution view's export.
 
 #include "engine/timetable_model.h"
+#include "pagehost/page_services.h"
 #include "views/whole_school.h"
-
-#include <vector>
-
-namespace qv::app {
-class PageHost;
-}
 
 namespace qv::exporting {
 
-// What the opener ticks, and the grid shape it suggests.
-struct ExportPreselect {
-    std::vector<int> classes, teachers, rooms;
-    bool periodRows = true;  // "每节一行" when the timetable shows each day as a column
-};
+using app::ExportPreselect;
 
 void showTimetableExport(app::PageHost& host, const engine::TimetableModel& m, const ExportPreselect& pre);
 // `highlights` gives the subject filter's "突出显示的科目"; may be null.

@@ -1,13 +1,13 @@
 #include "import/page_imports.h"
 
-#include "app/page_host.h"
-#include "app/qt_text.h"
-#include "app/ui_hooks.h"
-#include "export/workbook_output.h"
 #include "import/import_changes.h"
-#include "import/import_dialog.h"
 #include "import/list_imports.h"
 #include "import/teacher_imports.h"
+#include "pagehost/import_dialog.h"
+#include "pagehost/page_host.h"
+#include "pagehost/qt_text.h"
+#include "pagehost/ui_hooks.h"
+#include "pagehost/workbook_output.h"
 #include "store/datafile.h"
 #include "store/users.h"
 #include "text/names.h"
@@ -18,7 +18,11 @@
 
 namespace qv::importing {
 
+using app::askForSheet;
+using app::chooseImportFile;
+using app::ImportDialogSpec;
 using app::q;
+using app::readFirstSheet;
 
 namespace {
 
@@ -100,7 +104,7 @@ bool runLessonCountsImport(app::PageHost& host, basedata::SubjectPage& page)
     ImportDialogSpec spec{"FrmExcelToKe", "从EXCEL或WPS导入科目节数", {},
                           {{"科目", "初一", "初二"}, {"语文", "5", "5"}, {"数学", "5", "4,5,5"}, {"英语", "4", "4"}},
                           {}, [&host, &page] {
-                              exporting::showTemplate(host, lessonCountsTemplate(page), "科目节数表模.xlsx");
+                              app::showTemplate(host, lessonCountsTemplate(page), "科目节数表模.xlsx");
                           }};
     const auto sheet = askForSheet(host, spec);
     if (!sheet)
@@ -176,7 +180,7 @@ bool runAssignmentsImport(app::PageHost& host, teachers::TeacherPage& page)
                           {{"科目", "1班", "2班", "3班"}, {"语文", "王老师", "王老师", "李老师"},
                            {"数学", "张老师", "张老师,3,刘老师,2", "刘老师"}},
                           {}, [&host, &page] {
-                              exporting::showTemplate(host, assignmentsTemplate(page), "任课数据表模.xlsx");
+                              app::showTemplate(host, assignmentsTemplate(page), "任课数据表模.xlsx");
                           }};
     const auto sheet = askForSheet(host, spec);
     if (!sheet)
@@ -210,6 +214,17 @@ bool runTeacherNamesImport(app::PageHost& host, teachers::TeacherPage& page)
         return false;
     tell(host, kTeacherNamesDone + backupNote(backup));
     return true;
+}
+
+void installImportServices(app::PageHost& host)
+{
+    app::PageServices& s = host.services();
+    s.importGrades = &runGradesImport;
+    s.importLessonCounts = &runLessonCountsImport;
+    s.importRooms = &runRoomsImport;
+    s.importGroups = &runGroupsImport;
+    s.importAssignments = &runAssignmentsImport;
+    s.importTeacherNames = &runTeacherNamesImport;
 }
 
 }  // namespace qv::importing

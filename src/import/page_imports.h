@@ -24,4 +24,7 @@ bool runGroupsImport(app::PageHost& host, basedata::GroupKind kind);
 bool runAssignmentsImport(app::PageHost& host, teachers::TeacherPage& page);
 bool runTeacherNamesImport(app::PageHost& host, teachers::TeacherPage& page);
 
+// Offers the imports above to the other pages.
+void installImportServices(app::PageHost& host);
+
 }  // namespace qv::importing

@@ -1,12 +1,13 @@
 #include "import/timetable_import_window.h"
 
-#include "app/page_helpers.h"
-#include "app/page_host.h"
-#include "app/qt_text.h"
-#include "app/ui_hooks.h"
 #include "export/timetable_export.h"
-#include "export/workbook_output.h"
+#include "import/page_imports.h"
 #include "import/timetable_import.h"
+#include "pagehost/page_helpers.h"
+#include "pagehost/page_host.h"
+#include "pagehost/qt_text.h"
+#include "pagehost/ui_hooks.h"
+#include "pagehost/workbook_output.h"
 #include "sheets/workbook_reader.h"
 #include "store/datafile.h"
 
@@ -229,9 +230,10 @@ void TfrmExcelToKb::importChecked()
 
 void installImportTools(app::PageHost& host)
 {
+    installImportServices(host);
     auto* window = new TfrmExcelToKb(host, [&host] {
         try {
-            exporting::showTemplate(host, exporting::wholeTemplateBook(host.dataFile().db(), true),
+            app::showTemplate(host, exporting::wholeTemplateBook(host.dataFile().db(), true),
                                     std::string(exporting::kTemplateTitle) + ".xlsx", exporting::kTemplateDone);
         } catch (const std::exception& e) {
             host.hooks().inform(host.dialogParent(), q(e.what()));

@@ -31,7 +31,8 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-// Plugs the reverse import into the welcome tool "总课表反导入".
+// Plugs the reverse import into the welcome tool "总课表反导入" and offers the list imports to
+// the other pages.
 void installImportTools(app::PageHost& host);
 
 }  // namespace qv::importing

@@ -1,12 +1,12 @@
 #include "invigilation/jiankao_dialogs.h"
 
-#include "app/date_edit.h"
-#include "app/page_helpers.h"
-#include "app/page_host.h"
-#include "app/qt_text.h"
-#include "app/ui_hooks.h"
 #include "import/import_changes.h"
-#include "import/import_dialog.h"
+#include "pagehost/date_edit.h"
+#include "pagehost/import_dialog.h"
+#include "pagehost/page_helpers.h"
+#include "pagehost/page_host.h"
+#include "pagehost/qt_text.h"
+#include "pagehost/ui_hooks.h"
 #include "store/datafile.h"
 #include "text/names.h"
 #include "text/pinyin.h"
@@ -526,10 +526,10 @@ private:
 
     void importRooms()
     {
-        importing::ImportDialogSpec spec{"FrmExcelToJkRoom", "从EXCEL或WPS表格导入试室", {},
+        app::ImportDialogSpec spec{"FrmExcelToJkRoom", "从EXCEL或WPS表格导入试室", {},
                                          {{"试室名称", "监考教师数"}, {"第1试室", "1"}, {"第2试室", "2"}},
                                          "导入...", {}};
-        const auto sheet = importing::askForSheet(host_, spec);
+        const auto sheet = app::askForSheet(host_, spec);
         if (!sheet)
             return;
         Plan read = work_;

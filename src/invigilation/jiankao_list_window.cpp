@@ -1,11 +1,11 @@
 #include "invigilation/jiankao_list_window.h"
 
-#include "app/page_helpers.h"
-#include "app/page_host.h"
-#include "app/qt_text.h"
-#include "app/ui_hooks.h"
 #include "invigilation/jiankao_plan.h"
 #include "invigilation/jiankao_window.h"
+#include "pagehost/page_helpers.h"
+#include "pagehost/page_host.h"
+#include "pagehost/qt_text.h"
+#include "pagehost/ui_hooks.h"
 #include "shell/page_table.h"
 #include "store/datafile.h"
 

@@ -1,6 +1,6 @@
 #include "scheduling/paiend_dialog.h"
 
-#include "app/qt_text.h"
+#include "pagehost/qt_text.h"
 
 #include <QAction>
 #include <QHBoxLayout>

@@ -1,14 +1,14 @@
 #include "scheduling/paiopt_dialog.h"
 
-#include "app/page_helpers.h"
-#include "app/page_host.h"
-#include "app/ui_hooks.h"
+#include "basedata/rooms_groups.h"
 #include "engine/timetable_model.h"
+#include "pagehost/page_helpers.h"
+#include "pagehost/page_host.h"
+#include "pagehost/ui_hooks.h"
 #include "scheduling/condition_list.h"
 #include "store/datafile.h"
-#include "text/pinyin.h"
-#include "basedata/rooms_groups.h"
 #include "store/school_lists.h"
+#include "text/pinyin.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -3,13 +3,12 @@
 
 #include "scheduling/scheduling_pages.h"
 
-#include "app/page_helpers.h"
-#include "app/page_host.h"
-#include "app/ui_hooks.h"
-#include "constraints/combined_window.h"
 #include "engine/constraints.h"
 #include "engine/inputs.h"
 #include "engine/preplacement.h"
+#include "pagehost/page_helpers.h"
+#include "pagehost/page_host.h"
+#include "pagehost/ui_hooks.h"
 #include "scheduling/condition_list.h"
 #include "scheduling/paiend_dialog.h"
 #include "scheduling/paiopt_dialog.h"
@@ -145,7 +144,6 @@ private:
     QWidget* controls_ = nullptr;  // everything the run locks
     TfrmPaiend* paiend_ = nullptr;
     TfrmPaiOpt* paiopt_ = nullptr;
-    constraints::TfrmSelKeTeshu* combined_ = nullptr;
 
     std::thread worker_;
     std::atomic<bool> cancel_{false};
@@ -201,7 +199,6 @@ void SchedulingPage::build()
     paiend_ = new TfrmPaiend(host_.dialogParent());
     paiopt_ = new TfrmPaiOpt(host_, host_.dialogParent());
     paiopt_->onSaved = [this] { fillConditions(); };
-    combined_ = new constraints::TfrmSelKeTeshu(host_, host_.dialogParent());
 }
 
 QWidget* SchedulingPage::buildClassList()
@@ -306,7 +303,7 @@ QWidget* SchedulingPage::buildPresets()
     auto* set = new QPushButton(QStringLiteral("设置"), box);
     set->setObjectName(QStringLiteral("SpeedButton1"));
     connect(set, &QPushButton::clicked, this, [this] {
-        combined_->open([this] {
+        host_.services().editCombinedMarks(host_, [this] {
             // The summary reads the marks the editor just stored.
             names_ = std::make_unique<engine::TimetableModel>();
             engine::loadBaseData(host_.dataFile().db(), *names_);

@@ -1,6 +1,6 @@
 #include "stats/basic_data_window.h"
 
-#include "app/qt_text.h"
+#include "pagehost/qt_text.h"
 
 #include <QTreeWidget>
 #include <QVBoxLayout>

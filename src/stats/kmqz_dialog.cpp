@@ -1,9 +1,9 @@
 #include "stats/kmqz_dialog.h"
 
-#include "app/page_helpers.h"
-#include "app/page_host.h"
-#include "app/qt_text.h"
-#include "app/ui_hooks.h"
+#include "pagehost/page_helpers.h"
+#include "pagehost/page_host.h"
+#include "pagehost/qt_text.h"
+#include "pagehost/ui_hooks.h"
 #include "store/datafile.h"
 
 #include <QHBoxLayout>

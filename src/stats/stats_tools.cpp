@@ -1,10 +1,10 @@
 #include "stats/stats_tools.h"
 
-#include "app/page_host.h"
-#include "app/qt_text.h"
-#include "app/ui_hooks.h"
 #include "engine/inputs.h"
-#include "export/workbook_output.h"
+#include "pagehost/page_host.h"
+#include "pagehost/qt_text.h"
+#include "pagehost/ui_hooks.h"
+#include "pagehost/workbook_output.h"
 #include "stats/basic_data.h"
 #include "stats/basic_data_window.h"
 #include "stats/workload_report.h"
@@ -53,11 +53,12 @@ void installStatsTools(app::PageHost& host)
         basicData->ReLoadLv(basicDataRows(m));
         host.hooks().exec(basicData);
     });
+    host.services().exportTeacherStatistics = &exportTeacherStatistics;
 }
 
 void exportTeacherStatistics(app::PageHost& host, const teachers::TeacherPage& page)
 {
-    exporting::saveWorkbook(host, weeklyWorkloadBook(exporting::assignmentData(page)), kTeacherStatisticsPrefix);
+    app::saveWorkbook(host, weeklyWorkloadBook(exporting::assignmentData(page)), kTeacherStatisticsPrefix);
 }
 
 }  // namespace qv::stats

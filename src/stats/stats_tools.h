@@ -11,6 +11,7 @@ struct TeacherPage;
 
 namespace qv::stats {
 
+// The two welcome tools, and the teacher statistics offered to the teacher pages.
 void installStatsTools(app::PageHost& host);
 
 // "任课统计表格": the weekly workload sheet of the demands the teacher pages hold.

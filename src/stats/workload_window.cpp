@@ -1,17 +1,16 @@
 #include "stats/workload_window.h"
 
-#include "app/date_edit.h"
-#include "app/page_helpers.h"
-#include "app/page_host.h"
-#include "app/qt_text.h"
-#include "app/ui_hooks.h"
-#include "export/workbook_output.h"
+#include "pagehost/date_edit.h"
+#include "pagehost/page_helpers.h"
+#include "pagehost/page_host.h"
+#include "pagehost/qt_text.h"
+#include "pagehost/ui_hooks.h"
+#include "pagehost/workbook_output.h"
 #include "stats/kmqz_dialog.h"
 #include "stats/workload.h"
 #include "stats/workload_report.h"
 #include "store/datafile.h"
 #include "text/pinyin.h"
-#include "tmpkb/free_teacher_window.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -223,13 +222,13 @@ void TFrmOutWorkNum::mniTimeWorkClick()
             r[static_cast<size_t>(c)] = app::s8(lv1->topLevelItem(i)->text(c));
         rows.push_back(std::move(r));
     }
-    exporting::saveWorkbookNamed(host_, actualWorkloadBook(rows, from, to), actualWorkloadName(from, to));
+    app::saveWorkbookNamed(host_, actualWorkloadBook(rows, from, to), actualWorkloadName(from, to));
 }
 
 void TFrmOutWorkNum::mniWeekWorkClick()
 {
     if (m_)
-        exporting::saveWorkbook(host_, weeklyWorkloadBook(assignmentDataOf(*m_)), kWeeklyWorkloadPrefix);
+        app::saveWorkbook(host_, weeklyWorkloadBook(assignmentDataOf(*m_)), kWeeklyWorkloadPrefix);
 }
 
 // "查看课表": the row's teacher (id = row + 1) in the small timetable window, refreshed when it
@@ -238,11 +237,7 @@ void TFrmOutWorkNum::showTimetable(int row)
 {
     if (!m_ || row < 0)
         return;
-    if (!tmpKb_)
-        tmpKb_ = new tmpkb::TFrmTmpKb(this);
-    tmpKb_->fill(*m_, row + 1, {}, false);
-    tmpKb_->show();
-    tmpKb_->raise();
+    host_.services().showTeacherWeek(this, *m_, row + 1);
 }
 
 }  // namespace qv::stats

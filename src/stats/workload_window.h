@@ -17,10 +17,6 @@ namespace qv::engine {
 class TimetableModel;
 }
 
-namespace qv::tmpkb {
-class TFrmTmpKb;
-}
-
 namespace qv::stats {
 
 class TFrmOutWorkNum : public QDialog {
@@ -48,7 +44,6 @@ private:
     QTreeWidget* lv1 = nullptr;
     QLabel* stat1 = nullptr;
     QLineEdit* edtFnTea = nullptr;
-    tmpkb::TFrmTmpKb* tmpKb_ = nullptr;  // made on first use
 };
 
 }  // namespace qv::stats

@@ -2,8 +2,8 @@
 // teachers of each class and subject in its cell. The cells are painted from the demands by a
 // model, so a grid of a thousand classes costs no more than the part on screen.
 
-#include "app/page_host.h"
-#include "app/ui_hooks.h"
+#include "pagehost/page_host.h"
+#include "pagehost/ui_hooks.h"
 #include "store/settings.h"
 #include "teachers/roster_window.h"
 #include "teachers/teacher_sheets.h"

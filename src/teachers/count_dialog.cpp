@@ -1,8 +1,8 @@
 // The count dialog "修改任课节数": the teachers of one cell with their lesson counts.
 
-#include "app/page_host.h"
-#include "app/ui_hooks.h"
 #include "basedata/subject_page.h"
+#include "pagehost/page_host.h"
+#include "pagehost/ui_hooks.h"
 #include "teachers/teacher_ui.h"
 
 #include <QDialog>

@@ -1,9 +1,9 @@
 #include "teachers/roster_window.h"
 
-#include "app/page_helpers.h"
-#include "app/page_host.h"
-#include "app/ui_hooks.h"
 #include "basedata/rooms_groups.h"
+#include "pagehost/page_helpers.h"
+#include "pagehost/page_host.h"
+#include "pagehost/ui_hooks.h"
 #include "store/datafile.h"
 #include "store/settings.h"
 #include "teachers/teacher_rows.h"

@@ -2,12 +2,12 @@
 // the right; a remaining lesson dragged onto a teacher becomes an assignment. It works on the
 // same memory as the assignment page and is stored by the same save.
 
-#include "app/page_host.h"
-#include "app/ui_hooks.h"
 #include "engine/timetable_model.h"
-#include "teachers/teacher_rows.h"
+#include "pagehost/page_host.h"
+#include "pagehost/ui_hooks.h"
 #include "teachers/roster_window.h"
 #include "teachers/teacher_list_page.h"
+#include "teachers/teacher_rows.h"
 #include "teachers/teacher_sheets.h"
 #include "teachers/teacher_ui.h"
 

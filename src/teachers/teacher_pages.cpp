@@ -1,11 +1,11 @@
 #include "teachers/teacher_pages.h"
 
-#include "app/page_host.h"
-#include "app/ui_hooks.h"
 #include "basedata/heban_repair.h"
-#include "constraints/teshu_window.h"
-#include "store/datafile.h"
+#include "constraints/preset_marks.h"
+#include "pagehost/page_host.h"
+#include "pagehost/ui_hooks.h"
 #include "shell/app_state.h"
+#include "store/datafile.h"
 #include "store/settings.h"
 #include "teachers/roster_window.h"
 #include "teachers/teacher_save.h"
@@ -39,8 +39,7 @@ bool editTeacherPresets(TeacherSession& session, QWidget* parent, const std::vec
         return false;
     if (onStep)
         choice.onStep = [ids, onStep](size_t row) { onStep(ids[row]); };
-    constraints::TfrmTeshu editor(session.host, parent);
-    if (!editor.editTeachers(choice))
+    if (!session.host.services().editTeacherMarks(session.host, parent, choice))
         return false;
     session.changed();
     session.redrawAll();

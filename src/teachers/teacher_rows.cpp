@@ -1,7 +1,7 @@
 #include "teachers/teacher_rows.h"
 
-#include "app/page_host.h"
-#include "app/ui_hooks.h"
+#include "pagehost/page_host.h"
+#include "pagehost/ui_hooks.h"
 #include "teachers/name_editor.h"
 #include "teachers/teacher_ui.h"
 

@@ -1,11 +1,8 @@
 #include "teachers/teacher_sheets.h"
 
-#include "app/page_host.h"
-#include "app/ui_hooks.h"
-#include "export/page_exports.h"
-#include "import/page_imports.h"
 #include "import/teacher_imports.h"
-#include "stats/stats_tools.h"
+#include "pagehost/page_host.h"
+#include "pagehost/ui_hooks.h"
 #include "teachers/roster_window.h"
 #include "teachers/teacher_ui.h"
 
@@ -17,7 +14,7 @@ void importAssignments(TeacherSession& s)
 {
     if (s.roster && s.roster->isVisible())
         s.roster->hide();
-    if (!importing::runAssignmentsImport(s.host, s.page))
+    if (!s.host.services().importAssignments(s.host, s.page))
         return;
     s.redrawAll();
     s.changed();
@@ -25,16 +22,16 @@ void importAssignments(TeacherSession& s)
 
 void importTeacherNames(TeacherSession& s)
 {
-    if (!importing::runTeacherNamesImport(s.host, s.page))
+    if (!s.host.services().importTeacherNames(s.host, s.page))
         return;
     s.redrawAll();
     s.changed();
     s.host.hooks().inform(s.host.dialogParent(), q(importing::kTeacherNamesDone));
 }
 
-void exportAssignments(TeacherSession& s) { exporting::exportAssignments(s.host, s.page); }
+void exportAssignments(TeacherSession& s) { s.host.services().exportAssignments(s.host, s.page); }
 
-void exportStatistics(TeacherSession& s) { stats::exportTeacherStatistics(s.host, s.page); }
+void exportStatistics(TeacherSession& s) { s.host.services().exportTeacherStatistics(s.host, s.page); }
 
 QMenu* importMenu(TeacherSession& s, QWidget* parent)
 {

@@ -2,7 +2,7 @@
 // What the teacher windows share: the teachers and demands in memory between loading and the
 // teacher save, and the calls by which one window asks the others to show a change.
 
-#include "app/page_helpers.h"
+#include "pagehost/page_helpers.h"
 #include "shell/page_table.h"
 #include "teachers/teacher_page.h"
 

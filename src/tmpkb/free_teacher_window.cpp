@@ -1,10 +1,10 @@
 #include "tmpkb/free_teacher_window.h"
 
-#include "app/page_helpers.h"
-#include "app/page_host.h"
-#include "app/qt_text.h"
-#include "app/ui_hooks.h"
-#include "export/workbook_output.h"
+#include "pagehost/page_helpers.h"
+#include "pagehost/page_host.h"
+#include "pagehost/qt_text.h"
+#include "pagehost/ui_hooks.h"
+#include "pagehost/workbook_output.h"
 #include "text/pinyin.h"
 #include "text/utf8.h"
 #include "views/edit_history.h"
@@ -521,8 +521,8 @@ void TfrmFreeTea::btnToExcelClick()
     std::vector<int32_t> teachers;
     for (int i = 0; i < lvTea->count(); ++i)
         teachers.push_back(lvTea->item(i)->data(Qt::UserRole).toInt());
-    exporting::saveWorkbook(host_, freeTeacherWorkbook(*m_, teachers), kFreeListName,
-                            {exporting::ExportDone::Way::Ask, "导出完成，是否打开？", false});
+    app::saveWorkbook(host_, freeTeacherWorkbook(*m_, teachers), kFreeListName,
+                            {app::ExportDone::Way::Ask, "导出完成，是否打开？", false});
 }
 
 void TfrmFreeTea::openTeacher(int32_t teacher)

@@ -1,9 +1,9 @@
 #include "tmpkb/notice_dialog.h"
 
-#include "app/page_helpers.h"
-#include "app/page_host.h"
-#include "app/qt_text.h"
-#include "app/ui_hooks.h"
+#include "pagehost/page_helpers.h"
+#include "pagehost/page_host.h"
+#include "pagehost/qt_text.h"
+#include "pagehost/ui_hooks.h"
 #include "sheets/launcher.h"
 #include "sheets/sheet_error.h"
 #include "sheets/xlsx_writer.h"

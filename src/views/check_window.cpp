@@ -1,6 +1,6 @@
 #include "views/check_window.h"
 
-#include "app/qt_text.h"
+#include "pagehost/qt_text.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "views/distribution_view.h"
 
-#include "app/qt_text.h"
+#include "pagehost/qt_text.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

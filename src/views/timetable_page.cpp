@@ -1,16 +1,17 @@
 #include "views/timetable_page.h"
 
-#include "app/date_edit.h"
-#include "app/page_host.h"
-#include "app/qt_text.h"
-#include "app/ui_hooks.h"
+#include "pagehost/date_edit.h"
+#include "pagehost/page_host.h"
+#include "pagehost/qt_text.h"
+#include "pagehost/ui_hooks.h"
 #include "shell/app_state.h"
 #include "store/settings.h"
+#include "tmpkb/tmp_dates.h"
 #include "views/edit_history.h"
 #include "views/finder.h"
 #include "views/flow_layout.h"
-#include "views/optimise_current.h"
 #include "views/manual_edit.h"
+#include "views/optimise_current.h"
 #include "views/page_history.h"
 
 #include <QButtonGroup>
@@ -156,8 +157,13 @@ TimetablePage::TimetablePage(TimetableSession& s) : s_(s)
             s_.exportChanged();
     });
     connect(btnOutTz_, &QPushButton::clicked, this, [this] {
-        if (s_.changeNotices)
-            s_.changeNotices();
+        const auto& notices = s_.host.services().changeNotices;
+        if (!notices || !s_.loaded)
+            return;
+        std::optional<std::string> validity;
+        if (s_.temporary())
+            validity = tmpkb::dottedDate(s_.bar.range.from) + "～" + tmpkb::dottedDate(s_.bar.range.to);
+        notices(*s_.model, validity);
     });
     changedBox_->hide();
     connect(lvChnKe_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
@@ -494,8 +500,11 @@ void TimetablePage::buildTemporaryBar(QVBoxLayout* into)
     connect(dtpTmpKbTo, &QDateEdit::dateChanged, this, [this] { barDatesChanged(false); });
     connect(edtChnName, &QLineEdit::textChanged, this, [this](const QString& t) { s_.bar.name = s8(t); });
     connect(btnChnMode, &QPushButton::clicked, this, [this] {
-        if (s_.findSubstitute)
-            s_.findSubstitute();
+        const auto& find = s_.host.services().findSubstitute;
+        if (!find || !s_.temporary() || s_.host.refuseViewer() || shownKind_ == TimetableKind::Room)
+            return;
+        if (find(*s_.model, shownKind_, shownId_))
+            afterEdit();
     });
 }
 
@@ -1102,7 +1111,7 @@ void TimetablePage::updateEditButtons()
     btnLock_->setVisible(lockable && !locked);
     btnUnLock_->setVisible(lockable && locked);
     changedBox_->setVisible(chkShowChn->isChecked());
-    btnOutTz_->setEnabled(static_cast<bool>(s_.changeNotices));
+    btnOutTz_->setEnabled(static_cast<bool>(s_.host.services().changeNotices));
     if (!chkShowChn->isChecked())
         return;
     lvChnKe_->clear();

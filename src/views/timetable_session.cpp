@@ -1,9 +1,9 @@
 #include "views/timetable_session.h"
 
-#include "app/page_host.h"
-#include "app/qt_text.h"
-#include "app/ui_hooks.h"
 #include "engine/inputs.h"
+#include "pagehost/page_host.h"
+#include "pagehost/qt_text.h"
+#include "pagehost/ui_hooks.h"
 #include "shell/app_state.h"
 #include "store/database.h"
 #include "store/datafile.h"

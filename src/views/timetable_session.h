@@ -64,10 +64,6 @@ struct TimetableSession {
     std::function<void()> showDistribution;
     // "调动课程表" under "被调动的表": export every changed timetable.
     std::function<void()> exportChanged;
-    // The temporary timetable's tools, offered by the window that provides them.
-    std::function<void()> findSubstitute;  // "寻找教师代课"
-    std::function<void()> changeNotices;   // "调课通知"
-    std::function<void()> showTaskList;    // back from a temporary timetable
 };
 
 QColor colour(Rgb rgb);

@@ -1,6 +1,6 @@
 #include "views/view_widgets.h"
 
-#include "app/qt_text.h"
+#include "pagehost/qt_text.h"
 #include "views/timetable_session.h"
 
 #include <QContextMenuEvent>

@@ -1,10 +1,9 @@
 #include "views/views_pages.h"
 
-#include "app/page_host.h"
-#include "app/qt_text.h"
-#include "app/ui_hooks.h"
 #include "engine/inputs.h"
-#include "export/timetable_dialogs.h"
+#include "pagehost/page_host.h"
+#include "pagehost/qt_text.h"
+#include "pagehost/ui_hooks.h"
 #include "shell/app_state.h"
 #include "store/datafile.h"
 #include "views/distribution_view.h"
@@ -129,7 +128,7 @@ struct TimetableModule {
     {
         if (!session.loaded)
             return;
-        exporting::ExportPreselect pre;
+        app::ExportPreselect pre;
         pre.periodRows = session.orientation == Orientation::DaysAsColumns;
         const auto view = static_cast<ViewKind>(session.SelKB);
         if (view == ViewKind::Class)
@@ -138,7 +137,7 @@ struct TimetableModule {
             pre.teachers = {session.SelTeaKB};
         else if (auto* rooms = page->findChild<QComboBox*>(QStringLiteral("cbbRoom")); rooms && rooms->currentIndex() >= 0)
             pre.rooms = {rooms->currentData().toInt()};
-        exporting::showTimetableExport(host, session.m(), pre);
+        host.services().exportTimetables(host, session.m(), pre);
     }
 
     // "调动课程表": exactly the classes and teachers of "被调动的表" ticked.
@@ -146,11 +145,11 @@ struct TimetableModule {
     {
         if (!session.loaded)
             return;
-        exporting::ExportPreselect pre;
+        app::ExportPreselect pre;
         pre.periodRows = session.orientation == Orientation::DaysAsColumns;
         for (const ChangedTimetable& c : changedTimetables(session.m()))
             (c.key.front() == 'B' ? pre.classes : pre.teachers).push_back(std::stoi(c.key.substr(1)));
-        exporting::showTimetableExport(host, session.m(), pre);
+        host.services().exportTimetables(host, session.m(), pre);
     }
 
     // The welcome tool: its own load of the stored timetable, released when the view closes.
@@ -200,6 +199,13 @@ void installTimetableViews(app::PageHost& host)
         sessions().erase(&module->host);
         delete module;
     });
+
+    app::PageServices& services = host.services();
+    services.openTemporaryTimetable = [module](int32_t id, int32_t parent) {
+        module->session.next = {1, id, parent};
+        module->host.openPage(Page::Timetable);
+    };
+    services.openTemporaryTask = [module] { return module->session.temporary() ? module->session.model->TmpKbId : 0; };
 
     s.switchView = [module](ViewKind v) { module->switchView(v); };
     s.exportChanged = [module] { module->exportChanged(); };
@@ -264,11 +270,11 @@ void installTimetableViews(app::PageHost& host)
     host.setMenuCommand(Page::Timetable, Command::ExportPrint, [module] { module->exportTables(); });
     host.setMenuCommand(Page::WholeTimetable, Command::ExportPrint, [module] {
         if (module->session.loaded)
-            exporting::showWholeExport(module->host, module->session.m(), false, &module->session.highlights);
+            module->host.services().exportWholeSchool(module->host, module->session.m(), false, &module->session.highlights);
     });
     host.setMenuCommand(Page::WholeAssignments, Command::ExportPrint, [module] {
         if (module->session.loaded)
-            exporting::showWholeExport(module->host, module->session.m(), true, nullptr);
+            module->host.services().exportWholeSchool(module->host, module->session.m(), true, nullptr);
     });
     if (auto* b = module->page->findChild<QPushButton*>(QStringLiteral("btnPrint"))) {
         b->setEnabled(true);
@@ -278,7 +284,7 @@ void installTimetableViews(app::PageHost& host)
         b->setEnabled(true);
         QObject::connect(b, &QPushButton::clicked, module->seePos, [module] {
             if (module->seePosModel)
-                exporting::exportDistribution(module->host, *module->seePosModel);
+                module->host.services().exportDistribution(module->host, *module->seePosModel);
         });
     }
 }

@@ -1,8 +1,8 @@
 #include "views/whole_views.h"
 
-#include "app/page_host.h"
-#include "app/qt_text.h"
-#include "app/ui_hooks.h"
+#include "pagehost/page_host.h"
+#include "pagehost/qt_text.h"
+#include "pagehost/ui_hooks.h"
 #include "shell/app_state.h"
 #include "store/settings.h"
 #include "views/edit_history.h"

@@ -4,9 +4,9 @@
 
 #include "app/main_window.h"
 #include "app/page_registry.h"
-#include "app/ui_hooks.h"
 #include "engine/demo_school.h"
 #include "engine/scheduling_run.h"
+#include "pagehost/ui_hooks.h"
 #include "shell/app_state.h"
 #include "shell/page_table.h"
 #include "store/datafile.h"

@@ -1,6 +1,6 @@
 #include "app/main_window.h"
-#include "app/ui_hooks.h"
-#include "basedata/base_pages.h"
+#include "app/page_registry.h"
+#include "pagehost/ui_hooks.h"
 #include "sheets/workbook_reader.h"
 #include "sheets/xlsx_writer.h"
 #include "shell/app_state.h"
@@ -122,7 +122,7 @@ private slots:
         hooks.reset();
         hooks.onExec = [](QDialog*) { return QDialog::Rejected; };
         w = std::make_unique<app::TForm1>(&hooks);
-        basedata::installBaseDataPages(*w);
+        app::installPages(*w);
         QVERIFY(w->startUp());
         w->state().login.theUserType = store::kOperator;
         w->LoadMain();
@@ -831,7 +831,7 @@ private slots:
             qputenv("QUORVEX_HOME", home->path().toUtf8());
             QVERIFY(QFile::copy(data, home->filePath(QStringLiteral("db.dat"))));
             w = std::make_unique<app::TForm1>(&hooks);
-            basedata::installBaseDataPages(*w);
+            app::installPages(*w);
             QVERIFY(w->startUp());
             w->state().login.theUserType = store::kOperator;
             w->LoadMain();

@@ -1,6 +1,6 @@
 #include "export/basedata_export.h"
-#include "export/export_names.h"
 #include "school_fixture.h"
+#include "sheets/export_names.h"
 #include "sheets/workbook_reader.h"
 #include "sheets/xlsx_writer.h"
 #include "support/cli_run.h"
@@ -17,12 +17,12 @@ TEST(ExportNames, ProposedAndChosen)
     now.tm_mday = 5;
     now.tm_hour = 9;
     now.tm_min = 7;
-    EXPECT_EQ(exporting::proposedName("科目节数 数据", now), "科目节数 数据2026.3.5  9.7");
+    EXPECT_EQ(sheets::proposedName("科目节数 数据", now), "科目节数 数据2026.3.5  9.7");
     const std::pair<const char*, const char*> cases[] = {
         {"/a/X.XLS", "/a/X.XLS.xlsx"}, {"/a/X.xls", "/a/X.xlsx"}, {"/a/X", "/a/X.xlsx"}, {"/a/X.xlsx", "/a/X.xlsx"},
     };
     for (const auto& [chosen, written] : cases)
-        EXPECT_EQ(exporting::chosenWorkbookPath(chosen), written) << chosen;
+        EXPECT_EQ(sheets::chosenWorkbookPath(chosen), written) << chosen;
 }
 
 TEST(BaseDataExport, LessonCountsHaveTheGradesThenTheTrailingColumns)

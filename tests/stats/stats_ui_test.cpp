@@ -1,11 +1,10 @@
 #include "app/main_window.h"
+#include "app/page_registry.h"
 #include "sheets/workbook_reader.h"
 #include "shell/app_state.h"
-#include "stats/stats_tools.h"
 #include "store/datafile.h"
 #include "store/users.h"
 #include "support/scripted_hooks.h"
-#include "teachers/teacher_pages.h"
 
 #include <QAction>
 #include <QDateEdit>
@@ -65,8 +64,7 @@ private slots:
 
         test::ScriptedHooks hooks;
         app::TForm1 w(&hooks);
-        stats::installStatsTools(w);
-        teachers::installTeacherPages(w);
+        app::installPages(w);
         QVERIFY(w.startUp());
         w.state().login.theUserType = store::kOperator;
         w.LoadMain();

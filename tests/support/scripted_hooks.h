@@ -2,7 +2,7 @@
 // Answers every modal interaction of the windows from queues and records what was shown, for
 // the Qt Test suites. Header only: the core test support links no Qt.
 
-#include "app/ui_hooks.h"
+#include "pagehost/ui_hooks.h"
 
 #include <QDialog>
 #include <QStringList>

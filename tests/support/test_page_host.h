@@ -3,7 +3,7 @@
 // menu commands, tool handlers) and opens a page by showing it and running its load. Header
 // only: the core test support links no Qt.
 
-#include "app/page_host.h"
+#include "pagehost/page_host.h"
 #include "shell/app_state.h"
 #include "store/datafile.h"
 #include "store/settings.h"
@@ -26,6 +26,7 @@ public:
     shell::AppState& state() override { return appState; }
     store::Settings& settings() override { return set; }
     app::UiHooks& hooks() override { return uiHooks; }
+    app::PageServices& services() override { return pageServices; }
     // Windows the pages make belong to the frame, as they do in the program: they go with the host.
     QWidget* dialogParent() override { return &frameStandIn; }
     void setPageContent(shell::Page p, QWidget* w) override { content[p] = w; }
@@ -60,6 +61,7 @@ public:
 
     store::DataFile& file;
     app::UiHooks& uiHooks;
+    app::PageServices pageServices;
     shell::AppState appState;
     store::Settings set;
     std::map<shell::Page, QWidget*> content;

@@ -2,11 +2,11 @@
 // lessons moved and one substituted on the timetable page, saved, reopened, and its change
 // notice exported and read back.
 
-#include "app/page_host.h"
 #include "engine/constraints.h"
 #include "engine/demo_school.h"
 #include "engine/inputs.h"
 #include "engine/scheduling_run.h"
+#include "pagehost/page_host.h"
 #include "sheets/workbook_reader.h"
 #include "shell/app_state.h"
 #include "store/database.h"

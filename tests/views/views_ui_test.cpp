@@ -1,24 +1,25 @@
 // The timetable pages as the frame drives them: opened through their page ops, switched with
 // their buttons and menu commands, on a scheduled sample school.
 
-#include "app/page_host.h"
-#include "app/ui_hooks.h"
 #include "engine/constraints.h"
 #include "engine/demo_school.h"
 #include "engine/inputs.h"
 #include "engine/scheduling_run.h"
+#include "export/page_exports.h"
+#include "pagehost/page_host.h"
+#include "pagehost/ui_hooks.h"
+#include "sheets/workbook_reader.h"
 #include "shell/app_state.h"
 #include "store/datafile.h"
 #include "store/settings.h"
-#include "sheets/workbook_reader.h"
 #include "support/scripted_hooks.h"
 #include "support/temp_dir.h"
 #include "support/test_page_host.h"
 #include "views/cell_text.h"
 #include "views/check_window.h"
 #include "views/move_check.h"
-#include "views/view_widgets.h"
 #include "views/timetable_session.h"
+#include "views/view_widgets.h"
 #include "views/views_pages.h"
 #include "views/whole_views.h"
 
@@ -97,6 +98,7 @@ private slots:
         QVERIFY(file->open(path).ok());
         engine::scheduleWithStoredOptions(file->db(), 1);
         host = std::make_unique<TestHost>(*file);
+        exporting::installExportServices(*host);
         views::installTimetableViews(*host);
     }
 

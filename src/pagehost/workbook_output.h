@@ -4,16 +4,14 @@
 // the spreadsheet program. With QUORVEX_SHEETS_DIR set the workbook goes into that folder under
 // the proposed name, and nothing is asked or opened.
 
-#include "export/export_names.h"
+#include "sheets/export_names.h"
 #include "sheets/workbook.h"
 
 #include <string>
 
 namespace qv::app {
-class PageHost;
-}
 
-namespace qv::exporting {
+class PageHost;
 
 inline constexpr const char* kSheetFilter = "excel或wps表格 (*.xlsx *.xls)";
 
@@ -21,7 +19,7 @@ inline constexpr const char* kSheetFilter = "excel或wps表格 (*.xlsx *.xls)";
 struct ExportDone {
     enum class Way { Ask, Tell };
     Way way = Way::Ask;  // Ask: Yes opens the workbook; Tell: said, then the workbook opens
-    std::string text = kExportDoneQuestion;
+    std::string text = sheets::kExportDoneQuestion;
     bool withPath = false;  // the question names the file: "\r\n(" + path + ")"
 };
 // The timetable exports: told, then shown.
@@ -40,4 +38,4 @@ std::string saveWorkbookNamed(app::PageHost& host, const sheets::Workbook& book,
 void showTemplate(app::PageHost& host, const sheets::Workbook& book, const std::string& baseName,
                   const std::string& done = {});
 
-}  // namespace qv::exporting
+}  // namespace qv::app

@@ -1,7 +1,7 @@
-#include "app/ui_hooks.h"
+#include "pagehost/ui_hooks.h"
 
-#include "app/help_window.h"
-#include "app/page_helpers.h"
+#include "pagehost/help_window.h"
+#include "pagehost/page_helpers.h"
 
 #include <QDesktopServices>
 #include <QDialog>

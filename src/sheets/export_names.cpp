@@ -1,8 +1,8 @@
-#include "export/export_names.h"
+#include "sheets/export_names.h"
 
 #include "sheets/launcher.h"
 
-namespace qv::exporting {
+namespace qv::sheets {
 
 std::string proposedName(const std::string& prefix, const std::tm& now)
 {
@@ -18,4 +18,4 @@ std::string chosenWorkbookPath(const std::string& chosen)
     return sheets::withXlsxSuffix(endsXls ? chosen : chosen + ".xls");
 }
 
-}  // namespace qv::exporting
+}  // namespace qv::sheets

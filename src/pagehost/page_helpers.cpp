@@ -1,7 +1,7 @@
-#include "app/page_helpers.h"
+#include "pagehost/page_helpers.h"
 
-#include "app/page_host.h"
-#include "app/ui_hooks.h"
+#include "pagehost/page_host.h"
+#include "pagehost/ui_hooks.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include <ctime>
 #include <string>
 
-namespace qv::exporting {
+namespace qv::sheets {
 
 // prefix + year "." month "." day + two blanks + hour "." minute, numbers without leading zeros:
 // "科目节数 数据2026.12.3  9.5".
@@ -16,4 +16,4 @@ std::string chosenWorkbookPath(const std::string& chosen);
 
 inline constexpr const char* kExportDoneQuestion = "导出EXCEL完成，是否打开？";
 
-}  // namespace qv::exporting
+}  // namespace qv::sheets

@@ -1,8 +1,10 @@
 #pragma once
 // What a page, dialog or tool window may use of the main window: the open data file, the
-// run-time state and settings, the modal hooks, the frame's commands, and the places where a
-// page plugs in. Pages receive this and nothing else of the frame.
+// run-time state and settings, the modal hooks, the services of other pages, the frame's
+// commands, and the places where a page plugs in. Pages receive this and nothing else of the
+// frame.
 
+#include "pagehost/page_services.h"
 #include "shell/page_table.h"
 
 #include <QString>
@@ -42,6 +44,8 @@ public:
     virtual shell::AppState& state() = 0;
     virtual store::Settings& settings() = 0;
     virtual UiHooks& hooks() = 0;
+    // What other pages offer this one.
+    virtual PageServices& services() = 0;
     // The parent of the program's dialogs and message boxes.
     virtual QWidget* dialogParent() = 0;
 

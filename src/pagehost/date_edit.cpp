@@ -1,4 +1,4 @@
-#include "app/date_edit.h"
+#include "pagehost/date_edit.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers every page and tool window shares.
 
-#include "app/qt_text.h"
+#include "pagehost/qt_text.h"
 #include "text/utf8.h"
 
 #include <QStyledItemDelegate>

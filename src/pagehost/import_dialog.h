@@ -11,10 +11,8 @@
 #include <vector>
 
 namespace qv::app {
-class PageHost;
-}
 
-namespace qv::importing {
+class PageHost;
 
 struct ImportDialogSpec {
     std::string objectName;  // the dialog's name, for tests ("FrmExcelToBan")
@@ -36,4 +34,4 @@ std::optional<sheets::Sheet> readFirstSheet(app::PageHost& host, const std::stri
 // chooseImportFile then readFirstSheet.
 std::optional<sheets::Sheet> askForSheet(app::PageHost& host, const ImportDialogSpec& spec);
 
-}  // namespace qv::importing
+}  // namespace qv::app

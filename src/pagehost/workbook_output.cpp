@@ -1,9 +1,9 @@
-#include "export/workbook_output.h"
+#include "pagehost/workbook_output.h"
 
-#include "app/page_host.h"
-#include "app/qt_text.h"
-#include "app/ui_hooks.h"
-#include "export/export_names.h"
+#include "pagehost/page_host.h"
+#include "pagehost/qt_text.h"
+#include "pagehost/ui_hooks.h"
+#include "sheets/export_names.h"
 #include "sheets/launcher.h"
 #include "sheets/sheet_error.h"
 #include "sheets/xlsx_writer.h"
@@ -12,10 +12,8 @@
 
 #include <ctime>
 
-namespace qv::exporting {
+namespace qv::app {
 
-using app::q;
-using app::s8;
 
 namespace {
 
@@ -54,7 +52,7 @@ std::string writeExport(app::PageHost& host, const sheets::Workbook& book, const
 std::string saveWorkbook(app::PageHost& host, const sheets::Workbook& book, const std::string& namePrefix,
                          const ExportDone& done)
 {
-    return saveWorkbookNamed(host, book, proposedName(namePrefix, localNow()), done);
+    return saveWorkbookNamed(host, book, sheets::proposedName(namePrefix, localNow()), done);
 }
 
 std::string saveWorkbookNamed(app::PageHost& host, const sheets::Workbook& book, const std::string& proposed,
@@ -66,7 +64,7 @@ std::string saveWorkbookNamed(app::PageHost& host, const sheets::Workbook& book,
                                                  QDir::home().filePath(q(proposed)), q(kSheetFilter));
     if (chosen.isEmpty())
         return {};
-    const std::string path = chosenWorkbookPath(s8(chosen));
+    const std::string path = sheets::chosenWorkbookPath(s8(chosen));
     if (!write(host, book, path))
         return {};
     const QString text = q(done.text) + (done.withPath ? QStringLiteral("\r\n(") + q(path) + QStringLiteral(")") : QString());
@@ -93,4 +91,4 @@ void showTemplate(app::PageHost& host, const sheets::Workbook& book, const std::
         host.hooks().inform(host.dialogParent(), q(done));
 }
 
-}  // namespace qv::exporting
+}  // namespace qv::app

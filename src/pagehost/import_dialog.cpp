@@ -1,8 +1,8 @@
-#include "import/import_dialog.h"
+#include "pagehost/import_dialog.h"
 
-#include "app/page_host.h"
-#include "app/qt_text.h"
-#include "app/ui_hooks.h"
+#include "pagehost/page_host.h"
+#include "pagehost/qt_text.h"
+#include "pagehost/ui_hooks.h"
 #include "sheets/sheet_error.h"
 #include "sheets/workbook_reader.h"
 
@@ -15,9 +15,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-namespace qv::importing {
-
-using app::q;
+namespace qv::app {
 
 namespace {
 
@@ -123,4 +121,4 @@ std::optional<sheets::Sheet> askForSheet(app::PageHost& host, const ImportDialog
     return readFirstSheet(host, path);
 }
 
-}  // namespace qv::importing
+}  // namespace qv::app
