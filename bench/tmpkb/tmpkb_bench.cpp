@@ -26,14 +26,17 @@ using namespace qv;
 
 static double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
-static std::unique_ptr<engine::TimetableModel> openTask(store::Database& db, int32_t id, int32_t parent, double& ms)
+static std::unique_ptr<engine::TimetableModel> openTask(store::Database& db, int32_t id, int32_t parent, double& ms,
+                                                       tmpkb::TaskBar* bar = nullptr)
 {
     const auto t = Clock::now();
     auto m = std::make_unique<engine::TimetableModel>();
-    m->KbOpenMode = 1;
+    m->setSpareDemands(true);
     engine::loadBaseData(db, *m);
-    tmpkb::loadTemporaryTimetable(db, *m, id, parent, {2026, 3, 9});
+    const tmpkb::LoadedTask loaded = tmpkb::loadTemporaryTimetable(db, *m, id, parent, {2026, 3, 9});
     ms = msSince(t);
+    if (bar)
+        *bar = loaded.bar;
     return m;
 }
 
@@ -46,7 +49,8 @@ int main()
     int32_t parent = 0;
     for (int task = 1; task <= 3; ++task) {
         double load = 0;
-        auto m = openTask(file.db(), 0, parent, load);
+        tmpkb::TaskBar bar;
+        auto m = openTask(file.db(), 0, parent, load, &bar);
         const auto& g = [&]() -> const engine::LessonGrids& { return views::shownGrids(*m); };
         auto t = Clock::now();
         int edits = 0, given = 0;
@@ -66,7 +70,6 @@ int main()
             }
         }
         const double editMs = msSince(t);
-        tmpkb::TaskBar bar;
         bar.name = "任务" + std::to_string(task);
         bar.range = {{2026, 3, 2 + task}, {2026, 3, 20}};
         t = Clock::now();

@@ -387,10 +387,6 @@ void LoadKeChenData(store::Database& db, TimetableModel& m)
     m.historyLevel(0) = m.grids();
     m.Renke_B_Saved = m.Renke_B();
     m.Renke_B2_Saved = m.Renke_B2();
-    if (m.KbOpenMode == 1) {
-        std::fill(m.ClassLock.begin(), m.ClassLock.end(), 0);
-        std::fill(m.TeacherLock.begin(), m.TeacherLock.end(), 0);
-    }
 }
 
 void LoadKechenMin(store::Database& db, TimetableModel& m)

@@ -222,7 +222,11 @@ public:
     bool merged(int32_t d) const { return RenkeHeban[static_cast<size_t>(d)] >= 1; }
     int32_t remainingUnits(int32_t d) const { return RenkeJieshu[static_cast<size_t>(d)] - Paied(d); }
     // Per-demand arrays are twice as long while a temporary timetable is open.
-    size_t demandCapacity() const { return static_cast<size_t>(RenKeNum) * (KbOpenMode == 1 ? 2 : 1); }
+    size_t demandCapacity() const { return static_cast<size_t>(RenKeNum) * (spareDemands_ ? 2 : 1); }
+    // While a temporary timetable is open every demand has a spare twin (index + RenKeNum) that a
+    // substitute's lesson can take; set before the base data is loaded.
+    bool spareDemands() const { return spareDemands_; }
+    void setSpareDemands(bool on) { spareDemands_ = on; }
     // Rebuilds the lookups above (BTKtoRenkeid excepted) from the demand arrays.
     void indexDemands();
     void clearDemandLookups();
@@ -378,17 +382,13 @@ public:
     void allocateRunArrays();
     void releaseRunArrays();
 
-    // ---- Open timetable -------------------------------------------------------------------
-    int32_t KbOpenMode = 0;  // 0 main timetable, 1 a temporary timetable
-    int32_t TmpKbId = 0;
-    int32_t ParentKbID = 0;
-
     DroppedRows Dropped;
 
     TimetableModel(const TimetableModel&) = delete;
     TimetableModel& operator=(const TimetableModel&) = delete;
 
 private:
+    bool spareDemands_ = false;
     LessonGrids grids_;
     uint64_t gridVersion_ = 0;
     Grid<int32_t> rank_;

@@ -195,7 +195,7 @@ TermChanges::TermChanges(store::Database& db, const Term& term)
         return;
     model_ = std::make_unique<TimetableModel>();
     TimetableModel& m = *model_;
-    m.KbOpenMode = 1;  // before the demands are built: they get their spare half for substitutes
+    m.setSpareDemands(true);  // before the demands are built: substitutes take the spare half
     engine::loadBaseData(db, m);
     engine::LoadKeChenData(db, m);
     // The grids of each set of covering tasks, made once however many days share it.

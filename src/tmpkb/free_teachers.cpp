@@ -53,7 +53,7 @@ std::vector<int> classesOf(const TimetableModel& m, const LessonGrids& g, int32_
 
 int loadTimetableOn(store::Database& db, TimetableModel& m, Date day)
 {
-    m.KbOpenMode = 1;  // before the demands are built: they get their spare half
+    m.setSpareDemands(true);  // before the demands are built
     engine::loadBaseData(db, m);
     engine::LoadKeChenData(db, m);
     LessonGrids& level0 = m.historyLevel(0);

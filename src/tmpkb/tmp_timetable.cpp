@@ -129,14 +129,15 @@ LoadedTask loadTemporaryTimetable(store::Database& db, TimetableModel& m, int32_
         if (task)
             parentKbId = task->parentid;
     }
-    m.KbOpenMode = 1;
-    m.TmpKbId = task ? tmpKbId : 0;
-    m.ParentKbID = parentKbId > 0 ? parentKbId : 0;
+    out.bar.id = task ? tmpKbId : 0;
+    out.bar.parentId = parentKbId > 0 ? parentKbId : 0;
     engine::LoadKeChenData(db, m);
+    std::fill(m.ClassLock.begin(), m.ClassLock.end(), 0);
+    std::fill(m.TeacherLock.begin(), m.TeacherLock.end(), 0);
 
-    if (m.ParentKbID > 0) {
+    if (out.bar.parentId > 0) {
         auto base = m.snapshot();
-        applyRows(m, base.grids, chainRows(db, m.ParentKbID), out.skippedRows);
+        applyRows(m, base.grids, chainRows(db, out.bar.parentId), out.skippedRows);
         m.restore(base);
     }
     m.History.clear();
@@ -189,14 +190,14 @@ std::vector<DiffRow> differenceRows(const TimetableModel& m, const LessonGrids& 
     return rows;
 }
 
-TmpSaveOutcome saveTemporaryTimetable(store::Database& db, TimetableModel& m, const TaskBar& bar)
+TmpSaveOutcome saveTemporaryTimetable(store::Database& db, TimetableModel& m, TaskBar& bar)
 {
     TmpSaveOutcome r;
     const LessonGrids& now = views::shownGrids(m);
     const std::vector<DiffRow> rows = differenceRows(m, now);
     try {
         store::Transaction tx(db);
-        int32_t id = m.TmpKbId;
+        int32_t id = bar.id;
         if (id > 0 && !readTask(db, id))
             id = 0;  // deleted meanwhile: saved as a new task
         if (id == 0) {
@@ -204,7 +205,7 @@ TmpSaveOutcome saveTemporaryTimetable(store::Database& db, TimetableModel& m, co
             for (const TmpTask& t : readTasks(db))
                 ids.push_back(t.tmpkbid);
             id = firstFreeTaskId(ids);
-            db.exec("insert into kechenbd_list(tmpkbid, parentid) values(?, ?)", id, m.ParentKbID);
+            db.exec("insert into kechenbd_list(tmpkbid, parentid) values(?, ?)", id, bar.parentId);
         }
         db.exec("update kechenbd_list set tmpkbname = ?, chntime = ? where tmpkbid = ?", bar.name, nowStamp(), id);
         if (bar.hasRange) {
@@ -222,7 +223,7 @@ TmpSaveOutcome saveTemporaryTimetable(store::Database& db, TimetableModel& m, co
         r.error = e.what();
         return r;
     }
-    m.TmpKbId = r.id;
+    bar.id = r.id;
     m.Renke_B_Saved = now.Renke_B();
     m.Renke_B2_Saved = now.Renke_B2();
     r.rows = static_cast<int>(rows.size());

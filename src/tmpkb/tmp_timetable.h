@@ -32,6 +32,8 @@ struct TaskBar {
     bool hasRange = true;  // "填写调代期限："
     DateRange range;
     std::string name = kUnnamedTask;
+    int32_t id = 0;        // the task, 0 until it is first saved
+    int32_t parentId = 0;  // its base, 0 for the main timetable
 };
 
 struct LoadedTask {
@@ -39,9 +41,10 @@ struct LoadedTask {
     int skippedRows = 0;  // rows the grids could not take (outside the school, fixed activities)
 };
 
-// The full load of a temporary timetable. The model must have been given KbOpenMode = 1 before
-// its base data was loaded (the demand arrays then carry the spare half). tmpKbId 0 is a new
-// task on the base parentKbId (0 = the main timetable).
+// The full load of a temporary timetable. The model must have had its spare demands turned on
+// before its base data was loaded (the demand arrays then carry the spare half). tmpKbId 0 is a
+// new task on the base parentKbId (0 = the main timetable). Nothing is locked in a temporary
+// timetable.
 LoadedTask loadTemporaryTimetable(store::Database& db, TimetableModel& m, int32_t tmpKbId, int32_t parentKbId,
                                   Date today);
 
@@ -55,8 +58,8 @@ struct TmpSaveOutcome {
     std::string error;
 };
 // Writes the open task (its list row, created with the first free id when it has none, and its
-// rows) in one transaction. On success TmpKbId is the task's id and the saved copies follow the
+// rows) in one transaction. On success the bar's id is the task's and the saved copies follow the
 // current level; on a refusal nothing in the file or in memory changes.
-TmpSaveOutcome saveTemporaryTimetable(store::Database& db, TimetableModel& m, const TaskBar& bar);
+TmpSaveOutcome saveTemporaryTimetable(store::Database& db, TimetableModel& m, TaskBar& bar);
 
 }  // namespace qv::tmpkb

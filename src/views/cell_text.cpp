@@ -90,7 +90,7 @@ bool cellLocked(const TimetableModel& m, TimetableKind kind, int id, int32_t a, 
 // A temporary timetable marks the cells that differ from its base.
 bool cellChanged(const TimetableModel& m, const LessonGrids& g, TimetableKind kind, int id, int slot)
 {
-    if (m.KbOpenMode != 1 || &g == &m.grids())
+    if (!m.spareDemands() || &g == &m.grids())
         return false;
     const RowGrids now = rowGrids(g, kind), base = rowGrids(m.grids(), kind);
     return now.main(id, slot) != base.main(id, slot) || now.half(id, slot) != base.half(id, slot);

@@ -23,9 +23,9 @@ bool TimetableSession::open()
     try {
         store::Database& db = host.dataFile().db();
         // The spare demands of a temporary timetable are made with the demand arrays.
-        fresh->KbOpenMode = request.KbOpenMode == 1 ? 1 : 0;
+        fresh->setSpareDemands(request.KbOpenMode == 1);
         engine::loadBaseData(db, *fresh);
-        if (fresh->KbOpenMode == 1)
+        if (request.KbOpenMode == 1)
             bar = tmpkb::loadTemporaryTimetable(db, *fresh, request.TmpKbId, request.ParentKbID, tmpkb::today()).bar;
         else
             engine::LoadKeChenData(db, *fresh);
@@ -38,7 +38,7 @@ bool TimetableSession::open()
         fresh->WeekName[i] = state.WeekName[i];
     model = std::move(fresh);
     loaded = true;
-    host.state().temporaryTimetableOpen = model->KbOpenMode == 1;
+    host.state().temporaryTimetableOpen = model->spareDemands();
     ++loadGeneration;
     history.clear();
     highlights.resize(model->KemuOldNum, model->TeaOldNum);

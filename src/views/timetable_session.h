@@ -48,7 +48,7 @@ struct TimetableSession {
     OpenRequest next;
     tmpkb::TaskBar bar;  // the date bar of an open temporary timetable
     TimetablePage* page = nullptr;
-    bool temporary() const { return loaded && model->KbOpenMode == 1; }
+    bool temporary() const { return loaded && model->spareDemands(); }
 
     const engine::TimetableModel& m() const { return *model; }
     // Opening the module: base data and the stored timetable into a fresh model. False (and a

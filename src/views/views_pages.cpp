@@ -123,6 +123,22 @@ struct TimetableModule {
         seePosModel = nullptr;
     }
 
+    // "发布网页课表" publishes what the file holds: unsaved edits are saved first.
+    void publishWeb()
+    {
+        if (!session.loaded)
+            return;
+        if (host.state().DataChanged && !host.state().login.isViewer()) {
+            if (!host.hooks().askOkCancel(host.dialogParent(), QStringLiteral("发布网页课表"),
+                                          QStringLiteral("发布的是已保存的课程表，要先保存现在的修改吗？"), app::Preselect::Ok))
+                return;
+            host.save();
+            if (host.state().DataChanged)
+                return;  // the save failed and said so
+        }
+        host.services().publishWeb(host);
+    }
+
     // "导出打印" of the timetable page: the shown class, teacher or room ticked.
     void exportTables()
     {
@@ -205,7 +221,7 @@ void installTimetableViews(app::PageHost& host)
         module->session.next = {1, id, parent};
         module->host.openPage(Page::Timetable);
     };
-    services.openTemporaryTask = [module] { return module->session.temporary() ? module->session.model->TmpKbId : 0; };
+    services.openTemporaryTask = [module] { return module->session.temporary() ? module->session.bar.id : 0; };
 
     s.switchView = [module](ViewKind v) { module->switchView(v); };
     s.exportChanged = [module] { module->exportChanged(); };
@@ -268,6 +284,7 @@ void installTimetableViews(app::PageHost& host)
 
     // The exports: tables from the timetable page, the whole school in class or teacher mode.
     host.setMenuCommand(Page::Timetable, Command::ExportPrint, [module] { module->exportTables(); });
+    host.setMenuCommand(Page::Timetable, Command::PublishWeb, [module] { module->publishWeb(); });
     host.setMenuCommand(Page::WholeTimetable, Command::ExportPrint, [module] {
         if (module->session.loaded)
             module->host.services().exportWholeSchool(module->host, module->session.m(), false, &module->session.highlights);

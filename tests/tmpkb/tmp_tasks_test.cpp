@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 namespace qv::tmpkb {
@@ -42,9 +43,10 @@ protected:
     std::unique_ptr<TimetableModel> open(int32_t id, int32_t parent = 0, LoadedTask* out = nullptr)
     {
         auto m = std::make_unique<TimetableModel>();
-        m->KbOpenMode = 1;
+        m->setSpareDemands(true);
         engine::loadBaseData(db(), *m);
         const LoadedTask loaded = loadTemporaryTimetable(db(), *m, id, parent, kToday);
+        bars[m.get()] = loaded.bar;
         if (out)
             *out = loaded;
         return m;
@@ -69,7 +71,7 @@ protected:
 
     int32_t saveAs(TimetableModel& m, const std::string& name, DateRange range = {kToday, kToday})
     {
-        TaskBar bar;
+        TaskBar& bar = bars[&m];
         bar.name = name;
         bar.range = range;
         const auto r = saveTemporaryTimetable(db(), m, bar);
@@ -89,6 +91,7 @@ protected:
     test::TempDir dir;
     std::string path;
     store::DataFile file;
+    std::map<const TimetableModel*, TaskBar> bars;  // each open task's bar, as the timetable page holds it
 };
 
 // main -> A -> B, each with a swap of its own class.
@@ -108,7 +111,6 @@ TEST_F(TmpSchool, aChainLoadsEveryBaseIntoTheGridsAndTheTaskIntoLevelZero)
     EXPECT_EQ(readTask(db(), idB)->parentid, idA);
 
     auto again = open(idB);
-    EXPECT_EQ(again->ParentKbID, idA);
     EXPECT_TRUE(classRowsEqual(*again, again->grids(), aState));
     EXPECT_TRUE(classRowsEqual(*again, now(*again), bState));
     // Only B's own differences count as changed: class 2, and no class-1 cell.
@@ -388,7 +390,7 @@ TEST_F(TmpSchool, aDerivedTaskCountsItsBasesChangesInTheQuery)
         ++s;
     const int t = a->RenkeTea[static_cast<size_t>(now(*a).Renke_B(c, s))];
     views::MvKbToTmp(*a, views::TimetableKind::Class, c, s);
-    TaskBar noRange;
+    TaskBar& noRange = bars[a.get()];
     noRange.hasRange = false;
     const int32_t idA = saveTemporaryTimetable(db(), *a, noRange).id;
     auto b = open(0, idA);

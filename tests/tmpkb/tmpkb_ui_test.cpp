@@ -197,7 +197,7 @@ private slots:
             return QDialog::Accepted;
         };
         frame->tools.at(shell::Tool::TemporaryTimetables)();
-        QCOMPARE(model().TmpKbId, tasks[0].tmpkbid);
+        QCOMPARE(session().bar.id, tasks[0].tmpkbid);
         QVERIFY(now() == edited);
         QCOMPARE(on<QLineEdit>("edtChnName")->text(), QStringLiteral("张老师请假"));
         QCOMPARE(on<QDateEdit>("dtpTmpKbTo")->date(), QDate(2026, 3, 13));

@@ -128,7 +128,7 @@ TEST_F(CellText, RoomCellsListTheClassesOfItsSubjects)
 
 TEST_F(CellText, ATemporaryTimetableMarksChangedCells)
 {
-    m.KbOpenMode = 1;
+    m.setSpareDemands(true);
     m.placeWhole(0, slot(1, 1));
     engine::LessonGrids& level = m.historyLevel(1);
     level = m.grids();
@@ -136,7 +136,7 @@ TEST_F(CellText, ATemporaryTimetableMarksChangedCells)
     m.CancelPai(level, 0, slot(1, 1), LessonPart::Whole);
     m.placeWhole(level, 0, slot(1, 2));
     EXPECT_EQ(classCell(m, shownGrids(m), 1, slot(1, 2), {}).picture, CellPicture::Changed);
-    m.KbOpenMode = 0;
+    m.setSpareDemands(false);
     EXPECT_EQ(classCell(m, shownGrids(m), 1, slot(1, 2), {}).picture, CellPicture::Normal);
 }
 
