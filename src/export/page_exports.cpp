@@ -1,8 +1,10 @@
 #include "export/page_exports.h"
 
 #include "export/basedata_export.h"
+#include "export/publish_dialog.h"
 #include "export/timetable_dialogs.h"
 #include "pagehost/page_host.h"
+#include "pagehost/qt_text.h"
 #include "pagehost/workbook_output.h"
 #include "sheets/export_names.h"
 #include "store/datafile.h"
@@ -37,6 +39,9 @@ void installExportServices(app::PageHost& host)
     s.exportTimetables = &showTimetableExport;
     s.exportWholeSchool = &showWholeExport;
     s.exportDistribution = &exportDistribution;
+    s.publishWeb = [](app::PageHost& h) {
+        runPublishDialog(h.dialogParent(), h.dataFile().db(), h.hooks(), app::q(h.dataFile().path()));
+    };
 }
 
 }  // namespace qv::exporting

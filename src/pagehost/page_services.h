@@ -63,6 +63,8 @@ struct PageServices {
     std::function<void(PageHost&, const engine::TimetableModel&, bool teachers, const views::Highlights* highlights)>
         exportWholeSchool;
     std::function<void(PageHost&, const engine::TimetableModel&)> exportDistribution;
+    // "发布网页课表": the stored timetable as a web site with calendars.
+    std::function<void(PageHost&)> publishWeb;
 
     // The preset editor "预设“尽量排、一定排、不排”" on a page's rows; true when 确定 handed the
     // working copy back.

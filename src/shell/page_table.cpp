@@ -47,7 +47,7 @@ const std::vector<PageInfo>& table()
          {kSave, kBack, kSep, {C::Lock, "锁定"}, {C::Unlock, "解锁"}, kSep, {C::PreviousPage, "前一页"},
           {C::NextPage, "后一页"}, kSep, {C::Undo, "撤消"}, {C::Redo, "重做"}, kSep, {C::ClassTimetable, "班级表"},
           {C::TeacherTimetable, "教师表"}, {C::OpenWholeTimetable, "总课程表"}, {C::OpenWholeAssignments, "总任课表"},
-          kSep, {C::ExportPrint, "导出打印"}, kSep, kHelp}},
+          kSep, {C::ExportPrint, "导出打印"}, {C::PublishWeb, "发布网页课表"}, kSep, kHelp}},
         {Page::WholeTimetable, "kball", "总课程表", "6", "23", {},
          {kSave, kBack, kSep, {C::LockAll, "全校锁定"}, {C::UnlockAll, "全校解锁"}, kSep, {C::Undo, "撤消"},
           {C::Redo, "重做"}, kSep, {C::ClassTimetable, "班级表"}, {C::TeacherTimetable, "教师表"},

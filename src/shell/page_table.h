@@ -62,6 +62,7 @@ enum class Command {
     OpenWholeTimetable,
     OpenWholeAssignments,
     ExportPrint,
+    PublishWeb,
     // The classes page.
     AddGrade,
     AddClassTo,

@@ -27,8 +27,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QToolTip>
 #include <QRadioButton>
@@ -570,6 +573,25 @@ private slots:
         const sheets::Workbook counts = sheets::readWorkbook(written[0]);
         QCOMPARE(counts.sheet(0).value(1, 2), std::string("合计"));
         QCOMPARE(file->db().queryInt("select count(*) from PrintSetting"), 1);
+    }
+
+    // "发布网页课表" on the timetable page's menu reaches the publishing dialog through the host.
+    void publishingFromTheMenuWritesTheSite()
+    {
+        host->openPage(Page::Timetable);
+        const std::string out = dir->file("site");
+        host->scripted.play = [&out](QDialog* d) {
+            QCOMPARE(d->objectName(), QStringLiteral("frmPublish"));
+            d->findChild<QLineEdit*>(QStringLiteral("edtFolder"))->setText(QString::fromStdString(out));
+            auto* row = d->findChild<QDialogButtonBox*>();
+            for (QAbstractButton* button : row->buttons())
+                if (row->buttonRole(button) == QDialogButtonBox::AcceptRole)
+                    button->click();
+        };
+        host->run(Page::Timetable, Command::PublishWeb);
+        host->scripted.play = nullptr;
+        QVERIFY(std::filesystem::exists(out + "/index.html"));
+        QVERIFY(std::filesystem::exists(out + "/class-1.html"));
     }
 };
 
