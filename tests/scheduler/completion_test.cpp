@@ -20,31 +20,13 @@
 namespace qv::engine {
 namespace {
 
+using test::lessonRows;
+
 RunResult schedule(store::Database& db, uint32_t seed, bool complete, int effortButton = 1)
 {
-    TimetableModel m;
-    loadBaseData(db, m);
     RunRequest r;
-    r.options = loadPaiOpt(db);
-    r.options.ItmVar[1] = effortButton;
-    r.seed = seed;
     r.complete = complete;
-    r.completion.seconds = 3600;  // the step budget decides, even on a slow sanitizer build
-    r.completion.searchSeconds = 3600;
-    return runScheduling(db, m, r);
-}
-
-std::multiset<std::string> rows(store::Database& db, const std::string& where = "1=1")
-{
-    std::multiset<std::string> out;
-    auto st = db.prepare("select theban, theday, thejie, thetea, theke, ishalf from kechenbd where " + where);
-    while (st.step()) {
-        std::string r;
-        for (int i = 0; i < 6; ++i)
-            r += std::to_string(st.getInt(i)) + ",";
-        out.insert(r);
-    }
-    return out;
+    return test::runOnSteps(db, r, seed, effortButton);
 }
 
 // Whatever a generated school holds, a run with the completion stage breaks no rule verify
@@ -63,7 +45,7 @@ TEST(Completion, NeverBreaksARuleOnGeneratedSchools)
             tx.commit();
         });
         const RunResult off = schedule(f.db(), seed, false);
-        const auto mustRows = rows(f.db(), "teshu>900");
+        const auto mustRows = lessonRows(f.db(), "teshu>900");
         const RunResult on = schedule(f.db(), seed, true);
         const VerifyReport v = verifyTimetable(f.db());
         ASSERT_EQ(v.violations, 0) << v.findings.front().text;
@@ -73,7 +55,7 @@ TEST(Completion, NeverBreaksARuleOnGeneratedSchools)
         LoadKechenMin(f.db(), stored);
         ASSERT_EQ(timetableQuality(f.db()).json(), qualityOf(stored).json());
         helped += on.placedUnits > off.placedUnits;
-        const auto after = rows(f.db());
+        const auto after = lessonRows(f.db());
         for (const auto& row : mustRows)
             ASSERT_TRUE(after.count(row) > 0) << "must lesson moved: " << row;
     }
@@ -85,10 +67,10 @@ TEST(Completion, SameSeedSameTimetableAndTheOptionIsStored)
     test::DemoFile demo(DemoSize::Medium, 3);
     demo.db().exec("update jieshu set aft=aft-1");  // lessons left over for the stage
     const RunResult first = schedule(demo.db(), 5, true);
-    const auto a = rows(demo.db());
+    const auto a = lessonRows(demo.db());
     EXPECT_TRUE(loadCompleteOption(demo.db()));
     const RunResult second = schedule(demo.db(), 5, true);
-    EXPECT_EQ(rows(demo.db()), a);
+    EXPECT_EQ(lessonRows(demo.db()), a);
     EXPECT_EQ(first.lines, second.lines);
     schedule(demo.db(), 5, false);
     EXPECT_FALSE(loadCompleteOption(demo.db()));
@@ -113,15 +95,15 @@ TEST(Completion, TriesKeepTheBestAndRepeat)
     const RunResult best = runScheduling(demo.db(), m, r);
     EXPECT_GE(best.seed, 40u);
     EXPECT_LE(best.seed, 42u);
-    const auto kept = rows(demo.db());
+    const auto kept = lessonRows(demo.db());
     for (uint32_t s = 40; s <= 42; ++s)
         EXPECT_LE(schedule(demo.db(), s, true).placedUnits, best.placedUnits) << "seed " << s;
     EXPECT_EQ(schedule(demo.db(), best.seed, true).lines, best.lines);
-    EXPECT_EQ(rows(demo.db()), kept);
+    EXPECT_EQ(lessonRows(demo.db()), kept);
     TimetableModel again;
     loadBaseData(demo.db(), again);
     EXPECT_EQ(runScheduling(demo.db(), again, r).seed, best.seed);
-    EXPECT_EQ(rows(demo.db()), kept);
+    EXPECT_EQ(lessonRows(demo.db()), kept);
 }
 
 // A step budget, not the clock, ends the search: the same budget gives the same timetable, and
@@ -183,9 +165,9 @@ void realSchoolFullyPlaced(const std::string& school, uint32_t seed)
     const RunResult with = run(kAllMoves);
     EXPECT_EQ(with.placedUnits, with.totalUnits);
     EXPECT_EQ(verifyTimetable(file.db()).violations, 0);
-    const auto first = rows(file.db());
+    const auto first = lessonRows(file.db());
     run(kAllMoves);
-    EXPECT_EQ(rows(file.db()), first);
+    EXPECT_EQ(lessonRows(file.db()), first);
 }
 
 // Real schools the other moves leave lessons of: ro-medgidia (full class weeks, 601 never

@@ -16,32 +16,13 @@
 namespace qv::engine {
 namespace {
 
+using test::lessonRows;
+
 RunResult schedule(store::Database& db, uint32_t seed, OptimiseLevel level)
 {
-    TimetableModel m;
-    loadBaseData(db, m);
     RunRequest r;
-    r.options = loadPaiOpt(db);
-    r.options.ItmVar[1] = 1;
-    r.seed = seed;
     r.optimise = level;
-    r.completion.seconds = 3600;  // the step budgets decide, even on a slow sanitizer build
-    r.completion.searchSeconds = 3600;
-    r.quality.seconds = 3600;
-    return runScheduling(db, m, r);
-}
-
-std::multiset<std::string> rows(store::Database& db, const std::string& where = "1=1")
-{
-    std::multiset<std::string> out;
-    auto st = db.prepare("select theban, theday, thejie, thetea, theke, ishalf from kechenbd where " + where);
-    while (st.step()) {
-        std::string r;
-        for (int i = 0; i < 6; ++i)
-            r += std::to_string(st.getInt(i)) + ",";
-        out.insert(r);
-    }
-    return out;
+    return test::runOnSteps(db, r, seed);
 }
 
 // The same seed runs the same placement and completion with the stage off and on: the stage
@@ -62,7 +43,7 @@ TEST(Quality, KeepsRulesLessonsDoublesAndTheScorerTotalOnGeneratedSchools)
         const RunResult off = schedule(f.db(), seed, OptimiseLevel::Off);
         const QualityReport before = timetableQuality(f.db());
         const int64_t totalBefore = storedScorerTotal(f.db());
-        const auto mustRows = rows(f.db(), "teshu>900");
+        const auto mustRows = lessonRows(f.db(), "teshu>900");
         const RunResult on = schedule(f.db(), seed, OptimiseLevel::Thorough);
         ASSERT_TRUE(on.quality);
         const VerifyReport v = verifyTimetable(f.db());
@@ -74,7 +55,7 @@ TEST(Quality, KeepsRulesLessonsDoublesAndTheScorerTotalOnGeneratedSchools)
         ASSERT_GE(storedScorerTotal(f.db()), totalBefore);
         ASSERT_EQ(storedScorerTotal(f.db()), on.quality->after.scorerTotal) << "the stage's own figure is the stored one";
         ASSERT_EQ(after.classHoles, on.quality->after.classHoles);
-        const auto now = rows(f.db());
+        const auto now = lessonRows(f.db());
         for (const auto& row : mustRows)
             ASSERT_TRUE(now.count(row) > 0) << "must lesson moved: " << row;
         improved += on.quality->after.cost < on.quality->before.cost;
@@ -86,10 +67,10 @@ TEST(Quality, SameSeedSameTimetable)
 {
     test::DemoFile demo(DemoSize::Medium, 3);
     const RunResult first = schedule(demo.db(), 5, OptimiseLevel::Normal);
-    const auto a = rows(demo.db());
+    const auto a = lessonRows(demo.db());
     EXPECT_EQ(loadOptimiseLevel(demo.db()), OptimiseLevel::Normal);
     const RunResult second = schedule(demo.db(), 5, OptimiseLevel::Normal);
-    EXPECT_EQ(rows(demo.db()), a);
+    EXPECT_EQ(lessonRows(demo.db()), a);
     EXPECT_EQ(first.lines, second.lines);
     ASSERT_TRUE(first.quality);
     EXPECT_GT(first.quality->movesMade, 0);
@@ -204,9 +185,9 @@ TEST(Quality, OptimiseStoredKeepsLockedLessons)
     demo.db().exec("update teabd set islock=1 where teaid=(select max(thetea) from kechenbd)");
     const std::string lockedWhere =
         "theban in (select banid from banbd where islock=1) or thetea in (select teaid from teabd where islock=1)";
-    const auto locked = rows(demo.db(), lockedWhere);
+    const auto locked = lessonRows(demo.db(), lockedWhere);
     ASSERT_FALSE(locked.empty());
-    const auto all = rows(demo.db());
+    const auto all = lessonRows(demo.db());
 
     std::atomic<bool> cancel{true};
     {
@@ -227,9 +208,9 @@ TEST(Quality, OptimiseStoredKeepsLockedLessons)
     const OptimiseResult r = optimiseStored(demo.db(), m, request);
     ASSERT_FALSE(r.cancelled);
     EXPECT_GT(r.quality.movesMade, 0);
-    EXPECT_NE(rows(demo.db()), all);
-    EXPECT_EQ(rows(demo.db(), lockedWhere), locked);
-    EXPECT_EQ(rows(demo.db()).size(), all.size());
+    EXPECT_NE(lessonRows(demo.db()), all);
+    EXPECT_EQ(lessonRows(demo.db(), lockedWhere), locked);
+    EXPECT_EQ(lessonRows(demo.db()).size(), all.size());
     EXPECT_EQ(demo.db().queryInt("select count(*) from banbd where islock=1"), 1);
     EXPECT_EQ(verifyTimetable(demo.db()).violations, 0);
     EXPECT_GE(storedScorerTotal(demo.db()), r.quality.before.scorerTotal);

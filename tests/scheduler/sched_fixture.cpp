@@ -158,4 +158,30 @@ std::string tablesText(store::Database& db)
     return out;
 }
 
+std::multiset<std::string> lessonRows(store::Database& db, const std::string& where)
+{
+    std::multiset<std::string> out;
+    auto st = db.prepare("select theban, theday, thejie, thetea, theke, ishalf from kechenbd where " + where);
+    while (st.step()) {
+        std::string r;
+        for (int i = 0; i < 6; ++i)
+            r += std::to_string(st.getInt(i)) + ",";
+        out.insert(r);
+    }
+    return out;
+}
+
+engine::RunResult runOnSteps(store::Database& db, engine::RunRequest r, uint32_t seed, int effortButton)
+{
+    engine::TimetableModel m;
+    engine::loadBaseData(db, m);
+    r.options = engine::loadPaiOpt(db);
+    r.options.ItmVar[1] = effortButton;
+    r.seed = seed;
+    r.completion.seconds = 3600;
+    r.completion.searchSeconds = 3600;
+    r.quality.seconds = 3600;
+    return engine::runScheduling(db, m, r);
+}
+
 }  // namespace qv::test

@@ -4,6 +4,7 @@
 
 #include "engine/demo_school.h"
 #include "engine/placement.h"
+#include "engine/scheduling_run.h"
 #include "engine/slot_rank.h"
 #include "engine/timetable_model.h"
 #include "school_fixture.h"
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
+#include <string>
 
 namespace qv::test {
 
@@ -55,5 +58,13 @@ void drawSchool(SchoolFile& f, uint32_t seed);
 
 // Every row of every table as text, for "the file did not change".
 std::string tablesText(store::Database& db);
+
+// The stored lessons as "class,day,period,teacher,subject,half," rows, for "the same timetable"
+// and "these lessons stayed".
+std::multiset<std::string> lessonRows(store::Database& db, const std::string& where = "1=1");
+
+// A run on the stored options at an effort button, its stages bounded by their step budgets
+// alone: the time limits are far off, even on a slow sanitizer build.
+engine::RunResult runOnSteps(store::Database& db, engine::RunRequest r, uint32_t seed, int effortButton = 1);
 
 }  // namespace qv::test
