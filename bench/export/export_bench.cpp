@@ -57,9 +57,7 @@ int main(int argc, char** argv)
     engine::loadBaseData(file.db(), shown);
     engine::LoadKechenMin(file.db(), shown);
     const auto pt = exporting::loadPublicTimes(file.db(), shown.periodsPerDay());
-    std::tm today{};
-    today.tm_year = 126;
-    today.tm_mon = 8;
+    const dates::Date today = std::chrono::year{2026} / std::chrono::September / 1;
     exporting::TableOptions base = exporting::tableOptions({}, shown, pt, "楷体", today);
     const auto classes = exporting::allTargets(shown, views::TimetableKind::Class);
     std::printf("large sample school: %d classes, %d teachers, %d days x %d periods\n", summary.classes,

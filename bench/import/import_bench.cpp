@@ -69,8 +69,7 @@ int main()
         engine::TimetableModel shown;
         engine::loadBaseData(file.db(), shown);
         engine::LoadKechenMin(file.db(), shown);
-        std::tm today{};
-        today.tm_year = 126;
+        const dates::Date today = std::chrono::year{2026} / std::chrono::January / 1;
         exporting::WholeOptions o = exporting::wholeOptions(exporting::loadPrintSettings(file.db()), {}, today);
         o.templateMode = true;
         for (const auto& t : exporting::allTargets(shown, views::TimetableKind::Class))

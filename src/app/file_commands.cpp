@@ -5,6 +5,7 @@
 #include "store/backup.h"
 #include "store/paths.h"
 #include "store/users.h"
+#include "text/dates.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,7 +20,7 @@ void TForm1::btnBackDataClick()
     }
     if (!d->file.isOpen())
         return;
-    const QString proposed = QDir::home().filePath(q(store::proposedBackupName(store::localNow())));
+    const QString proposed = QDir::home().filePath(q(store::proposedBackupName(dates::localNow())));
     QString name = d->hooks->saveFile(this, QStringLiteral("备份数据"), proposed, kBackupFilter);
     if (name.isEmpty())
         return;
@@ -46,7 +47,7 @@ void TForm1::btnReDataClick()
     if (!d->hooks->askOkCancel(this, QStringLiteral("读取数据"),
                                QStringLiteral("读取载入数据会覆盖现有数据，确定吗？请慎重操作！")))
         return;
-    const store::RestoreResult r = store::restoreDataFile(d->file, source, d->home, store::localNow());
+    const store::RestoreResult r = store::restoreDataFile(d->file, source, d->home, dates::localNow());
     switch (r.status) {
     case store::RestoreStatus::Ok:
         d->state.DataLoaded = true;

@@ -9,9 +9,9 @@
 #include "sheets/launcher.h"
 #include "sheets/xlsx_writer.h"
 #include "store/datafile.h"
+#include "text/dates.h"
 
 #include <algorithm>
-#include <ctime>
 #include <sstream>
 #include <iostream>
 
@@ -36,14 +36,6 @@ std::vector<int> parseIds(const std::string& text)
     return ids;
 }
 
-std::tm today()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    return tm;
-}
-
 // The timetable kinds read the stored timetable and the stored print settings, as the windows do.
 sheets::Workbook timetableExport(store::DataFile& file, const std::string& kind, const Args& args)
 {
@@ -57,7 +49,7 @@ sheets::Workbook timetableExport(store::DataFile& file, const std::string& kind,
     const std::string paper = args.value("--paper");
 
     if (kind == "whole" || kind == "template") {
-        exporting::WholeOptions o = exporting::wholeOptions(settings, {}, today());
+        exporting::WholeOptions o = exporting::wholeOptions(settings, {}, dates::today());
         o.teachers = args.value("--mode", "class") == "teacher";
         if (args.has("--mode") && args.value("--mode") != "class" && args.value("--mode") != "teacher")
             usageError("--mode is class or teacher");
@@ -89,7 +81,7 @@ sheets::Workbook timetableExport(store::DataFile& file, const std::string& kind,
     const auto tkind = kind == "classes"    ? views::TimetableKind::Class
                        : kind == "teachers" ? views::TimetableKind::Teacher
                                             : views::TimetableKind::Room;
-    exporting::TableOptions o = exporting::tableOptions(settings, m, pt, {}, today());
+    exporting::TableOptions o = exporting::tableOptions(settings, m, pt, {}, dates::today());
     if (!paper.empty()) {
         const auto& list = exporting::papers();
         if (std::none_of(list.begin(), list.end(), [&](const exporting::Paper& p) { return paper == p.code; }))

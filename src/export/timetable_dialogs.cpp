@@ -11,6 +11,7 @@
 #include "sheets/xlsx_writer.h"
 #include "shell/app_state.h"
 #include "store/datafile.h"
+#include "text/dates.h"
 #include "text/pinyin.h"
 #include "views/distribution.h"
 
@@ -35,7 +36,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <ctime>
 #include <optional>
 
 namespace qv::exporting {
@@ -46,14 +46,6 @@ using app::saveWorkbook;
 using app::timetableExportDone;
 
 namespace {
-
-std::tm localToday()
-{
-    const std::time_t t = std::time(nullptr);
-    std::tm now{};
-    localtime_r(&t, &now);
-    return now;
-}
 
 // The first installed font whose name begins with "楷体"; empty when there is none.
 std::string installedKaiti()
@@ -326,7 +318,7 @@ void showTimetableExport(app::PageHost& host, const engine::TimetableModel& m, c
         pt.assign(static_cast<size_t>(m.periodsPerDay() + 1), std::nullopt);
     }
     PrintSettings settings = readSettings(host);
-    TableOptions o = tableOptions(settings, m, pt, installedKaiti(), localToday());
+    TableOptions o = tableOptions(settings, m, pt, installedKaiti(), dates::today());
     o.shape = pre.periodRows ? GridShape::PeriodRows : GridShape::DayRows;
 
     ExportWindow dlg(host);
@@ -507,7 +499,7 @@ void showWholeExport(app::PageHost& host, const engine::TimetableModel& m, bool 
         pt.assign(static_cast<size_t>(m.periodsPerDay() + 1), std::nullopt);
     }
     PrintSettings settings = readSettings(host);
-    WholeOptions o = wholeOptions(settings, installedKaiti(), localToday());
+    WholeOptions o = wholeOptions(settings, installedKaiti(), dates::today());
     o.teachers = teachers;
 
     ExportWindow dlg(host);

@@ -152,10 +152,10 @@ void savePrintSettings(store::Database& db, const PrintSettings& s)
     tx.commit();
 }
 
-std::string schoolYearText(const std::tm& today)
+std::string schoolYearText(dates::Date today)
 {
-    const int year = today.tm_year + 1900;
-    if (today.tm_mon + 1 <= 6)
+    const int year = static_cast<int>(today.year());
+    if (static_cast<unsigned>(today.month()) <= 6)
         return std::to_string(year - 1) + "至" + std::to_string(year) + "学年度第二学期";
     return std::to_string(year) + "至" + std::to_string(year + 1) + "学年度第一学期";
 }
@@ -604,7 +604,7 @@ std::string fontOr(const std::string& stored, const std::string& titleFont)
 }  // namespace
 
 TableOptions tableOptions(const PrintSettings& s, const TimetableModel& m, const PublicTimes& pt,
-                          const std::string& titleFont, const std::tm& today)
+                          const std::string& titleFont, dates::Date today)
 {
     TableOptions o;
     o.titleFont = fontOr({}, titleFont);
@@ -619,7 +619,7 @@ TableOptions tableOptions(const PrintSettings& s, const TimetableModel& m, const
     return o;
 }
 
-WholeOptions wholeOptions(const PrintSettings& s, const std::string& titleFont, const std::tm& today)
+WholeOptions wholeOptions(const PrintSettings& s, const std::string& titleFont, dates::Date today)
 {
     WholeOptions o;
     o.titleFont = fontOr({}, titleFont);

@@ -5,9 +5,9 @@
 
 #include "sheets/workbook.h"
 #include "views/cell_text.h"
+#include "text/dates.h"
 #include "views/distribution.h"
 
-#include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
@@ -48,7 +48,7 @@ PrintSettings loadPrintSettings(store::Database& db);
 void savePrintSettings(store::Database& db, const PrintSettings& s);
 
 // The school-year subtitle of a date: "2025至2026学年度第二学期" for months 1 to 6.
-std::string schoolYearText(const std::tm& today);
+std::string schoolYearText(dates::Date today);
 
 enum class GridShape { DayRows, PeriodRows };  // "每日一行", "每节一行"
 
@@ -168,8 +168,8 @@ sheets::Workbook wholeTemplateBook(store::Database& db, bool withLessons);
 // The window's opening options from the stored row: the stored fonts, sizes, paper, subtitle and
 // note, with `titleFont` for empty or "楷体" names; times shown when the school names any.
 TableOptions tableOptions(const PrintSettings& s, const TimetableModel& m, const PublicTimes& pt,
-                          const std::string& titleFont, const std::tm& today);
-WholeOptions wholeOptions(const PrintSettings& s, const std::string& titleFont, const std::tm& today);
+                          const std::string& titleFont, dates::Date today);
+WholeOptions wholeOptions(const PrintSettings& s, const std::string& titleFont, dates::Date today);
 
 // All the tables in one workbook. `step` runs after each table with the count done; returning
 // false cancels, and the result is then empty.

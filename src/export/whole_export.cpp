@@ -5,11 +5,11 @@
 
 #include "engine/inputs.h"
 
+#include "text/dates.h"
 #include "text/utf8.h"
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 
 namespace qv::exporting {
 
@@ -414,10 +414,7 @@ sheets::Workbook wholeTemplateBook(store::Database& db, bool withLessons)
     engine::loadBaseData(db, m);
     engine::LoadKechenMin(db, m);
     const PublicTimes pt = loadPublicTimes(db, m.periodsPerDay());
-    const std::time_t now = std::time(nullptr);
-    std::tm today{};
-    localtime_r(&now, &today);
-    WholeOptions o = wholeOptions(loadPrintSettings(db), {}, today);
+    WholeOptions o = wholeOptions(loadPrintSettings(db), {}, dates::today());
     o.templateMode = true;
     o.withLessons = withLessons;
     o.teachers = false;

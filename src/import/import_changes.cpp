@@ -3,6 +3,7 @@
 #include "store/backup.h"
 #include "store/datafile.h"
 #include "store/paths.h"
+#include "text/dates.h"
 
 #include <ctime>
 #include <filesystem>
@@ -146,11 +147,7 @@ std::string backupBeforeImport(store::DataFile& file)
     const std::string lead = store::kImportBackupPrefix + fs::path(file.path()).stem().string() + "_";
     fs::path target;
     for (std::time_t t = std::time(nullptr);; ++t) {
-        std::tm local{};
-        localtime_r(&t, &local);
-        char stamp[32];
-        std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &local);
-        target = folder / (lead + stamp + ".tqx");
+        target = folder / (lead + dates::stampCompact(dates::localTime(t)) + ".tqx");
         if (!fs::exists(target, ec))
             break;
     }

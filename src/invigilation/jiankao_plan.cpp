@@ -2,13 +2,13 @@
 
 #include "sheets/workbook.h"
 #include "store/database.h"
+#include "text/dates.h"
 #include "text/names.h"
 #include "text/utf8.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <ctime>
 #include <set>
 #include <stdexcept>
 
@@ -238,37 +238,22 @@ void recountDuties(Plan& plan, int teacherCount)
 
 int dayNumber(int y, int m, int d)
 {
-    // Days from civil, proleptic Gregorian.
-    y -= m <= 2;
-    const int era = (y >= 0 ? y : y - 399) / 400;
-    const int yoe = y - era * 400;
-    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
+    return dates::dayNumber(dates::Date{std::chrono::year{y}, std::chrono::month{static_cast<unsigned>(m)},
+                                        std::chrono::day{static_cast<unsigned>(d)}});
 }
 
 void civilDate(int z, int& y, int& m, int& d)
 {
-    z += 719468;
-    const int era = (z >= 0 ? z : z - 146096) / 146097;
-    const int doe = z - era * 146097;
-    const int yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp + (mp < 10 ? 3 : -9);
-    y = yoe + era * 400 + (m <= 2);
+    const dates::Date date = dates::fromDayNumber(z);
+    y = static_cast<int>(date.year());
+    m = static_cast<int>(static_cast<unsigned>(date.month()));
+    d = static_cast<int>(static_cast<unsigned>(date.day()));
 }
 
-std::string isoDate(int day)
-{
-    int y, m, d;
-    civilDate(day, y, m, d);
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
-    return buf;
-}
+std::string isoDate(int day) { return dates::iso(dates::fromDayNumber(day)); }
 
+// Loose on purpose: plans already stored may hold "2026-6-3" or a time after the date, and they
+// must keep reading as they always did.
 int parseIsoDate(const std::string& text)
 {
     int y = 0, m = 0, d = 0;
@@ -298,20 +283,9 @@ int parseClock(const std::string& text)
     return h * 60 + m;
 }
 
-std::string monthDayText(int day)
-{
-    int y, m, d;
-    civilDate(day, y, m, d);
-    return std::to_string(m) + "月" + std::to_string(d) + "日";
-}
+std::string monthDayText(int day) { return dates::monthDay(dates::fromDayNumber(day)); }
 
-int today()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    return dayNumber(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
-}
+int today() { return dates::dayNumber(dates::today()); }
 
 // ---- the data file ----
 

@@ -7,23 +7,14 @@
 #include "sheets/launcher.h"
 #include "sheets/sheet_error.h"
 #include "sheets/xlsx_writer.h"
+#include "text/dates.h"
 
 #include <QDir>
-
-#include <ctime>
 
 namespace qv::app {
 
 
 namespace {
-
-std::tm localNow()
-{
-    const std::time_t t = std::time(nullptr);
-    std::tm now{};
-    localtime_r(&t, &now);
-    return now;
-}
 
 bool write(app::PageHost& host, const sheets::Workbook& book, const std::string& path)
 {
@@ -52,7 +43,7 @@ std::string writeExport(app::PageHost& host, const sheets::Workbook& book, const
 std::string saveWorkbook(app::PageHost& host, const sheets::Workbook& book, const std::string& namePrefix,
                          const ExportDone& done)
 {
-    return saveWorkbookNamed(host, book, sheets::proposedName(namePrefix, localNow()), done);
+    return saveWorkbookNamed(host, book, sheets::proposedName(namePrefix, dates::localNow()), done);
 }
 
 std::string saveWorkbookNamed(app::PageHost& host, const sheets::Workbook& book, const std::string& proposed,

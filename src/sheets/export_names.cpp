@@ -4,11 +4,7 @@
 
 namespace qv::sheets {
 
-std::string proposedName(const std::string& prefix, const std::tm& now)
-{
-    return prefix + std::to_string(now.tm_year + 1900) + "." + std::to_string(now.tm_mon + 1) + "." +
-           std::to_string(now.tm_mday) + "  " + std::to_string(now.tm_hour) + "." + std::to_string(now.tm_min);
-}
+std::string proposedName(const std::string& prefix, const dates::LocalTime& now) { return prefix + dates::stampLoose(now); }
 
 std::string chosenWorkbookPath(const std::string& chosen)
 {

@@ -1,14 +1,15 @@
 #pragma once
 // The names exports propose and the names they write under.
 
-#include <ctime>
+#include "text/dates.h"
+
 #include <string>
 
 namespace qv::sheets {
 
 // prefix + year "." month "." day + two blanks + hour "." minute, numbers without leading zeros:
 // "科目节数 数据2026.12.3  9.5".
-std::string proposedName(const std::string& prefix, const std::tm& now);
+std::string proposedName(const std::string& prefix, const dates::LocalTime& now);
 
 // The file a chosen name is written to: ".xls" is added unless the name ends exactly so, and
 // the workbook format puts ".xlsx" in its place ("X.XLS" -> "X.XLS.xlsx", "X.xls" -> "X.xlsx").

@@ -4,7 +4,6 @@
 #include "store/datafile.h"
 #include "store/paths.h"
 
-#include <ctime>
 #include <filesystem>
 #include <string_view>
 
@@ -33,19 +32,7 @@ bool copyWhole(const std::string& from, const std::string& to)
 
 }  // namespace
 
-DateTime localNow()
-{
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min};
-}
-
-std::string proposedBackupName(const DateTime& t)
-{
-    return "排课备份" + std::to_string(t.year) + "." + std::to_string(t.month) + "." + std::to_string(t.day) + "  " +
-           std::to_string(t.hour) + "." + std::to_string(t.minute);
-}
+std::string proposedBackupName(const dates::LocalTime& t) { return "排课备份" + dates::stampLoose(t); }
 
 std::string withTqxSuffix(const std::string& name) { return name.ends_with(".tqx") ? name : name + ".tqx"; }
 
@@ -125,12 +112,13 @@ std::string restoreDoneMessage()
 }
 
 RestoreResult restoreDataFile(DataFile& file, const std::string& source, const std::string& programFolder,
-                              const DateTime& now)
+                              const dates::LocalTime& now)
 {
     const std::string dataPath = file.path();
     const std::string autoBackup = (fs::path(programFolder) / kAutoBackupName).string();
-    const std::string dated = (fs::path(programFolder) / ("db_恢复前自动备份_" + std::to_string(now.year) +
-                                                          std::to_string(now.month) + std::to_string(now.day) + ".tqx"))
+    const std::string dated = (fs::path(programFolder) / ("db_恢复前自动备份_" + std::to_string(static_cast<int>(now.date.year())) +
+                                                          std::to_string(static_cast<unsigned>(now.date.month())) +
+                                                          std::to_string(static_cast<unsigned>(now.date.day())) + ".tqx"))
                                   .string();
     auto reopen = [&](RestoreStatus status, std::string message = {}) {
         RestoreResult r{status, std::move(message)};

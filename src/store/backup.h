@@ -2,6 +2,8 @@
 // Whole-file commands on the data file: backup copies, restore with its automatic backup, and the
 // clear commands that empty a family of tables.
 
+#include "text/dates.h"
+
 #include <string>
 #include <vector>
 
@@ -9,11 +11,6 @@ namespace qv::store {
 
 class Database;
 class DataFile;
-
-struct DateTime {
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0;
-};
-DateTime localNow();
 
 inline constexpr const char* kAutoBackupName = "db_恢复前自动备份.tqx";
 // An import's own backup: "<program folder>/备份/导入前备份_<data file stem>_YYYYMMDD_HHMMSS.tqx".
@@ -26,7 +23,7 @@ std::string latestAutomaticBackup(const std::string& dataFilePath = {});
 std::string latestAutomaticBackupIn(const std::string& programFolder, const std::string& dataFilePath = {});
 
 // "排课备份2017.4.16  9.5": numbers without leading zeros, two blanks before the time.
-std::string proposedBackupName(const DateTime& t);
+std::string proposedBackupName(const dates::LocalTime& t);
 // Appends ".tqx" unless the name ends in exactly that (case matters).
 std::string withTqxSuffix(const std::string& name);
 // The same file under any spelling (relative, "..", links); a missing file compares by its
@@ -56,7 +53,7 @@ struct RestoreResult {
 // Closes the open file (marking it), keeps it as the automatic backup in `programFolder`, puts
 // the backup in its place and opens it. Every failure ends with the previous data open again.
 RestoreResult restoreDataFile(DataFile& file, const std::string& source, const std::string& programFolder,
-                              const DateTime& now);
+                              const dates::LocalTime& now);
 std::string restoreDoneMessage();
 inline constexpr const char* kRestoreCopyFailed = "读取数据时出错，可能是数据库正打开着。";
 

@@ -4,6 +4,7 @@
 #include "store/passwords.h"
 #include "store/paths.h"
 #include "store/schema.h"
+#include "text/dates.h"
 #include "text/utf8.h"
 #include "store/school_settings.h"
 
@@ -18,7 +19,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <random>
@@ -152,12 +152,9 @@ std::string headerFinding(int fd)
 std::string localTimeOf(const std::string& path)
 {
     struct stat st {};
-    std::tm tm{};
-    if (::stat(path.c_str(), &st) != 0 || !localtime_r(&st.st_mtime, &tm))
+    if (::stat(path.c_str(), &st) != 0)
         return {};
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &tm);
-    return buf;
+    return dates::stampMinutes(dates::localTime(st.st_mtime));
 }
 
 CompactionFaultHook gCompactionHook = nullptr;

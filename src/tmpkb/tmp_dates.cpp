@@ -1,82 +1,48 @@
 #include "tmpkb/tmp_dates.h"
 
-#include <chrono>
-#include <cstdio>
-#include <ctime>
+#include "text/dates.h"
 
 namespace qv::tmpkb {
 
 namespace {
 
-std::chrono::year_month_day ymd(Date d)
+dates::Date ymd(Date d)
 {
-    return std::chrono::year_month_day{std::chrono::year{d.year}, std::chrono::month{static_cast<unsigned>(d.month)},
-                                       std::chrono::day{static_cast<unsigned>(d.day)}};
+    return dates::Date{std::chrono::year{d.year}, std::chrono::month{static_cast<unsigned>(d.month)},
+                       std::chrono::day{static_cast<unsigned>(d.day)}};
 }
 
-std::tm localNow()
+Date fromYmd(dates::Date d)
 {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return tm;
+    return {static_cast<int>(d.year()), static_cast<int>(static_cast<unsigned>(d.month())),
+            static_cast<int>(static_cast<unsigned>(d.day()))};
 }
 
 }  // namespace
 
 std::optional<Date> parseIsoDate(const std::string& text)
 {
-    int y = 0, m = 0, d = 0, used = 0;
-    if (text.size() < 10 || std::sscanf(text.c_str(), "%4d-%2d-%2d%n", &y, &m, &d, &used) != 3 || used != 10)
-        return std::nullopt;
     if (text.size() > 10 && text[10] != ' ' && text[10] != 'T')
         return std::nullopt;
-    const Date out{y, m, d};
-    if (!ymd(out).ok())
+    const auto d = dates::parseIso(std::string_view(text).substr(0, 10));
+    if (!d)
         return std::nullopt;
-    return out;
+    return fromYmd(*d);
 }
 
-std::string isoDate(Date d)
-{
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year % 10000, d.month % 100, d.day % 100);
-    return buf;
-}
+std::string isoDate(Date d) { return dates::iso(ymd(d)); }
 
-int weekdayOf(Date d)
-{
-    const std::chrono::weekday w{std::chrono::sys_days{ymd(d)}};
-    return static_cast<int>(w.iso_encoding());
-}
+int weekdayOf(Date d) { return dates::weekday(ymd(d)); }
 
-Date today()
-{
-    const std::tm tm = localNow();
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
-}
+Date today() { return fromYmd(dates::today()); }
 
-std::string nowStamp()
-{
-    const std::tm tm = localNow();
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-    return buf;
-}
+std::string nowStamp() { return dates::stampSeconds(dates::localNow()); }
 
-std::string longDate(Date d)
-{
-    return std::to_string(d.year) + "年" + std::to_string(d.month) + "月" + std::to_string(d.day) + "日";
-}
+std::string longDate(Date d) { return dates::longCn(ymd(d)); }
 
-std::string shortDate(Date d) { return std::to_string(d.month) + "月" + std::to_string(d.day) + "日"; }
+std::string shortDate(Date d) { return dates::monthDay(ymd(d)); }
 
-std::string dottedDate(Date d)
-{
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%04d.%02d.%02d", d.year % 10000, d.month % 100, d.day % 100);
-    return buf;
-}
+std::string dottedDate(Date d) { return dates::dotted(ymd(d)); }
 
 std::string periodText(const std::optional<Date>& from, const std::optional<Date>& to)
 {

@@ -12,6 +12,7 @@
 #include "store/settings.h"
 #include "support/scripted_hooks.h"
 #include "support/stale_index.h"
+#include "text/dates.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -620,9 +621,11 @@ private slots:
         const QString target = homeFile(QStringLiteral("备份一"));
         hooks.saveFiles = {target};
         w.findChild<QPushButton*>(QStringLiteral("btnBackData"))->click();
-        const auto now = store::localNow();
-        QVERIFY(QFileInfo(hooks.proposedName).fileName().startsWith(
-            QStringLiteral("排课备份%1.%2.%3  ").arg(now.year).arg(now.month).arg(now.day)));
+        const dates::Date now = dates::today();
+        QVERIFY(QFileInfo(hooks.proposedName).fileName().startsWith(QStringLiteral("排课备份%1.%2.%3  ")
+                                                                        .arg(static_cast<int>(now.year()))
+                                                                        .arg(static_cast<unsigned>(now.month()))
+                                                                        .arg(static_cast<unsigned>(now.day()))));
         QCOMPARE(QStringList(hooks.messages), QStringList{QStringLiteral("备份成功。")});
         QCOMPARE(hooks.revealed, QStringList{target + QStringLiteral(".tqx")});
         QCOMPARE(headerOf(target + QStringLiteral(".tqx")), marker());

@@ -11,13 +11,8 @@ using namespace qv;
 
 TEST(ExportNames, ProposedAndChosen)
 {
-    std::tm now{};
-    now.tm_year = 126;
-    now.tm_mon = 2;
-    now.tm_mday = 5;
-    now.tm_hour = 9;
-    now.tm_min = 7;
-    EXPECT_EQ(sheets::proposedName("科目节数 数据", now), "科目节数 数据2026.3.5  9.7");
+    using namespace std::chrono;
+    EXPECT_EQ(sheets::proposedName("科目节数 数据", {2026y / March / 5, 9, 7}), "科目节数 数据2026.3.5  9.7");
     const std::pair<const char*, const char*> cases[] = {
         {"/a/X.XLS", "/a/X.XLS.xlsx"}, {"/a/X.xls", "/a/X.xlsx"}, {"/a/X", "/a/X.xlsx"}, {"/a/X.xlsx", "/a/X.xlsx"},
     };

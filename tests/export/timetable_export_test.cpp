@@ -241,12 +241,9 @@ TEST(PrintSettingsTest, StoredInOneRowAndLongTextsKeepTheirOldValue)
     EXPECT_EQ(back.paperAll, "A4");
     // A stored code that is none of the six gives the first paper.
     EXPECT_STREQ(paperOf("B5").code, "A4");
-    std::tm may{};
-    may.tm_year = 126;
-    may.tm_mon = 4;
-    EXPECT_EQ(schoolYearText(may), "2025至2026学年度第二学期");
-    may.tm_mon = 8;
-    EXPECT_EQ(schoolYearText(may), "2026至2027学年度第一学期");
+    using namespace std::chrono;
+    EXPECT_EQ(schoolYearText(2026y / May / 1), "2025至2026学年度第二学期");
+    EXPECT_EQ(schoolYearText(2026y / September / 1), "2026至2027学年度第一学期");
 }
 
 class WholeExport : public TimetableExport {

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 using namespace qv::store;
+using namespace std::chrono;
 namespace fs = std::filesystem;
 
 namespace {
@@ -44,8 +45,8 @@ struct BackupTest : ::testing::Test {
 
 TEST(BackupNames, ProposedNameAndSuffix)
 {
-    EXPECT_EQ(proposedBackupName({2017, 4, 16, 9, 5}), "排课备份2017.4.16  9.5");
-    EXPECT_EQ(proposedBackupName({2026, 12, 31, 23, 59}), "排课备份2026.12.31  23.59");
+    EXPECT_EQ(proposedBackupName({2017y / April / 16, 9, 5}), "排课备份2017.4.16  9.5");
+    EXPECT_EQ(proposedBackupName({2026y / December / 31, 23, 59}), "排课备份2026.12.31  23.59");
     EXPECT_EQ(withTqxSuffix("/b/备份"), "/b/备份.tqx");
     EXPECT_EQ(withTqxSuffix("/b/备份.tqx"), "/b/备份.tqx");
     EXPECT_EQ(withTqxSuffix("/b/备份.TQX"), "/b/备份.TQX.tqx");
@@ -100,7 +101,7 @@ TEST_F(BackupTest, RestoreKeepsTheAutomaticBackupAndOpensTheRestoredData)
     const std::string source = dir.file("b.tqx");
     makeFile(source, "高三");
     EXPECT_EQ(checkRestoreSource(source, data), RestoreCheck::Ok);
-    RestoreResult r = restoreDataFile(file, source, dir.path().string(), {2026, 3, 7, 8, 0});
+    RestoreResult r = restoreDataFile(file, source, dir.path().string(), {2026y / March / 7, 8, 0});
     ASSERT_EQ(r.status, RestoreStatus::Ok);
     EXPECT_TRUE(file.isOpen());
     EXPECT_EQ(file.path(), data);
@@ -129,7 +130,7 @@ TEST_F(BackupTest, RestoreOfAFileThatDoesNotOpenPutsThePreviousDataBack)
     std::string bytes = marker() + std::string(4096, '\x5a');
     qv::test::writeFileBytes(source, bytes);
     ASSERT_EQ(checkRestoreSource(source, data), RestoreCheck::Ok);
-    RestoreResult r = restoreDataFile(file, source, dir.path().string(), {2026, 3, 7, 8, 0});
+    RestoreResult r = restoreDataFile(file, source, dir.path().string(), {2026y / March / 7, 8, 0});
     EXPECT_EQ(r.status, RestoreStatus::OpenFailed);
     EXPECT_TRUE(r.openMessage.starts_with(damagedMessage())) << r.openMessage;
     // The previous data is back by itself: no advice to restore by hand.
@@ -141,7 +142,7 @@ TEST_F(BackupTest, RestoreOfAFileThatDoesNotOpenPutsThePreviousDataBack)
 TEST_F(BackupTest, FailedRestoreCopyReopensTheCurrentFile)
 {
     fs::create_directory(dir.file("folder.tqx"));
-    RestoreResult r = restoreDataFile(file, dir.file("folder.tqx"), dir.path().string(), {2026, 3, 7, 8, 0});
+    RestoreResult r = restoreDataFile(file, dir.file("folder.tqx"), dir.path().string(), {2026y / March / 7, 8, 0});
     EXPECT_EQ(r.status, RestoreStatus::CopyFailed);
     ASSERT_TRUE(file.isOpen());
     EXPECT_EQ(gradeName(file), "初一");
