@@ -13,7 +13,7 @@ DoubleCount countDoubles(const TimetableModel& m, const DoubleGroups& groups)
 {
     // One pass over each class row (the searches count after every step): runs of one demand's
     // whole lessons, two lessons a double, as pairsOf counts them.
-    std::vector<int> pairs(z(m.RenKeNum), 0);
+    std::vector<int> pairs(at(m.RenKeNum), 0);
     for (int c = 1; c <= m.MaxBanID; ++c) {
         int32_t prev = kEmptyCell;
         int run = 0;
@@ -21,14 +21,14 @@ DoubleCount countDoubles(const TimetableModel& m, const DoubleGroups& groups)
             const int32_t x = m.Renke_B2(c, s) == kEmptyCell ? m.Renke_B(c, s) : kEmptyCell;
             run = x < 0 ? 0 : (x == prev && m.adjacent(s - 1, s) ? run + 1 : 1);
             prev = x;
-            if (run >= 2 && run % 2 == 0 && m.RenkeBan[z(x)] == c)
-                ++pairs[z(x)];
+            if (run >= 2 && run % 2 == 0 && m.RenkeBan[at(x)] == c)
+                ++pairs[at(x)];
         }
     }
     DoubleCount n;
     for (size_t g = 0; g < groups.members.size(); ++g) {
         n.wanted += groups.wanted[g];
-        n.placed += groups.placed(m, static_cast<int32_t>(g), [&](int32_t d) { return pairs[z(d)]; });
+        n.placed += groups.placed(m, static_cast<int32_t>(g), [&](int32_t d) { return pairs[at(d)]; });
     }
     return n;
 }
@@ -134,14 +134,14 @@ bool Completion::clearableAt(int32_t R, int J, std::vector<int32_t>& out) const
             out.push_back(a);
         return true;
     };
-    const int t = m_.RenkeTea[z(R)];
-    if (m_.fixedActivity(m_.RenkeBan[z(R)], J) || !take(m_.Renke_T(t, J), m_.Renke_T2(t, J)))
+    const int t = m_.RenkeTea[at(R)];
+    if (m_.fixedActivity(m_.RenkeBan[at(R)], J) || !take(m_.Renke_T(t, J), m_.Renke_T2(t, J)))
         return false;
-    if (!take(m_.Renke_B(m_.RenkeBan[z(R)], J), m_.Renke_B2(m_.RenkeBan[z(R)], J)))
+    if (!take(m_.Renke_B(m_.RenkeBan[at(R)], J), m_.Renke_B2(m_.RenkeBan[at(R)], J)))
         return false;
     if (m_.merged(R))
-        for (int32_t d : m_.groupDemands(m_.RenkeHeban[z(R)])) {
-            const int cd = m_.RenkeBan[z(d)];
+        for (int32_t d : m_.groupDemands(m_.RenkeHeban[at(R)])) {
+            const int cd = m_.RenkeBan[at(d)];
             if (d != R && !m_.classExcluded(cd) && !take(m_.Renke_B(cd, J), m_.Renke_B2(cd, J)))
                 return false;
         }
@@ -152,7 +152,7 @@ void Completion::placeLeftovers()
 {
     std::deque<int32_t> queue;
     for (int32_t r : m_.demandsInRunOrder())
-        if (!m_.classExcluded(m_.RenkeBan[z(r)]) && m_.remainingUnits(r) > 0)
+        if (!m_.classExcluded(m_.RenkeBan[at(r)]) && m_.remainingUnits(r) > 0)
             queue.push_back(r);
     int32_t best = unplacedUnits(m_);
     auto bestState = m_.snapshot();
@@ -200,13 +200,11 @@ void Completion::placeLeftovers()
 
 }  // namespace completion_internal
 
-using completion_internal::z;
-
 int32_t unplacedUnits(const TimetableModel& m)
 {
     int32_t u = 0;
     for (int32_t d = 0; d < m.RenKeNum; ++d)
-        if (!m.classExcluded(m.RenkeBan[z(d)]))
+        if (!m.classExcluded(m.RenkeBan[at(d)]))
             u += std::max(0, m.remainingUnits(d));
     return u;
 }

@@ -21,7 +21,7 @@ bool Completion::chainOf(int32_t x, int a, int b, std::vector<Move>& chain)
         if (std::any_of(chain.begin(), chain.end(), [&](const Move& mv) { return mv.d == d && mv.from == from; }))
             continue;
         const int to = from == a ? b : a;
-        const int c = m_.RenkeBan[z(d)], t = m_.RenkeTea[z(d)];
+        const int c = m_.RenkeBan[at(d)], t = m_.RenkeTea[at(d)];
         if (!(keepDoubles_ ? movableLesson(d, from) : movable(d, from)) || m_.fixedActivity(c, to) ||
             chain.size() == kChainLimit)
             return false;
@@ -62,10 +62,10 @@ bool Completion::applyChain(const std::vector<Move>& chain)
 
 int Completion::doublesOf(std::initializer_list<const std::vector<Move>*> chains, int32_t extra) const
 {
-    std::vector<int32_t> gs{groups_.groupOf[z(extra)]};
+    std::vector<int32_t> gs{groups_.groupOf[at(extra)]};
     for (const auto* chain : chains)
         for (const Move& mv : *chain)
-            if (const int32_t g = groups_.groupOf[z(mv.d)]; g >= 0 && std::find(gs.begin(), gs.end(), g) == gs.end())
+            if (const int32_t g = groups_.groupOf[at(mv.d)]; g >= 0 && std::find(gs.begin(), gs.end(), g) == gs.end())
                 gs.push_back(g);
     int n = 0;
     for (int32_t g : gs)
@@ -97,7 +97,7 @@ bool Completion::kempePlace(int32_t R)
 {
     if (m_.merged(R))
         return false;
-    const int c = m_.RenkeBan[z(R)], t = m_.RenkeTea[z(R)], N = m_.slotCount();
+    const int c = m_.RenkeBan[at(R)], t = m_.RenkeTea[at(R)], N = m_.slotCount();
     std::vector<int> classFree;
     for (int J = 1; J <= N; ++J)
         if (!m_.fixedActivity(c, J) && TimetableModel::freeForWhole(m_.Renke_B(c, J), m_.Renke_B2(c, J)))
@@ -133,7 +133,7 @@ bool Completion::kempePlace(int32_t R)
 
 bool Completion::clearTeacherAndFit(int32_t R, int A)
 {
-    const int c = m_.RenkeBan[z(R)], t = m_.RenkeTea[z(R)], N = m_.slotCount();
+    const int c = m_.RenkeBan[at(R)], t = m_.RenkeTea[at(R)], N = m_.slotCount();
     if (!TimetableModel::freeForWhole(m_.Renke_B(c, A), m_.Renke_B2(c, A)) || m_.Renke_T(t, A) < 0)
         return false;
     std::vector<Move> second;
@@ -173,7 +173,7 @@ bool Completion::relocate(int32_t x, int from, int depth, int64_t& nodes)
     for (const auto& [S, w] : steps) {
         if (nodes-- <= 0 || stopped())
             return false;
-        const int cw = m_.RenkeBan[z(w)];
+        const int cw = m_.RenkeBan[at(w)];
         const int32_t wRank = m_.RankGrid(cw, S);
         m_.CancelPai(w, S, LessonPart::Whole);
         const int32_t sc = p_.HaveSpacePai(x, S, SpaceMode::Free, LessonSize::Whole) ? rank(x, S, LessonSize::Whole) : 0;
@@ -193,7 +193,7 @@ bool Completion::relocate(int32_t x, int from, int depth, int64_t& nodes)
 
 bool Completion::hasRoom(int32_t R) const
 {
-    const int c = m_.RenkeBan[z(R)], t = m_.RenkeTea[z(R)];
+    const int c = m_.RenkeBan[at(R)], t = m_.RenkeTea[at(R)];
     bool classRoom = false, teacherRoom = false;
     for (int J = 1; J <= m_.slotCount() && !(classRoom && teacherRoom); ++J) {
         classRoom = classRoom ||
@@ -268,7 +268,7 @@ bool Completion::eject(int32_t R, std::deque<int32_t>& queue)
             return false;
         std::vector<int32_t> ranks;
         for (int32_t x : cand.blockers) {
-            ranks.push_back(m_.RankGrid(m_.RenkeBan[z(x)], cand.J));
+            ranks.push_back(m_.RankGrid(m_.RenkeBan[at(x)], cand.J));
             m_.CancelPai(x, cand.J, LessonPart::Whole);
             m_.UnitsDone -= kWholeUnits;
         }

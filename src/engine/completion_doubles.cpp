@@ -7,9 +7,9 @@ namespace qv::engine::completion_internal {
 
 bool Completion::needsDouble(int32_t d) const
 {
-    const int32_t g = groups_.groupOf[z(d)];
+    const int32_t g = groups_.groupOf[at(d)];
     return g >= 0 && pairsOf(m_, d) < wantedPairs(m_, d) &&
-           groups_.placed(m_, g, [&](int32_t x) { return pairsOf(m_, x); }) < groups_.wanted[z(g)];
+           groups_.placed(m_, g, [&](int32_t x) { return pairsOf(m_, x); }) < groups_.wanted[at(g)];
 }
 
 void Completion::completeDoubles()
@@ -34,7 +34,7 @@ void Completion::completeDoubles()
 std::vector<int> Completion::loneLessons(int32_t d) const
 {
     std::vector<int> lone;
-    const int c = m_.RenkeBan[z(d)], N = m_.slotCount();
+    const int c = m_.RenkeBan[at(d)], N = m_.slotCount();
     for (int a = 1; a <= N; ++a) {
         if (m_.Renke_B(c, a) != d || (m_.adjacent(a - 1, a) && m_.Renke_B(c, a - 1) == d))
             continue;
@@ -73,12 +73,12 @@ void Completion::doublesSearch()
     for (int idle = 0; idle < kDoubleIdleRounds && best < start.wanted && !stopped();) {
         ++idle;
         for (int32_t d : m_.demandsInRunOrder()) {
-            if (m_.classExcluded(m_.RenkeBan[z(d)]) || !needsDouble(d))
+            if (m_.classExcluded(m_.RenkeBan[at(d)]) || !needsDouble(d))
                 continue;
             const std::vector<int> lone = loneLessons(d);
             // Lessons at from1 (and from2) go to to1 (and to2): first beside another lone
             // lesson, then, fewer and at random, two lone ones to two adjacent slots.
-            const int c = m_.RenkeBan[z(d)];
+            const int c = m_.RenkeBan[at(d)];
             std::vector<std::array<int, 4>> tries, pairs;
             for (int from : lone)
                 for (int anchor : lone)
@@ -206,7 +206,7 @@ bool Completion::replaceQuickly(const std::vector<Taken>& taken, int doublesBefo
 void Completion::doublesPass()
 {
     for (int32_t d : m_.demandsInRunOrder()) {
-        if (m_.classExcluded(m_.RenkeBan[z(d)]) || m_.merged(d) || wantedPairs(m_, d) == 0)
+        if (m_.classExcluded(m_.RenkeBan[at(d)]) || m_.merged(d) || wantedPairs(m_, d) == 0)
             continue;
         bool progress = true;
         while (progress && needsDouble(d) && !stopped()) {
@@ -298,7 +298,7 @@ bool Completion::moveBeside(int32_t d, int from, int to, int pairsBefore)
 
 bool Completion::pairLone(int32_t d, const std::vector<int>& lone)
 {
-    const int c = m_.RenkeBan[z(d)], N = m_.slotCount();
+    const int c = m_.RenkeBan[at(d)], N = m_.slotCount();
     const int pairsBefore = pairsOf(m_, d);
     std::vector<std::array<int, 3>> tries;  // lessons at l1 and l2 go to P and P + 1
     for (int l1 : lone)

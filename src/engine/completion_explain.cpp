@@ -2,6 +2,7 @@
 // stand in the way.
 
 #include "engine/completion.h"
+#include "text/index.h"
 
 #include <algorithm>
 #include <map>
@@ -12,25 +13,23 @@ namespace qv::engine {
 
 namespace {
 
-size_t z(int v) { return static_cast<size_t>(v); }
-
 std::string lessonName(const TimetableModel& m, int32_t d)
 {
-    return m.BanName[z(m.RenkeBan[z(d)])] + m.KemuName[z(m.RenkeKe[z(d)])] + "(" + m.TeaName[z(m.RenkeTea[z(d)])] + ")";
+    return m.BanName[at(m.RenkeBan[at(d)])] + m.KemuName[at(m.RenkeKe[at(d)])] + "(" + m.TeaName[at(m.RenkeTea[at(d)])] + ")";
 }
 
 // The one whole lesson (not merged) standing in d's way at J, where the scorer would take d's
 // next lesson there once it left; -1 otherwise. The lesson is taken out to ask and put back.
 int32_t soleBlocker(TimetableModel& m, const SlotRanker& ranker, int32_t d, int J, LessonSize size)
 {
-    const int c = m.RenkeBan[z(d)], t = m.RenkeTea[z(d)];
+    const int c = m.RenkeBan[at(d)], t = m.RenkeTea[at(d)];
     if (m.merged(d) || m.fixedActivity(c, J) || m.Renke_B2(c, J) != kEmptyCell || m.Renke_T2(t, J) != kEmptyCell)
         return -1;
     const int32_t a = m.Renke_B(c, J), b = m.Renke_T(t, J);
     const int32_t x = a >= 0 ? a : b;
     if (x < 0 || x == d || (a != x && a != kEmptyCell) || (b != x && b != kEmptyCell) || m.merged(x))
         return -1;
-    const int32_t xRank = m.RankGrid(m.RenkeBan[z(x)], J);
+    const int32_t xRank = m.RankGrid(m.RenkeBan[at(x)], J);
     m.CancelPai(x, J, LessonPart::Whole);
     const bool fits = ranker.PaiRank(d, J, {.size = size, .rulesOnly = true}) > 0;
     m.placeWhole(x, J, xRank);
@@ -47,7 +46,7 @@ std::vector<std::string> explainUnplaced(TimetableModel& m, const SlotRanker& ra
                                             "同年级进度一致", "分数未达门槛"};
     std::vector<std::string> lines;
     for (int32_t d : m.demandsInRunOrder()) {
-        const int c = m.RenkeBan[z(d)], t = m.RenkeTea[z(d)];
+        const int c = m.RenkeBan[at(d)], t = m.RenkeTea[at(d)];
         const int32_t left = m.remainingUnits(d);
         if (m.classExcluded(c) || left <= 0)
             continue;
@@ -64,10 +63,10 @@ std::vector<std::string> explainUnplaced(TimetableModel& m, const SlotRanker& ra
         };
         for (int J = 1; J <= m.slotCount(); ++J) {
             bool membersBusy = false;
-            for (int32_t e : m.groupDemands(m.RenkeHeban[z(d)]))
-                membersBusy = membersBusy || (e != d && !free(m.Renke_B(m.RenkeBan[z(e)], J), m.Renke_B2(m.RenkeBan[z(e)], J)));
+            for (int32_t e : m.groupDemands(m.RenkeHeban[at(d)]))
+                membersBusy = membersBusy || (e != d && !free(m.Renke_B(m.RenkeBan[at(e)], J), m.Renke_B2(m.RenkeBan[at(e)], J)));
             if (const int32_t x = soleBlocker(m, ranker, d, J, size); x >= 0)
-                blockedBy.push_back(m.WeekName[z(m.weekdayOfSlot(J))] + m.JieName[z(m.SlotPeriod[z(J)])] + "的" + lessonName(m, x));
+                blockedBy.push_back(m.WeekName[at(m.weekdayOfSlot(J))] + m.JieName[at(m.SlotPeriod[at(J)])] + "的" + lessonName(m, x));
             if (m.fixedActivity(c, J))
                 count("固定活动");
             else if (!free(m.Renke_B(c, J), m.Renke_B2(c, J)))

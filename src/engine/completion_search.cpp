@@ -9,11 +9,11 @@ namespace qv::engine::completion_internal {
 
 int32_t Completion::groupHolder(int32_t x, int J) const
 {
-    const int32_t h = m_.Renke_T(m_.RenkeTea[z(x)], J);
-    if (h < 0 || m_.RenkeHeban[z(h)] != m_.RenkeHeban[z(x)] || m_.Renke_T2(m_.RenkeTea[z(x)], J) != kEmptyCell)
+    const int32_t h = m_.Renke_T(m_.RenkeTea[at(x)], J);
+    if (h < 0 || m_.RenkeHeban[at(h)] != m_.RenkeHeban[at(x)] || m_.Renke_T2(m_.RenkeTea[at(x)], J) != kEmptyCell)
         return -1;
-    for (int32_t d : m_.groupDemands(m_.RenkeHeban[z(x)])) {
-        const int cd = m_.RenkeBan[z(d)];
+    for (int32_t d : m_.groupDemands(m_.RenkeHeban[at(x)])) {
+        const int cd = m_.RenkeBan[at(d)];
         if (m_.classExcluded(cd) || m_.Renke_B(cd, J) != d || m_.Renke_B2(cd, J) != kEmptyCell ||
             m_.RankGrid(cd, J) > kImmovableRank)
             return -1;
@@ -24,12 +24,12 @@ int32_t Completion::groupHolder(int32_t x, int J) const
 void Completion::takeOut(int32_t x, int J, std::vector<Taken>& taken)
 {
     if (!m_.merged(x)) {
-        taken.push_back({x, J, m_.RankGrid(m_.RenkeBan[z(x)], J), true});
+        taken.push_back({x, J, m_.RankGrid(m_.RenkeBan[at(x)], J), true});
         m_.CancelPai(x, J, LessonPart::Whole);
         return;
     }
-    for (int32_t d : m_.groupDemands(m_.RenkeHeban[z(x)])) {
-        taken.push_back({d, J, m_.RankGrid(m_.RenkeBan[z(d)], J), d == x});
+    for (int32_t d : m_.groupDemands(m_.RenkeHeban[at(x)])) {
+        taken.push_back({d, J, m_.RankGrid(m_.RenkeBan[at(d)], J), d == x});
         if (d == x)
             m_.CancelPai(d, J, LessonPart::Whole);
         else
@@ -49,15 +49,15 @@ void Completion::putBack(const std::vector<Taken>& taken)
 
 bool Completion::markedNever(int32_t R, int J) const
 {
-    const int c = m_.RenkeBan[z(R)], t = m_.RenkeTea[z(R)], k = m_.RenkeKe[z(R)];
+    const int c = m_.RenkeBan[at(R)], t = m_.RenkeTea[at(R)], k = m_.RenkeKe[at(R)];
     return m_.teshuTea(t, J) == kMarkNever || m_.teshuKe(k, c, J) == kMarkNever || m_.teshuKe(k, 0, J) == kMarkNever;
 }
 
 bool Completion::groupAgrees(int32_t d) const
 {
-    const auto& members = m_.groupDemands(m_.RenkeHeban[z(d)]);
+    const auto& members = m_.groupDemands(m_.RenkeHeban[at(d)]);
     return std::all_of(members.begin(), members.end(), [&](int32_t e) {
-        return !m_.classExcluded(m_.RenkeBan[z(e)]) && m_.remainingUnits(e) == m_.remainingUnits(d);
+        return !m_.classExcluded(m_.RenkeBan[at(e)]) && m_.remainingUnits(e) == m_.remainingUnits(d);
     });
 }
 
@@ -65,7 +65,7 @@ std::vector<int32_t> Completion::wholeLeftovers() const
 {
     std::vector<int32_t> out;
     for (int32_t d : m_.demandsInRunOrder())
-        if (!m_.classExcluded(m_.RenkeBan[z(d)]) && m_.remainingUnits(d) > 0 && m_.remainingUnits(d) % kWholeUnits == 0 &&
+        if (!m_.classExcluded(m_.RenkeBan[at(d)]) && m_.remainingUnits(d) > 0 && m_.remainingUnits(d) % kWholeUnits == 0 &&
             (!m_.merged(d) || groupAgrees(d)))
             out.push_back(d);
     return out;
@@ -111,8 +111,8 @@ void Completion::search()
     const int32_t startUnplaced = unplacedUnits(m_), startDone = m_.UnitsDone;
     bool improved = false;
     groupsMove_ = true;
-    std::vector<int64_t> barredUntil(z(m_.RenKeNum) * z(N + 2), 0);  // [demand][slot]
-    auto barred = [&](int32_t d, int J) -> int64_t& { return barredUntil[z(d) * z(N + 2) + z(J)]; };
+    std::vector<int64_t> barredUntil(at(m_.RenKeNum) * at(N + 2), 0);  // [demand][slot]
+    auto barred = [&](int32_t d, int J) -> int64_t& { return barredUntil[at(d) * at(N + 2) + at(J)]; };
     for (const auto& [d, J] : seedBars_)
         barred(d, J) = std::numeric_limits<int64_t>::max();
     int32_t best = startUnplaced;
@@ -232,25 +232,25 @@ bool Completion::keepsRules(const TimetableModel::Snapshot& start)
 {
     const LessonGrids &a = start.grids, &b = m_.grids();
     const int N = m_.slotCount();
-    std::vector<uint8_t> classes(z(m_.MaxBanID) + 1, 0), teachers(z(b.Renke_T().rows()), 0), slots(z(N) + 2, 0),
-        grades(z(*std::max_element(m_.BanInJi.begin(), m_.BanInJi.end())) + 1, 0);
+    std::vector<uint8_t> classes(at(m_.MaxBanID) + 1, 0), teachers(at(b.Renke_T().rows()), 0), slots(at(N) + 2, 0),
+        grades(at(*std::max_element(m_.BanInJi.begin(), m_.BanInJi.end())) + 1, 0);
     for (int c = 1; c <= m_.MaxBanID; ++c)
         for (int s = 1; s <= N; ++s)
             if (a.Renke_B(c, s) != b.Renke_B(c, s) || a.Renke_B2(c, s) != b.Renke_B2(c, s))
-                classes[z(c)] = grades[z(m_.BanInJi[z(c)])] = slots[z(s)] = 1;
+                classes[at(c)] = grades[at(m_.BanInJi[at(c)])] = slots[at(s)] = 1;
     for (int t = 1; t < b.Renke_T().rows(); ++t)
         for (int s = 1; s <= N; ++s)
             if (a.Renke_T(t, s) != b.Renke_T(t, s) || a.Renke_T2(t, s) != b.Renke_T2(t, s))
-                teachers[z(t)] = slots[z(s)] = 1;
+                teachers[at(t)] = slots[at(s)] = 1;
     auto rowsChanged = [&](int32_t x) {
-        const int c = m_.RenkeBan[z(x)], t = m_.RenkeTea[z(x)], partner = m_.teacherPartner(t);
-        return classes[z(c)] || teachers[z(t)] || grades[z(m_.BanInJi[z(c)])] || (partner >= 1 && teachers[z(partner)]);
+        const int c = m_.RenkeBan[at(x)], t = m_.RenkeTea[at(x)], partner = m_.teacherPartner(t);
+        return classes[at(c)] || teachers[at(t)] || grades[at(m_.BanInJi[at(c)])] || (partner >= 1 && teachers[at(partner)]);
     };
     auto affected = [&](int32_t x, int s) {
-        if (slots[z(s)] || rowsChanged(x))
+        if (slots[at(s)] || rowsChanged(x))
             return true;
         if (m_.merged(x))
-            for (int32_t e : m_.groupDemands(m_.RenkeHeban[z(x)]))
+            for (int32_t e : m_.groupDemands(m_.RenkeHeban[at(x)]))
                 if (rowsChanged(e))
                     return true;
         return false;

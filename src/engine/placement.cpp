@@ -1,13 +1,13 @@
 #include "engine/placement.h"
 
+#include "text/index.h"
+
 #include <algorithm>
 #include <utility>
 
 namespace qv::engine {
 
 namespace {
-
-size_t z(int v) { return static_cast<size_t>(v); }
 
 template <bool Descending>
 void quickSort(int32_t* a, int lo, int hi, int32_t* s)
@@ -61,10 +61,10 @@ Placement::Placement(TimetableModel& m, const SlotRanker& ranker, uint32_t seed,
 
 void Placement::pin(int32_t R, bool v)
 {
-    m_.Pinned[z(R)] = v;
+    m_.Pinned[at(R)] = v;
     if (m_.merged(R))
-        for (int32_t d : m_.groupDemands(m_.RenkeHeban[z(R)]))
-            m_.Pinned[z(d)] = v;
+        for (int32_t d : m_.groupDemands(m_.RenkeHeban[at(R)]))
+            m_.Pinned[at(d)] = v;
 }
 
 bool Placement::HaveSpacePai(int32_t R, int J, SpaceMode mode, LessonSize size) const
@@ -75,8 +75,8 @@ bool Placement::HaveSpacePai(int32_t R, int J, SpaceMode mode, LessonSize size) 
 bool Placement::rowsHaveSpace(int32_t R, int J, bool asMember, SpaceMode mode, LessonSize size) const
 {
     const auto& m = m_;
-    const int c = m.RenkeBan[z(R)];
-    const int t = m.RenkeTea[z(R)];
+    const int c = m.RenkeBan[at(R)];
+    const int t = m.RenkeTea[at(R)];
     const int32_t B = m.Renke_B(c, J), B2 = m.Renke_B2(c, J);
     const int32_t T = m.Renke_T(t, J), T2 = m.Renke_T2(t, J);
     const bool isHalf = size == LessonSize::Half;
@@ -99,7 +99,7 @@ bool Placement::rowsHaveSpace(int32_t R, int J, bool asMember, SpaceMode mode, L
 
 bool Placement::groupHasSpace(int32_t R, int J, SpaceMode mode) const
 {
-    for (int32_t other : m_.groupDemands(m_.RenkeHeban[z(R)]))
+    for (int32_t other : m_.groupDemands(m_.RenkeHeban[at(R)]))
         if (other != R && !rowsHaveSpace(other, J, true, mode, LessonSize::Whole))
             return false;
     return true;
@@ -126,12 +126,12 @@ int Placement::Pai(int32_t R, LessonSize size, int32_t floorRank)
     if (N < 1)
         return -1;
     const int32_t E = m_.EffortLevel;
-    const int c = m_.RenkeBan[z(R)];
-    const int t = m_.RenkeTea[z(R)];
+    const int c = m_.RenkeBan[at(R)];
+    const int t = m_.RenkeTea[at(R)];
 
     // Every slot scored once, from a random start, so that equal scores are tried in a
     // different order each time.
-    std::vector<int32_t> score(z(N)), slot(z(N));
+    std::vector<int32_t> score(at(N)), slot(at(N));
     const int first = rng_.between(1, N);
     ranker_.rankAll(R, size, first, score.data(), slot.data());
     AQuickSort(score.data(), 0, N - 1, slot.data());
@@ -143,17 +143,17 @@ int Placement::Pai(int32_t R, LessonSize size, int32_t floorRank)
     };
     const double bar[3] = {0, 2.0 * E / 1, 2.0 * E / 2};  // by pass
     auto stop = [&](int i, int pass) {
-        return score[z(i)] < bar[pass] || (pass == 1 && score[z(i)] < floorRank);
+        return score[at(i)] < bar[pass] || (pass == 1 && score[at(i)] < floorRank);
     };
 
     int placed = -1;
     // Stage A: a free slot. The second sweep no longer asks for floorRank.
     for (int sweep = 1; sweep <= 2 && placed < 0; ++sweep) {
         for (int i = 0; i < N; ++i) {
-            if (score[z(i)] < 2 * E || (sweep == 1 && score[z(i)] < floorRank))
+            if (score[at(i)] < 2 * E || (sweep == 1 && score[at(i)] < floorRank))
                 break;
-            if (HaveSpacePai(R, slot[z(i)], SpaceMode::Free, size) && placeAt(R, slot[z(i)], size, score[z(i)])) {
-                placed = slot[z(i)];
+            if (HaveSpacePai(R, slot[at(i)], SpaceMode::Free, size) && placeAt(R, slot[at(i)], size, score[at(i)])) {
+                placed = slot[at(i)];
                 break;
             }
         }
@@ -163,7 +163,7 @@ int Placement::Pai(int32_t R, LessonSize size, int32_t floorRank)
         for (int i = 0; i < N; ++i) {
             if (stop(i, pass))
                 break;
-            const int J = slot[z(i)];
+            const int J = slot[at(i)];
             if (!HaveSpacePai(R, J, SpaceMode::MoveTeacher, size))
                 continue;
             const int32_t a = m_.Renke_T(t, J), b = m_.Renke_T2(t, J);
@@ -173,7 +173,7 @@ int Placement::Pai(int32_t R, LessonSize size, int32_t floorRank)
                 o = ChangePai(a, b, J);
                 pin(R, false);
             }
-            if (o >= 0 && stillFits(J) && placeAt(R, J, size, score[z(i)])) {
+            if (o >= 0 && stillFits(J) && placeAt(R, J, size, score[at(i)])) {
                 placed = J;
                 break;
             }
@@ -188,7 +188,7 @@ int Placement::Pai(int32_t R, LessonSize size, int32_t floorRank)
         for (int i = 0; i < N; ++i) {
             if (stop(i, pass))
                 break;
-            const int J = slot[z(i)];
+            const int J = slot[at(i)];
             if (!HaveSpacePai(R, J, mode, size))
                 continue;
             pin(R, true);
@@ -196,8 +196,8 @@ int Placement::Pai(int32_t R, LessonSize size, int32_t floorRank)
             if (rowHoldsLesson(m_.Renke_B(c, J), m_.Renke_B2(c, J)))
                 o = ChangePai(m_.Renke_B(c, J), m_.Renke_B2(c, J), J);
             if (o >= 0 && m_.merged(R)) {
-                for (int32_t d : m_.groupDemands(m_.RenkeHeban[z(R)])) {
-                    const int cd = m_.RenkeBan[z(d)];
+                for (int32_t d : m_.groupDemands(m_.RenkeHeban[at(R)])) {
+                    const int cd = m_.RenkeBan[at(d)];
                     if (m_.Renke_B(cd, J) == kEmptyCell)
                         continue;
                     o = ChangePai(m_.Renke_B(cd, J), m_.Renke_B2(cd, J), J);
@@ -206,7 +206,7 @@ int Placement::Pai(int32_t R, LessonSize size, int32_t floorRank)
                 }
             }
             pin(R, false);
-            if (o >= 0 && stillFits(J) && placeAt(R, J, size, score[z(i)])) {
+            if (o >= 0 && stillFits(J) && placeAt(R, J, size, score[at(i)])) {
                 placed = J;
                 break;
             }
@@ -237,18 +237,18 @@ int Placement::ChangePai(int32_t a, int32_t b, int J)
     if (x < 0)
         return -1;  // nothing to move
     const bool group = kind == LessonPart::Whole && m.merged(x);
-    const int cx = m.RenkeBan[z(x)];
-    const int tx = m.RenkeTea[z(x)];
-    const auto& members = m.groupDemands(group ? m.RenkeHeban[z(x)] : 0);
+    const int cx = m.RenkeBan[at(x)];
+    const int tx = m.RenkeTea[at(x)];
+    const auto& members = m.groupDemands(group ? m.RenkeHeban[at(x)] : 0);
 
     // Lessons of kept classes and lessons on must slots never move.
     int32_t oldRank = 0;
     if (group) {
         bool first = true;
         for (int32_t y : members) {
-            const int cy = m.RenkeBan[z(y)];
+            const int cy = m.RenkeBan[at(y)];
             const int32_t held = m.Renke_B(cy, J);
-            if (held < 0 || m.RenkeHeban[z(held)] != m.RenkeHeban[z(x)])
+            if (held < 0 || m.RenkeHeban[at(held)] != m.RenkeHeban[at(x)])
                 continue;
             if (m.classExcluded(cy))
                 return -1;
@@ -274,7 +274,7 @@ int Placement::ChangePai(int32_t a, int32_t b, int J)
     m.setRank(cx, J, 0);  // a half lesson's slot loses its rank as well while the lesson looks away
     if (group) {
         for (int32_t y : members) {
-            if (y == x || m.Renke_B(m.RenkeBan[z(y)], J) != y)
+            if (y == x || m.Renke_B(m.RenkeBan[at(y)], J) != y)
                 continue;
             m.leaveGroup(y, J);
             m.UnitsDone -= kWholeUnits;
@@ -289,7 +289,7 @@ int Placement::ChangePai(int32_t a, int32_t b, int J)
     m.TeacherBlocked(tx, J) = 1;
     if (group) {
         for (int32_t y : members) {
-            const int cy = m.RenkeBan[z(y)];
+            const int cy = m.RenkeBan[at(y)];
             if (y == x)
                 continue;
             classBars.emplace_back(cy, m.ClassBlocked(cy, J));
@@ -318,8 +318,8 @@ void Placement::HeBanPai(int32_t R, int J)
     auto& m = m_;
     if (!m.merged(R))
         return;
-    for (int32_t d : m.groupDemands(m.RenkeHeban[z(R)])) {
-        const int cd = m.RenkeBan[z(d)];
+    for (int32_t d : m.groupDemands(m.RenkeHeban[at(R)])) {
+        const int cd = m.RenkeBan[at(d)];
         if (d == R || m.classExcluded(cd))
             continue;
         // Never over another lesson: the callers freed these cells, a cell still taken stays so.

@@ -1,19 +1,19 @@
 #include "engine/preplacement.h"
 
+#include "text/index.h"
+
 #include <optional>
 
 namespace qv::engine {
 
 namespace {
 
-size_t z(int v) { return static_cast<size_t>(v); }
-
 // The other members of r's group that a placement of r at j brings along must find their class
 // cells free and without a fixed activity: a member is never written over another lesson.
 bool membersFree(const TimetableModel& m, int32_t r, int j)
 {
-    for (int32_t d : m.groupDemands(m.RenkeHeban[z(r)])) {
-        const int cd = m.RenkeBan[z(d)];
+    for (int32_t d : m.groupDemands(m.RenkeHeban[at(r)])) {
+        const int cd = m.RenkeBan[at(d)];
         if (d == r || m.classExcluded(cd))
             continue;
         if (m.Renke_B(cd, j) != kEmptyCell || m.Renke_B2(cd, j) != kEmptyCell || m.fixedActivity(cd, j))
@@ -26,12 +26,12 @@ bool membersFree(const TimetableModel& m, int32_t r, int j)
 // free, its teacher row holding nothing but the group's own lesson, and the members' cells free.
 bool keptPartnerSlotOpen(const TimetableModel& m, int32_t r, int j)
 {
-    const int c = m.RenkeBan[z(r)];
-    const int t = m.RenkeTea[z(r)];
+    const int c = m.RenkeBan[at(r)];
+    const int t = m.RenkeTea[at(r)];
     if (m.Renke_B(c, j) != kEmptyCell || m.Renke_B2(c, j) != kEmptyCell)
         return false;
     const int32_t T = m.Renke_T(t, j);
-    if (m.Renke_T2(t, j) != kEmptyCell || (T != kEmptyCell && (T < 0 || m.RenkeHeban[z(T)] != m.RenkeHeban[z(r)])))
+    if (m.Renke_T2(t, j) != kEmptyCell || (T != kEmptyCell && (T < 0 || m.RenkeHeban[at(T)] != m.RenkeHeban[at(r)])))
         return false;
     return membersFree(m, r, j);
 }
@@ -50,10 +50,10 @@ void keptPartners(Placement& p, RunProgress& progress)
     auto& m = p.model();
     const int N = m.slotCount();
     for (int32_t r = 0; r < m.RenKeNum && !p.cancelled(); ++r) {
-        if (!m.merged(r) || m.classExcluded(m.RenkeBan[z(r)]))
+        if (!m.merged(r) || m.classExcluded(m.RenkeBan[at(r)]))
             continue;
-        for (int32_t i : m.groupDemands(m.RenkeHeban[z(r)])) {
-            const int ci = m.RenkeBan[z(i)];
+        for (int32_t i : m.groupDemands(m.RenkeHeban[at(r)])) {
+            const int ci = m.RenkeBan[at(i)];
             if (i == r || !m.classExcluded(ci))
                 continue;
             for (int j = 1; j <= N; ++j) {
@@ -81,9 +81,9 @@ void mustSlots(Placement& p, RunProgress& progress, MustMarks marks)
     for (int32_t r : m.demandsInRunOrder()) {
         if (p.cancelled())
             return;
-        const int i = m.RenkeBan[z(r)];
-        const int e = m.RenkeTea[z(r)];
-        const int d = m.RenkeKe[z(r)];
+        const int i = m.RenkeBan[at(r)];
+        const int e = m.RenkeTea[at(r)];
+        const int d = m.RenkeKe[at(r)];
         if (m.classExcluded(i))
             continue;
         for (int j = 1; j <= N; ++j) {
@@ -125,7 +125,7 @@ void groupsAndDoubles(Placement& p, RunProgress& progress)
     for (int32_t r : m.demandsInRunOrder()) {
         if (p.cancelled())
             return;
-        if (m.classExcluded(m.RenkeBan[z(r)]) || !(m.merged(r) || m.lianpai[z(m.RenkeKe[z(r)])] > 0))
+        if (m.classExcluded(m.RenkeBan[at(r)]) || !(m.merged(r) || m.lianpai[at(m.RenkeKe[at(r)])] > 0))
             continue;
         const int32_t remaining = m.remainingUnits(r);
         const int tries = remaining > 0 ? (remaining + 9) / 10 : 0;
@@ -160,14 +160,14 @@ std::vector<std::string> reshowYupaiAtStartPai(const TimetableModel& m, bool hid
     // Calls fn(weekday, period, code, slot, prefix) for every place and listed code.
     auto forEachPlace = [&](auto&& fn) {
         for (int w = 1; w <= 7; ++w) {
-            if (!m.DaySel[z(w)])
+            if (!m.DaySel[at(w)])
                 continue;
             for (int p = 1; p <= kMaxPeriods; ++p) {
                 const int slot = m.slotOf(w, p);  // marks exist only for periods of the week
                 for (int code = firstCode; code <= kMarkNever; ++code) {
                     if (slot == 0 || p > P)
                         continue;
-                    fn(slot, code, m.WeekName[z(w)] + " " + m.JieName[z(p)] + "设为" + kLabels[code]);
+                    fn(slot, code, m.WeekName[at(w)] + " " + m.JieName[at(p)] + "设为" + kLabels[code]);
                 }
             }
         }
@@ -194,7 +194,7 @@ std::vector<std::string> reshowYupaiAtStartPai(const TimetableModel& m, bool hid
                 if (m.teshuKe(s, l, slot) != code)
                     continue;
                 ++matched;
-                const std::string& name = m.BanName[z(l)];
+                const std::string& name = m.BanName[at(l)];
                 if (name.empty())
                     continue;  // a gap in the class ids
                 names += (names.empty() ? "" : "、") + name;
@@ -203,13 +203,13 @@ std::vector<std::string> reshowYupaiAtStartPai(const TimetableModel& m, bool hid
                 continue;
             const std::string classText = matched == m.MaxBanID ? "全校" : names;
             if (open && classText == groupClasses) {
-                groupSubjects += "、" + m.KemuName[z(s)];
+                groupSubjects += "、" + m.KemuName[at(s)];
                 continue;
             }
             if (open)
                 writeGroup();
             groupClasses = classText;
-            groupSubjects = m.KemuName[z(s)];
+            groupSubjects = m.KemuName[at(s)];
             open = true;
         }
         if (open)
@@ -229,7 +229,7 @@ std::vector<std::string> reshowYupaiAtStartPai(const TimetableModel& m, bool hid
             if (m.teshuTea(l, slot) != code)
                 continue;
             ++matched;
-            names += (names.empty() ? "" : "、") + m.TeaName[z(l)];
+            names += (names.empty() ? "" : "、") + m.TeaName[at(l)];
         }
         if (matched == 0)
             return;

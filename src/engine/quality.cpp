@@ -5,6 +5,7 @@
 #include "engine/scheduling_run.h"
 #include "store/database.h"
 #include "store/school_settings.h"
+#include "text/index.h"
 
 #include <algorithm>
 #include <chrono>
@@ -16,8 +17,6 @@
 namespace qv::engine {
 
 namespace {
-
-size_t z(int v) { return static_cast<size_t>(v); }
 
 constexpr const char* kWeightPrefix = "优化权重：";
 
@@ -85,7 +84,7 @@ DayFaults classDay(const TimetableModel& m, int c, int day)
         int h = 0;
         for (int32_t d : {m.Renke_B(c, s), m.Renke_B2(c, s)})
             if (d >= 0)
-                here[h++] = m.RenkeKe[z(d)];
+                here[h++] = m.RenkeKe[at(d)];
         for (int i = 0; i < h; ++i) {
             subject[n] = here[i];
             starts[n++] = !(prev[0] == here[i] || prev[1] == here[i]);
@@ -105,7 +104,7 @@ DayFaults classDay(const TimetableModel& m, int c, int day)
                 ++lessons;
                 runs += starts[j];
             }
-        f.twice += lessons > 1 && m.lianpai[z(subject[i])] == 0;
+        f.twice += lessons > 1 && m.lianpai[at(subject[i])] == 0;
         f.splits += runs - 1;
     }
     return f;
@@ -127,7 +126,7 @@ TeacherFaults teacherDay(const TimetableModel& m, int t, int day)
     for (int s = first; s < first + P; ++s) {
         if (!m.teacherTeaches(t, s))
             continue;
-        const int part = m.SlotPart[z(s)];
+        const int part = m.SlotPart[at(s)];
         firstAll = firstAll ? firstAll : s;
         lastAll = s;
         ++taughtAll;
@@ -162,30 +161,30 @@ int64_t teacherDayCost(const TimetableModel& m, const QualityWeights& w, int t, 
            (m.TeacherDaySpread == TeacherDayOption::OneHalf ? int64_t{w.teacherHalfDay} * f.halves : 0);
 }
 
-bool classLocked(const TimetableModel& m, int c) { return z(c) < m.ClassLock.size() && m.ClassLock[z(c)] != 0; }
+bool classLocked(const TimetableModel& m, int c) { return at(c) < m.ClassLock.size() && m.ClassLock[at(c)] != 0; }
 bool teacherLockedSafe(const TimetableModel& m, int t)
 {
-    return t >= 1 && z(t - 1) < m.TeacherLock.size() && m.TeacherLock[z(t - 1)] != 0;
+    return t >= 1 && at(t - 1) < m.TeacherLock.size() && m.TeacherLock[at(t - 1)] != 0;
 }
 
 // A whole lesson of d alone in its class and teacher cells at s.
 bool wholeOwn(const TimetableModel& m, int32_t d, int s)
 {
-    const int c = m.RenkeBan[z(d)], t = m.RenkeTea[z(d)];
+    const int c = m.RenkeBan[at(d)], t = m.RenkeTea[at(d)];
     return m.Renke_B(c, s) == d && m.Renke_B2(c, s) == kEmptyCell && m.Renke_T(t, s) == d && m.Renke_T2(t, s) == kEmptyCell;
 }
 
 // A lesson whose score counts in the scorer's total: whole, not merged, of a selected class.
 bool scored(const TimetableModel& m, int32_t d, int s)
 {
-    return d >= 0 && !m.merged(d) && !m.classExcluded(m.RenkeBan[z(d)]) && wholeOwn(m, d, s);
+    return d >= 0 && !m.merged(d) && !m.classExcluded(m.RenkeBan[at(d)]) && wholeOwn(m, d, s);
 }
 
 // The scorer's own-rules score of d's lesson at s, asked with the lesson taken out; the grids
 // are as before afterwards.
 int32_t scoreInPlace(TimetableModel& m, const SlotRanker& ranker, int32_t d, int s)
 {
-    const int c = m.RenkeBan[z(d)];
+    const int c = m.RenkeBan[at(d)];
     const int32_t rank = m.RankGrid(c, s);
     m.CancelPai(d, s, LessonPart::Whole);
     const int32_t score = ranker.PaiRank(d, s, {.rulesOnly = true});
@@ -196,10 +195,10 @@ int32_t scoreInPlace(TimetableModel& m, const SlotRanker& ranker, int32_t d, int
 // Runs of d's whole lessons, two lessons a double, up to the doubles d can make.
 int doublesOf(const TimetableModel& m, int32_t d)
 {
-    const int k = m.RenkeKe[z(d)];
-    if (m.lianpai[z(k)] == 0)
+    const int k = m.RenkeKe[at(d)];
+    if (m.lianpai[at(k)] == 0)
         return 0;
-    const int c = m.RenkeBan[z(d)];
+    const int c = m.RenkeBan[at(d)];
     int pairs = 0, run = 0;
     for (int s = 1; s <= m.slotCount(); ++s) {
         const bool has = m.Renke_B(c, s) == d && m.Renke_B2(c, s) == kEmptyCell;
@@ -207,7 +206,7 @@ int doublesOf(const TimetableModel& m, int32_t d)
         if (run >= 2 && run % 2 == 0)
             ++pairs;
     }
-    return std::min({pairs, m.lianpai[z(k)], m.RenkeJieshu[z(d)] / kWholeUnits / 2});
+    return std::min({pairs, m.lianpai[at(k)], m.RenkeJieshu[at(d)] / kWholeUnits / 2});
 }
 
 class QualitySearch {
@@ -233,8 +232,8 @@ private:
     {
         if (d < 0 || m_.merged(d) || !wholeOwn(m_, d, s))
             return false;
-        const int c = m_.RenkeBan[z(d)];
-        return !m_.classExcluded(c) && !classLocked(m_, c) && !teacherLockedSafe(m_, m_.RenkeTea[z(d)]) &&
+        const int c = m_.RenkeBan[at(d)];
+        return !m_.classExcluded(c) && !classLocked(m_, c) && !teacherLockedSafe(m_, m_.RenkeTea[at(d)]) &&
                m_.RankGrid(c, s) <= kImmovableRank;
     }
 
@@ -303,7 +302,7 @@ private:
         }
         return madeScore_[k];
     }
-    size_t key(int32_t d, int s) const { return z(d) * z(m_.slotCount() + 2) + z(s); }
+    size_t key(int32_t d, int s) const { return at(d) * at(m_.slotCount() + 2) + at(s); }
 };
 
 bool QualitySearch::stopped()
@@ -322,7 +321,7 @@ bool QualitySearch::stopped()
 bool QualitySearch::chainOf(int32_t x, int a, int b, std::vector<Cross>& chain) const
 {
     chain.clear();
-    chain.push_back({x, a, b, m_.RankGrid(m_.RenkeBan[z(x)], a)});
+    chain.push_back({x, a, b, m_.RankGrid(m_.RenkeBan[at(x)], a)});
     auto inChain = [&](int32_t d, int from) {
         return std::any_of(chain.begin(), chain.end(), [&](const Cross& c) { return c.d == d && c.from == from; });
     };
@@ -330,7 +329,7 @@ bool QualitySearch::chainOf(int32_t x, int a, int b, std::vector<Cross>& chain) 
         const Cross cur = chain[i];
         if (!movable(cur.d, cur.from))
             return false;
-        const int c = m_.RenkeBan[z(cur.d)], t = m_.RenkeTea[z(cur.d)];
+        const int c = m_.RenkeBan[at(cur.d)], t = m_.RenkeTea[at(cur.d)];
         if (m_.fixedActivity(c, cur.to) || m_.Renke_B2(c, cur.to) != kEmptyCell || m_.Renke_T2(t, cur.to) != kEmptyCell)
             return false;
         for (int32_t y : {m_.Renke_B(c, cur.to), m_.Renke_T(t, cur.to)}) {
@@ -338,7 +337,7 @@ bool QualitySearch::chainOf(int32_t x, int a, int b, std::vector<Cross>& chain) 
                 continue;
             if (chain.size() >= kChainLimit)
                 return false;
-            chain.push_back({y, cur.to, cur.from, m_.RankGrid(m_.RenkeBan[z(y)], cur.to)});
+            chain.push_back({y, cur.to, cur.from, m_.RankGrid(m_.RenkeBan[at(y)], cur.to)});
         }
     }
     return true;
@@ -355,12 +354,12 @@ void QualitySearch::apply(const std::vector<Cross>& chain, bool forward)
 // The cost of the class days and teacher days the chain touches.
 int64_t QualitySearch::localCost(const std::vector<Cross>& chain) const
 {
-    const int dayA = m_.SlotDay[z(chain.front().from)], dayB = m_.SlotDay[z(chain.front().to)];
+    const int dayA = m_.SlotDay[at(chain.front().from)], dayB = m_.SlotDay[at(chain.front().to)];
     int64_t cost = 0;
     std::vector<int> classes, teachers;
     for (const Cross& c : chain) {
-        classes.push_back(m_.RenkeBan[z(c.d)]);
-        teachers.push_back(m_.RenkeTea[z(c.d)]);
+        classes.push_back(m_.RenkeBan[at(c.d)]);
+        teachers.push_back(m_.RenkeTea[at(c.d)]);
     }
     std::sort(classes.begin(), classes.end());
     classes.erase(std::unique(classes.begin(), classes.end()), classes.end());
@@ -387,7 +386,7 @@ bool QualitySearch::keepsRules(const std::vector<Cross>& chain)
         if (scoreMade(c.d, c.to) == 0)
             return false;
     std::vector<std::pair<int32_t, int>> asked;
-    const int dayA = m_.SlotDay[z(chain.front().from)], dayB = m_.SlotDay[z(chain.front().to)];
+    const int dayA = m_.SlotDay[at(chain.front().from)], dayB = m_.SlotDay[at(chain.front().to)];
     const int P = m_.periodsPerDay();
     auto askDay = [&](auto cell, int day) {
         const int first = m_.slotOfOrdinal(day, 1);
@@ -396,18 +395,18 @@ bool QualitySearch::keepsRules(const std::vector<Cross>& chain)
                 asked.emplace_back(d, s);
     };
     for (const Cross& c : chain) {
-        const int cls = m_.RenkeBan[z(c.d)], t = m_.RenkeTea[z(c.d)], partner = m_.teacherPartner(t);
+        const int cls = m_.RenkeBan[at(c.d)], t = m_.RenkeTea[at(c.d)], partner = m_.teacherPartner(t);
         for (int day : {dayA, dayB}) {
             askDay([&](int s) { return m_.Renke_B(cls, s); }, day);
             askDay([&](int s) { return m_.Renke_T(t, s); }, day);
             if (m_.validTeacher(partner))
                 askDay([&](int s) { return m_.Renke_T(partner, s); }, day);
         }
-        const int k = m_.RenkeKe[z(c.d)];
-        if (m_.JdyzStrength == ProgressOption::Strict && m_.SubjectJdyz[z(k)])
-            for (int mate : m_.classesOfGrade(m_.BanInJi[z(cls)]))
+        const int k = m_.RenkeKe[at(c.d)];
+        if (m_.JdyzStrength == ProgressOption::Strict && m_.SubjectJdyz[at(k)])
+            for (int mate : m_.classesOfGrade(m_.BanInJi[at(cls)]))
                 for (int s = 1; s <= m_.slotCount(); ++s)
-                    if (const int32_t d = m_.Renke_B(mate, s); scored(m_, d, s) && m_.RenkeKe[z(d)] == k)
+                    if (const int32_t d = m_.Renke_B(mate, s); scored(m_, d, s) && m_.RenkeKe[at(d)] == k)
                         asked.emplace_back(d, s);
     }
     std::sort(asked.begin(), asked.end());
@@ -435,22 +434,22 @@ int64_t QualitySearch::scoreAround(const std::vector<Cross>& chain, bool made)
     around_.clear();
     const int N = m_.slotCount();
     const int a = chain.front().from, b = chain.front().to;
-    const int dayA = m_.SlotDay[z(a)], dayB = m_.SlotDay[z(b)];
-    const int perA = m_.SlotPeriod[z(a)], perB = m_.SlotPeriod[z(b)];
+    const int dayA = m_.SlotDay[at(a)], dayB = m_.SlotDay[at(b)];
+    const int perA = m_.SlotPeriod[at(a)], perB = m_.SlotPeriod[at(b)];
     for (const Cross& cr : chain) {
-        const int c = m_.RenkeBan[z(cr.d)], t = m_.RenkeTea[z(cr.d)], k = m_.RenkeKe[z(cr.d)];
+        const int c = m_.RenkeBan[at(cr.d)], t = m_.RenkeTea[at(cr.d)], k = m_.RenkeKe[at(cr.d)];
         for (int s = 1; s <= N; ++s) {
-            const int day = m_.SlotDay[z(s)], per = m_.SlotPeriod[z(s)];
+            const int day = m_.SlotDay[at(s)], per = m_.SlotPeriod[at(s)];
             if (day != dayA && day != dayB && per != perA && per != perB)
                 continue;
             if (const int32_t y = m_.Renke_T(t, s); scored(m_, y, s))
                 around_.emplace_back(y, s);
         }
-        const bool level = m_.SubjectJdyz[z(k)] != 0;
+        const bool level = m_.SubjectJdyz[at(k)] != 0;
         const int near[] = {a - 1, a, a + 1, b - 1, b, b + 1};
-        for (int mate : m_.classesOfGrade(m_.BanInJi[z(c)])) {
+        for (int mate : m_.classesOfGrade(m_.BanInJi[at(c)])) {
             auto ask = [&](int s) {
-                if (const int32_t y = m_.Renke_B(mate, s); scored(m_, y, s) && m_.RenkeKe[z(y)] == k)
+                if (const int32_t y = m_.Renke_B(mate, s); scored(m_, y, s) && m_.RenkeKe[at(y)] == k)
                     around_.emplace_back(y, s);
             };
             if (mate == c || level) {
@@ -493,7 +492,7 @@ QualitySearch::Check QualitySearch::fullCheck()
     Check check;
     for (int c = 1; c <= m_.MaxBanID; ++c)
         for (int s = 1; s <= m_.slotCount(); ++s)
-            if (const int32_t d = m_.Renke_B(c, s); m_.RenkeBan[z(std::max(d, 0))] == c && scored(m_, d, s)) {
+            if (const int32_t d = m_.Renke_B(c, s); m_.RenkeBan[at(std::max(d, 0))] == c && scored(m_, d, s)) {
                 const int32_t score = scoreInPlace(m_, ranker_, d, s);
                 known_[key(d, s)] = score;
                 check.total += score;
@@ -533,7 +532,7 @@ QualityResult QualitySearch::run()
     // Where each lesson the scorer refuses stands at the start: it may stay refused there.
     for (int c = 1; c <= m_.MaxBanID; ++c)
         for (int s = 1; s <= N; ++s)
-            if (const int32_t d = m_.Renke_B(c, s); d >= 0 && m_.RenkeBan[z(d)] == c && scored(m_, d, s) &&
+            if (const int32_t d = m_.Renke_B(c, s); d >= 0 && m_.RenkeBan[at(d)] == c && scored(m_, d, s) &&
                                                    scoreInPlace(m_, ranker_, d, s) == 0)
                 refusedAtStart_.insert({d, s});
     result.before = qualityFigures(m_, ranker_, w_);
@@ -547,8 +546,8 @@ QualityResult QualitySearch::run()
                 lessons.emplace_back(m_.Renke_B(c, s), s);
     const int64_t perLesson = limits_.level == OptimiseLevel::Thorough ? 300 : 60;
     budget_ = limits_.steps > 0 ? limits_.steps : perLesson * static_cast<int64_t>(lessons.size());
-    tabu_.assign(z(m_.RenKeNum) * z(N + 2), 0);
-    known_.assign(z(m_.RenKeNum) * z(N + 2), -1);
+    tabu_.assign(at(m_.RenKeNum) * at(N + 2), 0);
+    known_.assign(at(m_.RenKeNum) * at(N + 2), -1);
     madeScore_.assign(known_.size(), 0);
     madeStamp_.assign(known_.size(), 0);
 
@@ -599,7 +598,7 @@ QualityResult QualitySearch::run()
             findFaultDays();
         const bool aimed = !faultDays_.empty() && rng_.below(2) == 0;
         const auto& [d0, s0] = lessons[rng_.below(static_cast<uint32_t>(lessons.size()))];
-        int c = m_.RenkeBan[z(d0)];
+        int c = m_.RenkeBan[at(d0)];
         int a = 0, b = 0;
         if (aimed) {
             const auto [fc, day] = faultDays_[rng_.below(static_cast<uint32_t>(faultDays_.size()))];
@@ -623,7 +622,7 @@ QualityResult QualitySearch::run()
                 continue;
         } else {
             // The list holds where lessons stood at the start: the class's lesson on that day now.
-            const int first = m_.slotOfOrdinal(m_.SlotDay[z(s0)], 1);
+            const int first = m_.slotOfOrdinal(m_.SlotDay[at(s0)], 1);
             a = first + static_cast<int>(rng_.below(static_cast<uint32_t>(P)));
             b = rng_.below(2) == 0 ? first + static_cast<int>(rng_.below(static_cast<uint32_t>(P)))
                                    : 1 + static_cast<int>(rng_.below(static_cast<uint32_t>(N)));
@@ -636,7 +635,7 @@ QualityResult QualitySearch::run()
         const int64_t before = localCost(chain);
         doublesBefore.clear();
         for (const Cross& cr : chain)
-            doublesBefore.push_back(m_.lianpai[z(m_.RenkeKe[z(cr.d)])] > 0 ? doublesOf(m_, cr.d) : 0);
+            doublesBefore.push_back(m_.lianpai[at(m_.RenkeKe[at(cr.d)])] > 0 ? doublesOf(m_, cr.d) : 0);
         apply(chain, true);
         ++made_;
         const int64_t delta = localCost(chain) - before;
@@ -646,7 +645,7 @@ QualityResult QualitySearch::run()
         const int64_t threshold = threshold0 * (budget_ - steps_) / budget_;
         bool tabu = false;
         for (const Cross& cr : chain)
-            tabu = tabu || tabu_[z(cr.d) * z(N + 2) + z(cr.to)] > steps_;
+            tabu = tabu || tabu_[at(cr.d) * at(N + 2) + at(cr.to)] > steps_;
         const bool better = cost + delta < bestCost;
         const bool drawn = delta < 0 || (delta == 0 && rng_.below(4) == 0) ||
                            (delta > 0 && delta <= threshold &&
@@ -683,7 +682,7 @@ QualityResult QualitySearch::run()
         ++sinceCheck;
         const int64_t tenure = 3 + rng_.below(8);
         for (const Cross& cr : chain)
-            tabu_[z(cr.d) * z(N + 2) + z(cr.from)] = steps_ + tenure;
+            tabu_[at(cr.d) * at(N + 2) + at(cr.from)] = steps_ + tenure;
         if (cost < bestCost) {
             bestCost = cost;
             lastBest = steps_;
@@ -713,10 +712,10 @@ int64_t QualitySearch::areaCost(const std::vector<Cross>& one, const std::vector
     std::vector<int> classes, teachers, days;
     for (const auto* chain : {&one, &two})
         for (const Cross& c : *chain) {
-            classes.push_back(m_.RenkeBan[z(c.d)]);
-            teachers.push_back(m_.RenkeTea[z(c.d)]);
-            days.push_back(m_.SlotDay[z(c.from)]);
-            days.push_back(m_.SlotDay[z(c.to)]);
+            classes.push_back(m_.RenkeBan[at(c.d)]);
+            teachers.push_back(m_.RenkeTea[at(c.d)]);
+            days.push_back(m_.SlotDay[at(c.from)]);
+            days.push_back(m_.SlotDay[at(c.to)]);
         }
     for (auto* v : {&classes, &teachers, &days}) {
         std::sort(v->begin(), v->end());
@@ -749,7 +748,7 @@ void QualitySearch::closeHolesInPairs(int64_t startTotal)
     }
     if (holes.empty() || holes.size() > kMostHoles)
         return;
-    std::vector<int> doubles(z(m_.RenKeNum), 0);
+    std::vector<int> doubles(at(m_.RenKeNum), 0);
     std::vector<Cross> one, two;
     int64_t bank = fullCheck().total - startTotal;
     for (const auto& [c, b] : holes) {
@@ -758,17 +757,17 @@ void QualitySearch::closeHolesInPairs(int64_t startTotal)
         if (classBusy(m_, c, b))
             continue;  // an earlier pair closed it
         for (int32_t d = 0; d < m_.RenKeNum; ++d)
-            doubles[z(d)] = m_.RenkeBan[z(d)] >= 1 && m_.lianpai[z(m_.RenkeKe[z(d)])] > 0 ? doublesOf(m_, d) : 0;
+            doubles[at(d)] = m_.RenkeBan[at(d)] >= 1 && m_.lianpai[at(m_.RenkeKe[at(d)])] > 0 ? doublesOf(m_, d) : 0;
         bool closed = false;
         for (int a = 1; a <= N && !closed; ++a) {
             const int32_t x = m_.Renke_B(c, a);
             if (a == b || !movable(x, a) || !chainOf(x, a, b, one))
                 continue;
-            const int dayA = m_.SlotDay[z(a)], dayB = m_.SlotDay[z(b)];
+            const int dayA = m_.SlotDay[at(a)], dayB = m_.SlotDay[at(b)];
             apply(one, true);
             // The second chain fills a free period of the class on the days the first touched.
             for (int b2 = 1; b2 <= N && !closed; ++b2) {
-                const int day2 = m_.SlotDay[z(b2)];
+                const int day2 = m_.SlotDay[at(b2)];
                 const bool second = (day2 == dayA || day2 == dayB) && !classBusy(m_, c, b2) && !freeFixed(m_, c, b2);
                 if (!second && b2 != 1)
                     continue;
@@ -787,7 +786,7 @@ void QualitySearch::closeHolesInPairs(int64_t startTotal)
                     bool keep = after < before && classBusy(m_, c, b);
                     for (const auto* chain : {&one, &two})
                         for (const Cross& cr : *chain)
-                            keep = keep && doublesOf(m_, cr.d) >= doubles[z(cr.d)];
+                            keep = keep && doublesOf(m_, cr.d) >= doubles[at(cr.d)];
                     if (keep) {
                         // The scores around both chains first: the whole check asks every lesson.
                         auto around = [&] {
@@ -838,7 +837,7 @@ std::vector<RemainingHole> QualitySearch::remainingHoles()
             for (int s = firstBusy; firstBusy && s <= lastBusy; ++s) {
                 if (classBusy(m_, c, s) || freeFixed(m_, c, s))
                     continue;
-                RemainingHole h{c, day, m_.SlotPeriod[z(s)], {}};
+                RemainingHole h{c, day, m_.SlotPeriod[at(s)], {}};
                 // Why each end of the day stays out of the free period; where one could take it, the
                 // move costs more than it gains.
                 std::vector<std::string> reasons;
@@ -850,14 +849,14 @@ std::vector<RemainingHole> QualitySearch::remainingHoles()
                         reasons.push_back(which + (m_.fixedActivity(c, end) ? "是固定活动" : "是半节课或合班课"));
                         continue;
                     }
-                    const std::string subject = m_.KemuName[z(m_.RenkeKe[z(d)])];
+                    const std::string subject = m_.KemuName[at(m_.RenkeKe[at(d)])];
                     if (!movable(d, end)) {
                         reasons.push_back(which + subject + "不能移动（一定排、锁定或不在排课班级）");
                         continue;
                     }
-                    const int t = m_.RenkeTea[z(d)];
+                    const int t = m_.RenkeTea[at(d)];
                     if (m_.teacherTeaches(t, s)) {
-                        reasons.push_back(which + subject + "的教师" + m_.TeaName[z(t)] + "在该节有课");
+                        reasons.push_back(which + subject + "的教师" + m_.TeaName[at(t)] + "在该节有课");
                         continue;
                     }
                     const int32_t rank = m_.RankGrid(c, end);
@@ -965,7 +964,7 @@ QualityFigures qualityFigures(TimetableModel& m, const SlotRanker& ranker, const
     }
     for (int c = 1; c <= m.MaxBanID; ++c)
         for (int s = 1; s <= m.slotCount(); ++s)
-            if (const int32_t d = m.Renke_B(c, s); d >= 0 && m.RenkeBan[z(d)] == c && scored(m, d, s))
+            if (const int32_t d = m.Renke_B(c, s); d >= 0 && m.RenkeBan[at(d)] == c && scored(m, d, s))
                 q.scorerTotal += scoreInPlace(m, ranker, d, s);
     return q;
 }
@@ -979,7 +978,7 @@ std::vector<std::string> QualityResult::lines(const TimetableModel& m) const
     };
     std::vector<std::string> out{"优化前：" + figures(before) + "。", "优化后：" + figures(after) + "。"};
     for (const RemainingHole& h : holes)
-        out.push_back(m.BanName[z(h.cls)] + m.WeekName[z(m.DayToWeek[z(h.day)])] + "第" + std::to_string(h.period) +
+        out.push_back(m.BanName[at(h.cls)] + m.WeekName[at(m.DayToWeek[at(h.day)])] + "第" + std::to_string(h.period) +
                       "节空节：" + h.why + "。");
     if (timedOut)
         out.push_back("优化到达安全时限，提前结束。");

@@ -9,6 +9,7 @@
 #include "engine/timetable_verify.h"
 #include "store/database.h"
 #include "store/school_settings.h"
+#include "text/index.h"
 
 #include <algorithm>
 #include <chrono>
@@ -20,8 +21,6 @@ namespace qv::engine {
 
 namespace {
 
-size_t z(int v) { return static_cast<size_t>(v); }
-
 struct SavedUnits {
     std::vector<int32_t> placed;  // per demand, from the class grids
     int32_t sum = 0;              // placed units of the selected classes
@@ -32,18 +31,18 @@ struct SavedUnits {
 SavedUnits writeTimetableRows(store::Database& db, const TimetableModel& m, bool clearLocks = true)
 {
     SavedUnits u;
-    u.placed.assign(z(m.RenKeNum), 0);
+    u.placed.assign(at(m.RenKeNum), 0);
     db.exec("delete from kechenbd");
     auto insert = db.prepare(
         "insert into kechenbd(kechenid, theday, thejie, theban, thetea, theke, teshu, ishalf) values(?, ?, ?, ?, ?, ?, ?, ?)");
     int32_t kechenid = 0;
     auto append = [&](int c, int s, int32_t d, int ishalf) {
         insert.reset();
-        insert.bindAll(++kechenid, m.weekdayOfSlot(s), m.SlotPeriod[z(s)], c, m.RenkeTea[z(d)], m.RenkeKe[z(d)],
+        insert.bindAll(++kechenid, m.weekdayOfSlot(s), m.SlotPeriod[at(s)], c, m.RenkeTea[at(d)], m.RenkeKe[at(d)],
                        m.RankGrid(c, s), ishalf);
         insert.step();
         const int32_t units = ishalf == 0 ? kWholeUnits : kHalfUnits;
-        u.placed[z(d)] += units;
+        u.placed[at(d)] += units;
         if (!m.classExcluded(c))
             u.sum += units;
     };
@@ -63,8 +62,8 @@ SavedUnits writeTimetableRows(store::Database& db, const TimetableModel& m, bool
         db.exec("update banbd set islock=0");
     }
     for (int32_t d = 0; d < m.RenKeNum; ++d)
-        if (!m.classExcluded(m.RenkeBan[z(d)]))
-            u.total += m.RenkeJieshu[z(d)];
+        if (!m.classExcluded(m.RenkeBan[at(d)]))
+            u.total += m.RenkeJieshu[at(d)];
     return u;
 }
 
@@ -73,12 +72,12 @@ std::vector<std::string> ungroupedLines(const TimetableModel& m)
 {
     std::vector<std::string> lines;
     for (int32_t d : m.Ungrouped) {
-        if (m.classExcluded(m.RenkeBan[z(d)]))
+        if (m.classExcluded(m.RenkeBan[at(d)]))
             continue;
         if (lines.empty())
             lines.emplace_back();
-        lines.push_back(m.BanName[z(m.RenkeBan[z(d)])] + m.KemuName[z(m.RenkeKe[z(d)])] + "(" +
-                        m.TeaName[z(m.RenkeTea[z(d)])] + ")的合班课含半节课，不能合班，按单独的课排。");
+        lines.push_back(m.BanName[at(m.RenkeBan[at(d)])] + m.KemuName[at(m.RenkeKe[at(d)])] + "(" +
+                        m.TeaName[at(m.RenkeTea[at(d)])] + ")的合班课含半节课，不能合班，按单独的课排。");
     }
     return lines;
 }
@@ -88,7 +87,7 @@ std::vector<std::string> summaryLines(const TimetableModel& m, const SavedUnits&
     std::vector<std::string> lines;
     bool exact = true;  // equal totals can hide one demand over-placed and another short
     for (int32_t d = 0; d < m.RenKeNum; ++d)
-        exact = exact && (m.classExcluded(m.RenkeBan[z(d)]) || u.placed[z(d)] == m.RenkeJieshu[z(d)]);
+        exact = exact && (m.classExcluded(m.RenkeBan[at(d)]) || u.placed[at(d)] == m.RenkeJieshu[at(d)]);
     if (u.sum == u.total && exact) {
         lines.push_back("进行排课总节数：" + unitsText(u.total) + "，全部排完。");
     } else {
@@ -99,13 +98,13 @@ std::vector<std::string> summaryLines(const TimetableModel& m, const SavedUnits&
         lines.emplace_back();
     }
     for (int32_t d = 0; d < m.RenKeNum; ++d) {
-        const int c = m.RenkeBan[z(d)];
+        const int c = m.RenkeBan[at(d)];
         if (m.classExcluded(c))
             continue;
-        const int32_t diff = m.RenkeJieshu[z(d)] - u.placed[z(d)];
+        const int32_t diff = m.RenkeJieshu[at(d)] - u.placed[at(d)];
         if (diff == 0)
             continue;
-        lines.push_back(m.BanName[z(c)] + m.KemuName[z(m.RenkeKe[z(d)])] + "(" + m.TeaName[z(m.RenkeTea[z(d)])] + ")有" +
+        lines.push_back(m.BanName[at(c)] + m.KemuName[at(m.RenkeKe[at(d)])] + "(" + m.TeaName[at(m.RenkeTea[at(d)])] + ")有" +
                         unitsText(diff) + (diff > 0 ? "节未排。" : "节排出。"));
     }
     for (const std::string& line : ungroupedLines(m))
@@ -127,7 +126,7 @@ void selectClasses(store::Database& db, TimetableModel& m, const std::vector<int
         return;
     for (int32_t c : listed)
         if (m.validClass(c) && !isSelected(c))
-            m.ClassExcluded[z(c)] = 1;
+            m.ClassExcluded[at(c)] = 1;
 }
 
 struct RunArraysGuard {
@@ -182,8 +181,8 @@ void prepareRun(store::Database& db, TimetableModel& m, const RunRequest& reques
     m.applyRunOptions(request.options);
     m.TotalUnits = 0;
     for (int32_t d = 0; d < m.RenKeNum; ++d)
-        if (!m.classExcluded(m.RenkeBan[z(d)]))
-            m.TotalUnits += m.RenkeJieshu[z(d)];
+        if (!m.classExcluded(m.RenkeBan[at(d)]))
+            m.TotalUnits += m.RenkeJieshu[at(d)];
     progress.show(0);
     m.UnitsDone = 0;
 }
@@ -214,7 +213,7 @@ Placed placeRun(TimetableModel& m, const RunRequest& request, uint32_t seed, Run
         for (int32_t r : m.demandsInRunOrder()) {
             if (cancelled())
                 break;
-            if (m.classExcluded(m.RenkeBan[z(r)]))
+            if (m.classExcluded(m.RenkeBan[at(r)]))
                 continue;
             while (m.remainingUnits(r) > 0 && !cancelled()) {
                 const bool isHalf = m.remainingUnits(r) % 2 != 0;
@@ -281,7 +280,7 @@ RunResult runScheduling(store::Database& db, TimetableModel& m, const RunRequest
         for (int i = 1; i < tries; ++i)
             threads.emplace_back([&, i] {
                 RunProgress quiet;
-                placed[z(i)] = placeRun(*others[z(i - 1)], req, result.seed + static_cast<uint32_t>(i), quiet);
+                placed[at(i)] = placeRun(*others[at(i - 1)], req, result.seed + static_cast<uint32_t>(i), quiet);
             });
         placed[0] = placeRun(m, req, result.seed, progress);
         for (auto& t : threads)
@@ -290,9 +289,9 @@ RunResult runScheduling(store::Database& db, TimetableModel& m, const RunRequest
     TimetableModel* best = &m;
     size_t bestIndex = 0;
     for (int i = 1; i < tries && !cancelled(); ++i)
-        if (tryRank(*others[z(i - 1)]) > tryRank(*best)) {
-            best = others[z(i - 1)].get();
-            bestIndex = z(i);
+        if (tryRank(*others[at(i - 1)]) > tryRank(*best)) {
+            best = others[at(i - 1)].get();
+            bestIndex = at(i);
         }
     result.seed = placed[bestIndex].seed;
     result.explanations = placed[bestIndex].explanations;

@@ -45,7 +45,7 @@ struct SlotRanker::Counts {
 
 SlotRanker::SlotRanker(const TimetableModel& m) : m_(m)
 {
-    const size_t subjects = z(m.KemuOldNum + 1);
+    const size_t subjects = at(m.KemuOldNum + 1);
     excludedWith_.assign(subjects, {});
     notBefore_.assign(subjects, {});
     notAfter_.assign(subjects, {});
@@ -54,22 +54,22 @@ SlotRanker::SlotRanker(const TimetableModel& m) : m_(m)
         const int32_t a = m.ExclusivePairs[i], b = m.ExclusivePairs[i + 1];
         if (!valid(a) || !valid(b))
             continue;
-        excludedWith_[z(a)].push_back(b);
-        excludedWith_[z(b)].push_back(a);
+        excludedWith_[at(a)].push_back(b);
+        excludedWith_[at(b)].push_back(a);
     }
     for (size_t i = 0; i + 1 < m.AdjacencyPairs.size(); i += 2) {
         const int32_t a = m.AdjacencyPairs[i], b = m.AdjacencyPairs[i + 1];
         if (!valid(a) || !valid(b))
             continue;
-        notBefore_[z(a)].push_back(b);
-        notAfter_[z(b)].push_back(a);
+        notBefore_[at(a)].push_back(b);
+        notAfter_[at(b)].push_back(a);
     }
-    conditions_.assign(z(m.RenKeNum), {});
+    conditions_.assign(at(m.RenKeNum), {});
     const ClassCondScope* classScopes[3] = {&m.CondClassPeriod, &m.CondClassPart, &m.CondClassDay};
     const TeacherCondScope* teacherScopes[3] = {&m.CondTeacherPeriod, &m.CondTeacherPart, &m.CondTeacherDay};
     for (int32_t r = 0; r < m.RenKeNum; ++r) {
-        Conditions& cd = conditions_[z(r)];
-        const int c = m.RenkeBan[z(r)], t = m.RenkeTea[z(r)], k = m.RenkeKe[z(r)];
+        Conditions& cd = conditions_[at(r)];
+        const int c = m.RenkeBan[at(r)], t = m.RenkeTea[at(r)], k = m.RenkeKe[at(r)];
         for (int scope = 0; scope < 3; ++scope) {
             const ClassCondTable* ct[3] = {&classScopes[scope]->AtLeast, &classScopes[scope]->AtMost, &classScopes[scope]->Exact};
             const Grid<int32_t>* tt[3] = {&teacherScopes[scope]->AtLeast, &teacherScopes[scope]->AtMost,
@@ -84,22 +84,22 @@ SlotRanker::SlotRanker(const TimetableModel& m) : m_(m)
             }
         }
     }
-    sameSubject_.assign(z(m.RenKeNum), {});
+    sameSubject_.assign(at(m.RenKeNum), {});
     for (int32_t r = 0; r < m.RenKeNum; ++r)
-        for (int32_t d : m.classDemands(m.RenkeBan[z(r)]))
-            if (m.RenkeKe[z(d)] == m.RenkeKe[z(r)])
-                sameSubject_[z(r)].push_back(d);
-    states_.resize(z(m.RenKeNum));
-    stamps_.assign(z(m.RenKeNum), 0);
+        for (int32_t d : m.classDemands(m.RenkeBan[at(r)]))
+            if (m.RenkeKe[at(d)] == m.RenkeKe[at(r)])
+                sameSubject_[at(r)].push_back(d);
+    states_.resize(at(m.RenKeNum));
+    stamps_.assign(at(m.RenKeNum), 0);
     const int N = m.slotCount();
-    joinsPrevious_.assign(z(N + 2), 0);
-    joinsNext_.assign(z(N + 2), 0);
+    joinsPrevious_.assign(at(N + 2), 0);
+    joinsNext_.assign(at(N + 2), 0);
     for (int j = 0; j <= N + 1; ++j) {
-        joinsPrevious_[z(j)] = m.adjacent(j, j - 1);
-        joinsNext_[z(j)] = m.adjacent(j, j + 1);
+        joinsPrevious_[at(j)] = m.adjacent(j, j - 1);
+        joinsNext_[at(j)] = m.adjacent(j, j + 1);
     }
     for (int32_t r = 0; r < m.RenKeNum; ++r) {
-        Conditions& cd = conditions_[z(r)];
+        Conditions& cd = conditions_[at(r)];
         if (!cd.any)
             continue;
         for (int p = 1; p <= m.periodsPerDay(); ++p) {
@@ -109,25 +109,25 @@ SlotRanker::SlotRanker(const TimetableModel& m) : m_(m)
                 cd.wantedPeriods[1].push_back(static_cast<int8_t>(p));
         }
         for (int d = 1; d <= m.theDay; ++d) {
-            const int w = m.DayToWeek[z(d)];
+            const int w = m.DayToWeek[at(d)];
             if (cd.classReq(kDay, w).wanted())
                 cd.wantedDays[0].push_back(static_cast<int8_t>(d));
             if (cd.teacherReq(kDay, w).wanted())
                 cd.wantedDays[1].push_back(static_cast<int8_t>(d));
         }
     }
-    progressMates_.assign(z(m.RenKeNum), {});
+    progressMates_.assign(at(m.RenKeNum), {});
     for (int32_t r = 0; r < m.RenKeNum; ++r) {
-        const int c = m.RenkeBan[z(r)];
-        const int k = m.RenkeKe[z(r)];
-        if (!m.SubjectJdyz[z(k)])
+        const int c = m.RenkeBan[at(r)];
+        const int k = m.RenkeKe[at(r)];
+        if (!m.SubjectJdyz[at(k)])
             continue;
-        for (int i : m.classesOfGrade(m.BanInJi[z(c)])) {
+        for (int i : m.classesOfGrade(m.BanInJi[at(c)])) {
             if (i == c)
                 continue;
             for (int32_t d : m.classDemands(i))
-                if (m.RenkeKe[z(d)] == k && m.RenkeJieshu[z(d)] == m.RenkeJieshu[z(r)])
-                    progressMates_[z(r)].push_back(d);
+                if (m.RenkeKe[at(d)] == k && m.RenkeJieshu[at(d)] == m.RenkeJieshu[at(r)])
+                    progressMates_[at(r)].push_back(d);
         }
     }
 }
@@ -139,15 +139,15 @@ int SlotRanker::partOfPeriod(int period) const
 
 const SlotRanker::DemandState& SlotRanker::demandState(int32_t R) const
 {
-    DemandState& st = states_[z(R)];
+    DemandState& st = states_[at(R)];
     // Stamps are versions + 1, so that a fresh stamp of 0 is never current.
     const uint64_t stamp = m_.gridVersion() + 1;
-    if (stamps_[z(R)] == stamp)
+    if (stamps_[at(R)] == stamp)
         return st;
-    stamps_[z(R)] = stamp;
+    stamps_[at(R)] = stamp;
     st.gradeMatesCounted = false;
     const auto& m = m_;
-    const int c = m.RenkeBan[z(R)], t = m.RenkeTea[z(R)], k = m.RenkeKe[z(R)];
+    const int c = m.RenkeBan[at(R)], t = m.RenkeTea[at(R)], k = m.RenkeKe[at(R)];
     const int N = m.slotCount(), P = m.periodsPerDay(), D = m.theDay;
     const int32_t *B = m.Renke_B().row(c), *B2 = m.Renke_B2().row(c), *T = m.Renke_T().row(t), *T2 = m.Renke_T2().row(t);
     std::fill_n(st.subjectPeriod, P + 1, 0);
@@ -163,10 +163,10 @@ const SlotRanker::DemandState& SlotRanker::demandState(int32_t R) const
         const int32_t a = B[j], b = B2[j];
         if (a == R || b == R)
             st.lessons[st.lessonCount++] = j;
-        const bool mainSubject = a >= 0 && m.RenkeKe[z(a)] == k;
-        const bool subject = mainSubject || (b >= 0 && m.RenkeKe[z(b)] == k);
+        const bool mainSubject = a >= 0 && m.RenkeKe[at(a)] == k;
+        const bool subject = mainSubject || (b >= 0 && m.RenkeKe[at(b)] == k);
         const bool teaches = T[j] >= 0 || T2[j] >= 0;
-        const int day = m.SlotDay[z(j)], per = m.SlotPeriod[z(j)], part = m.SlotPart[z(j)];
+        const int day = m.SlotDay[at(j)], per = m.SlotPeriod[at(j)], part = m.SlotPart[at(j)];
         st.subjectPeriod[per] += subject;
         st.subjectPart[part] += subject;
         st.subjectDay[day] += subject;
@@ -180,10 +180,10 @@ const SlotRanker::DemandState& SlotRanker::demandState(int32_t R) const
     std::fill_n(&st.lessonsDayPart[0][0], 4 * (D + 1), 0);
     for (int i = 0; i < st.lessonCount; ++i) {
         const int j = st.lessons[i];
-        ++st.lessonsDay[m.SlotDay[z(j)]];
-        ++st.lessonsDayPart[m.SlotDay[z(j)]][m.SlotPart[z(j)]];
+        ++st.lessonsDay[m.SlotDay[at(j)]];
+        ++st.lessonsDayPart[m.SlotDay[at(j)]][m.SlotPart[at(j)]];
     }
-    st.jieshu = m.RenkeJieshu[z(R)] / 10.0;
+    st.jieshu = m.RenkeJieshu[at(R)] / 10.0;
     st.perDay = st.jieshu / D;
     st.daysPer = D / st.jieshu;
     st.dayWindow = std::ceil(st.daysPer);
@@ -207,7 +207,7 @@ const SlotRanker::DemandState& SlotRanker::demandState(int32_t R) const
             st.hasUnpaired = true;
     }
     st.placedK = 0;
-    for (int32_t d : sameSubject_[z(R)])
+    for (int32_t d : sameSubject_[at(R)])
         st.placedK += m.Paied(d);
     st.loadPerDay = static_cast<int>(std::ceil(m.teacherUnits(t) / static_cast<double>(D) / 10.0));
     return st;
@@ -215,16 +215,16 @@ const SlotRanker::DemandState& SlotRanker::demandState(int32_t R) const
 
 const int* SlotRanker::gradeMateCounts(int32_t R) const
 {
-    DemandState& st = states_[z(R)];
+    DemandState& st = states_[at(R)];
     if (st.gradeMatesCounted)
         return st.gradeMates;
     st.gradeMatesCounted = true;
     const auto& m = m_;
-    const int c = m.RenkeBan[z(R)], k = m.RenkeKe[z(R)];
+    const int c = m.RenkeBan[at(R)], k = m.RenkeKe[at(R)];
     const int N = m.slotCount();
     std::fill_n(st.gradeMates, N + 2, 0);
     const int32_t* subjectOf = m.RenkeKe.data();
-    for (int i : m.classesOfGrade(m.BanInJi[z(c)])) {
+    for (int i : m.classesOfGrade(m.BanInJi[at(c)])) {
         if (i == c)
             continue;
         // classHasSubject on raw rows: the compiler cannot tell the counts from the grids apart.
@@ -279,22 +279,22 @@ void SlotRanker::prepare(Call& x, int32_t R, int J, RankQuery q) const
     x.isHalf = q.size == LessonSize::Half;
     x.partnerProbe = q.partner;
     x.rulesOnly = q.rulesOnly;
-    x.c = m.RenkeBan[z(R)];
-    x.t = m.RenkeTea[z(R)];
-    x.k = m.RenkeKe[z(R)];
+    x.c = m.RenkeBan[at(R)];
+    x.t = m.RenkeTea[at(R)];
+    x.k = m.RenkeKe[at(R)];
     x.N = m.slotCount();
     x.P = m.periodsPerDay();
     x.D = m.theDay;
-    x.day = m.SlotDay[z(J)];
-    x.per = m.SlotPeriod[z(J)];
-    x.part = m.SlotPart[z(J)];
-    x.wd = m.DayToWeek[z(x.day)];
+    x.day = m.SlotDay[at(J)];
+    x.per = m.SlotPeriod[at(J)];
+    x.part = m.SlotPart[at(J)];
+    x.wd = m.DayToWeek[at(x.day)];
     x.B = m.Renke_B().row(x.c);
     x.B2 = m.Renke_B2().row(x.c);
     x.T = m.Renke_T().row(x.t);
     x.T2 = m.Renke_T2().row(x.t);
     x.score = 1;
-    x.cond = &conditions_[z(R)];
+    x.cond = &conditions_[at(R)];
 }
 
 Veto SlotRanker::whyVetoed(int32_t R, int J, RankQuery q) const
@@ -335,7 +335,7 @@ Veto SlotRanker::whyVetoed(int32_t R, int J, RankQuery q) const
 bool SlotRanker::blocked(const Call& x) const
 {
     const auto& m = m_;
-    if (m.Pinned[z(x.R)] || m.TeacherBlocked(x.t, x.J) || m.ClassBlocked(x.c, x.J) || m.fixedActivity(x.c, x.J))
+    if (m.Pinned[at(x.R)] || m.TeacherBlocked(x.t, x.J) || m.ClassBlocked(x.c, x.J) || m.fixedActivity(x.c, x.J))
         return true;
     // A probe never counts on moving a lesson that sits on a must slot.
     return (x.pairProbe || x.partnerProbe) && x.B[x.J] >= 0 && m.RankGrid(x.c, x.J) > kImmovableRank;
@@ -358,20 +358,20 @@ bool SlotRanker::parallelCapacity(const Call& x) const
     int limit = 0;
     int room = 0;
     if (m.RoomsOn) {
-        room = m.roomid[z(x.k)];
-        if (room <= 0 || z(room) >= m.Rooms.size() || m.Rooms[z(room)].roomid != room)
+        room = m.roomid[at(x.k)];
+        if (room <= 0 || at(room) >= m.Rooms.size() || m.Rooms[at(room)].roomid != room)
             return true;  // no room needed, or the room kind no longer exists
-        limit = m.Rooms[z(room)].capacity();
+        limit = m.Rooms[at(room)].capacity();
     } else {
-        limit = m.maxjie[z(x.k)];
+        limit = m.maxjie[at(x.k)];
         if (limit <= 0)
             return true;
     }
     auto matches = [&](int32_t d) {
         if (d < 0)
             return false;
-        const int k = m.RenkeKe[z(d)];
-        return room > 0 ? m.roomid[z(k)] == room : k == x.k;
+        const int k = m.RenkeKe[at(d)];
+        return room > 0 ? m.roomid[at(k)] == room : k == x.k;
     };
     int count = 0;
     for (int i = 1; i <= m.MaxBanID; ++i) {
@@ -392,7 +392,7 @@ bool SlotRanker::teacherCell(const Call& x) const
     if (T < 0 && T2 < 0)
         return true;
     if (m.merged(x.R) && !x.isHalf && T2 == kEmptyCell)
-        return T != x.R && m.RenkeHeban[z(T)] == m.RenkeHeban[z(x.R)];
+        return T != x.R && m.RenkeHeban[at(T)] == m.RenkeHeban[at(x.R)];
     if (x.isHalf && (T == kVacantHalf || T2 == kVacantHalf) && !m.HalfSpace_1or2(x.R, x.J))
         return false;
     return true;
@@ -420,20 +420,20 @@ bool SlotRanker::adjacencyAndExclusion(const Call& x) const
     const auto& m = m_;
     if (x.score >= kMustWaivesRules)
         return true;
-    for (int32_t b : notBefore_[z(x.k)])
+    for (int32_t b : notBefore_[at(x.k)])
         if (joinsNext(x.J) && m.classHasSubject(x.c, b, x.J + 1))
             return false;
-    for (int32_t a : notAfter_[z(x.k)])
+    for (int32_t a : notAfter_[at(x.k)])
         if (joinsPrevious(x.J) && m.classHasSubject(x.c, a, x.J - 1))
             return false;
-    const auto& others = excludedWith_[z(x.k)];
+    const auto& others = excludedWith_[at(x.k)];
     if (others.empty())
         return true;
     const int first = (x.day - 1) * x.P + 1;
     for (int32_t other : others)
         for (int j = first; j < first + x.P; ++j) {
             const int32_t d = x.B[j];  // only the class main grid is examined
-            if (d >= 0 && m.RenkeKe[z(d)] == other)
+            if (d >= 0 && m.RenkeKe[at(d)] == other)
                 return false;
         }
     return true;
@@ -441,7 +441,7 @@ bool SlotRanker::adjacencyAndExclusion(const Call& x) const
 
 bool SlotRanker::consecutive(Call& x) const
 {
-    return m_.lianpai[z(x.k)] > 0 ? doublePeriods(x) : apartFromSameSubject(x);
+    return m_.lianpai[at(x.k)] > 0 ? doublePeriods(x) : apartFromSameSubject(x);
 }
 
 // A subject that wants L doubles: a lesson beside a lone one of R earns the effort level while
@@ -449,7 +449,7 @@ bool SlotRanker::consecutive(Call& x) const
 bool SlotRanker::doublePeriods(Call& x) const
 {
     const auto& m = m_;
-    const int L = m.lianpai[z(x.k)];
+    const int L = m.lianpai[at(x.k)];
     const int J = x.J;
     const bool leftNeighbour = joinsPrevious(J);
     const bool rightNeighbour = joinsNext(J);
@@ -475,9 +475,9 @@ bool SlotRanker::doublePeriods(Call& x) const
             return false;
     } else {
         // Every lesson so far is paired: this one starts a new double and needs a partner slot.
-        const bool after = x.per < x.P && m.SlotPart[z(J + 1)] == x.part &&
+        const bool after = x.per < x.P && m.SlotPart[at(J + 1)] == x.part &&
                            PaiRank(x.R, J + 1, {.pair = true, .partner = x.partnerProbe}) >= m.EffortLevel;
-        const bool before = !after && x.per > 1 && m.SlotPart[z(J - 1)] == x.part &&
+        const bool before = !after && x.per > 1 && m.SlotPart[at(J - 1)] == x.part &&
                             PaiRank(x.R, J - 1, {.pair = true, .partner = x.partnerProbe}) >= m.EffortLevel;
         if (!after && !before)
             return false;
@@ -629,7 +629,7 @@ bool SlotRanker::reservation(const Call& x, const Counts& n) const
     // Class day scope: days by ordinal, conditions by weekday; only the class main grid counts.
     if (!n.classDay.unmet(n.Xk)) {
         for (const int d : cd.wantedDays[0]) {
-            const int w = m.DayToWeek[z(d)];
+            const int w = m.DayToWeek[at(d)];
             if (d == x.day)
                 continue;
             if (cd.classReq(kDay, w).unmet(st.mainSubjectDay[d]) && !dayShort)
@@ -639,7 +639,7 @@ bool SlotRanker::reservation(const Call& x, const Counts& n) const
     // Teacher day scope.
     if (!n.teacherDay.unmet(n.Yt)) {
         for (const int d : cd.wantedDays[1]) {
-            const int w = m.DayToWeek[z(d)];
+            const int w = m.DayToWeek[at(d)];
             if (d == x.day)
                 continue;
             if (cd.teacherReq(kDay, w).unmet(st.teacherDay[d]) && !dayShort)
@@ -657,7 +657,7 @@ bool SlotRanker::partnerAndGroup(const Call& x) const
     if (partner >= 1 && m.teacherTeaches(partner, x.J))
         return false;
     if (m.merged(x.R) && !x.partnerProbe) {
-        for (int32_t other : m.groupDemands(m.RenkeHeban[z(x.R)]))
+        for (int32_t other : m.groupDemands(m.RenkeHeban[at(x.R)]))
             if (other != x.R && PaiRank(other, x.J, {.partner = true, .rulesOnly = x.rulesOnly}) == 0)
                 return false;
     }
@@ -707,7 +707,7 @@ void SlotRanker::runFitsToday(Call& x) const
     const int J = x.J;
     if (m.ConsecutiveRule == ConsecutiveOption::RunTogether && x.todayR == 0 && x.perDay > 1 && !x.runProbe) {
         auto runFits = [&](int j) {
-            return m.SlotDay[z(j)] == x.day && m.SlotPart[z(j)] == x.part && x.B[j] == kEmptyCell &&
+            return m.SlotDay[at(j)] == x.day && m.SlotPart[at(j)] == x.part && x.B[j] == kEmptyCell &&
                    x.T[j] == kEmptyCell && PaiRank(x.R, j, {.size = lessonSize(x.isHalf), .run = true, .pair = x.pairProbe, .partner = x.partnerProbe}) >= m.EffortLevel;
         };
         int count = 0;
@@ -736,7 +736,7 @@ bool SlotRanker::firstLessonOrProgress(Call& x) const
         x.bonus = true;
         return true;
     }
-    return !m_.SubjectJdyz[z(x.k)] || sameGradeProgress(x);
+    return !m_.SubjectJdyz[at(x.k)] || sameGradeProgress(x);
 }
 
 // For subjects kept level across the grade: every grade-mate with all its lessons placed has, up
@@ -756,10 +756,10 @@ bool SlotRanker::sameGradeProgress(Call& x) const
         else if (next == 0)
             next = st.lessons[i];
     }
-    for (int32_t d : progressMates_[z(x.R)]) {
-        if (m.Paied(d) != m.RenkeJieshu[z(d)])
+    for (int32_t d : progressMates_[at(x.R)]) {
+        if (m.Paied(d) != m.RenkeJieshu[at(d)])
             continue;
-        const int ci = m.RenkeBan[z(d)];
+        const int ci = m.RenkeBan[at(d)];
         int b = 0;
         if (batch_) {
             // The mate's lessons are listed once for the whole sweep.
@@ -840,7 +840,7 @@ void SlotRanker::runTogether(Call& x) const
 {
     const auto& m = m_;
     const int J = x.J;
-    if (m.ConsecutiveRule == ConsecutiveOption::RunTogether && m.lianpai[z(x.k)] == 0 && x.spaced && !x.sameDayOtherPart &&
+    if (m.ConsecutiveRule == ConsecutiveOption::RunTogether && m.lianpai[at(x.k)] == 0 && x.spaced && !x.sameDayOtherPart &&
         ((joinsPrevious(J) && x.has(J - 1)) || (joinsNext(J) && x.has(J + 1)))) {
         x.score += rank_weight::kRunTogether;
         x.bonus = true;
@@ -869,7 +869,7 @@ void SlotRanker::gradeMates(Call& x) const
             x.score += rank_weight::kGradeMateBeside * mates[J - 1];
         return;
     }
-    for (int i : m.classesOfGrade(m.BanInJi[z(x.c)])) {
+    for (int i : m.classesOfGrade(m.BanInJi[at(x.c)])) {
         if (i == x.c)
             continue;
         if (m.classHasSubject(i, x.k, J)) {

@@ -5,6 +5,7 @@
 // one thread.
 
 #include "engine/timetable_model.h"
+#include "text/index.h"
 
 #include <cstdint>
 #include <vector>
@@ -159,9 +160,8 @@ private:
 
     int partOfPeriod(int period) const;
     // Whether slot j runs on into j - 1 / into j + 1 (same day and part); j in 0..N + 1.
-    bool joinsPrevious(int j) const { return joinsPrevious_[z(j)]; }
-    bool joinsNext(int j) const { return joinsNext_[z(j)]; }
-    static size_t z(int v) { return static_cast<size_t>(v); }
+    bool joinsPrevious(int j) const { return joinsPrevious_[at(j)]; }
+    bool joinsNext(int j) const { return joinsNext_[at(j)]; }
     // The facts about R on the grids as they are now, found again only after the grids change:
     // a search asks about one lesson in many slots between two moves.
     const DemandState& demandState(int32_t R) const;

@@ -5,6 +5,7 @@
 #include "engine/timetable_model.h"
 #include "engine/verify_tables.h"
 #include "store/database.h"
+#include "text/index.h"
 
 #include <algorithm>
 #include <map>
@@ -14,8 +15,6 @@
 namespace qv::engine {
 
 namespace {
-
-size_t z(int v) { return static_cast<size_t>(v); }
 
 // One teacher's day of periods first.. first + periods - 1: a day taught, and the idle periods
 // between its first and last lesson.
@@ -114,18 +113,18 @@ public:
                 std::map<int, int> perSubject;
                 bool any = false;
                 for (int s = first; s < first + P; ++s)
-                    for (size_t i : byClass_[z(c)][z(s)]) {
+                    for (size_t i : byClass_[at(c)][at(s)]) {
                         any = true;
                         ++perSubject[lessons_[i].k];
                     }
                 for (const auto& [k, n] : perSubject)
                     q.subjectTwiceADay += n > 1 && tables_.subject(k).doubles == 0;
-                q.firstPeriodGaps += any && byClass_[z(c)][z(first)].empty();
+                q.firstPeriodGaps += any && byClass_[at(c)][at(first)].empty();
                 countClassDay(
                     q, first, P,
                     [&](int s) {
                         std::vector<int> ks;
-                        for (size_t i : byClass_[z(c)][z(s)])
+                        for (size_t i : byClass_[at(c)][at(s)])
                             ks.push_back(lessons_[i].k);
                         return ks;
                     },
@@ -139,7 +138,7 @@ public:
                     });
             }
             for (int t = 1; t <= tables_.maxTeacher(); ++t)
-                countTeacherDay(q, first, P, [&](int s) { return !byTeacher_[z(t)][z(s)].empty(); });
+                countTeacherDay(q, first, P, [&](int s) { return !byTeacher_[at(t)][at(s)].empty(); });
         }
         return q;
     }
@@ -151,14 +150,14 @@ private:
             return;
         indexed_ = true;
         readLessons();
-        byClass_.assign(z(tables_.maxClass() + 1), std::vector<std::vector<size_t>>(z(tables_.slotCount() + 1)));
-        byTeacher_.assign(z(tables_.maxTeacher() + 1), std::vector<std::vector<size_t>>(z(tables_.slotCount() + 1)));
+        byClass_.assign(at(tables_.maxClass() + 1), std::vector<std::vector<size_t>>(at(tables_.slotCount() + 1)));
+        byTeacher_.assign(at(tables_.maxTeacher() + 1), std::vector<std::vector<size_t>>(at(tables_.slotCount() + 1)));
         placed_.assign(tables_.assignments().size(), 0);
         for (size_t i = 0; i < lessons_.size(); ++i) {
             const Lesson& l = lessons_[i];
-            byClass_[z(l.c)][z(l.s)].push_back(i);
-            byTeacher_[z(l.t)][z(l.s)].push_back(i);
-            placed_[z(l.d)] += l.units();
+            byClass_[at(l.c)][at(l.s)].push_back(i);
+            byTeacher_[at(l.t)][at(l.s)].push_back(i);
+            placed_[at(l.d)] += l.units();
         }
     }
 
@@ -175,7 +174,7 @@ private:
                 continue;
             int pairs = 0, run = 0;
             for (int s = 1; s <= tables_.slotCount(); ++s) {
-                const auto& cell = byClass_[z(as[d].cls)][z(s)];
+                const auto& cell = byClass_[at(as[d].cls)][at(s)];
                 const bool has = cell.size() == 1 && lessons_[cell[0]].d == static_cast<int>(d) && lessons_[cell[0]].half == 0;
                 run = has ? (run > 0 && tables_.adjacent(s - 1) ? run + 1 : 1) : 0;
                 pairs += run >= 2 && run % 2 == 0;
@@ -199,12 +198,12 @@ private:
         ++(isViolation ? report_.violations : report_.warnings);
     }
 
-    const VerifyAssignment& demand(int d) const { return tables_.assignments()[z(d)]; }
+    const VerifyAssignment& demand(int d) const { return tables_.assignments()[at(d)]; }
     std::string demandText(int d) const
     {
         return cls(demand(d).cls) + ", " + ke(demand(d).subject) + " (" + tables_.teacherName(demand(d).teacher) + ")";
     }
-    std::string at(int s) const { return tables_.weekdayName(tables_.weekdayOf(s)) + tables_.periodName(tables_.periodOf(s)); }
+    std::string slotName(int s) const { return tables_.weekdayName(tables_.weekdayOf(s)) + tables_.periodName(tables_.periodOf(s)); }
     std::string cls(int c) const { return "class " + tables_.className(c); }
     std::string tea(int t) const { return "teacher " + tables_.teacherName(t); }
     std::string ke(int k) const { return tables_.subject(k).name; }
@@ -214,7 +213,7 @@ private:
     }
     bool classHasSubject(int c, int k, int s) const
     {
-        for (size_t i : byClass_[z(c)][z(s)])
+        for (size_t i : byClass_[at(c)][at(s)])
             if (lessons_[i].k == k)
                 return true;
         return false;
@@ -256,7 +255,7 @@ private:
                 violation(rowText + " (" + cls(l.c) + ", " + ke(l.k) + ", " + tea(l.t) + ") is no teaching assignment");
                 continue;
             }
-            const std::string what = cls(l.c) + ", " + at(l.s) + ": " + ke(l.k) + " (" + tables_.teacherName(l.t) + ")";
+            const std::string what = cls(l.c) + ", " + slotName(l.s) + ": " + ke(l.k) + " (" + tables_.teacherName(l.t) + ")";
             if (const std::string* fixed = tables_.fixedActivity(l.c, l.s))
                 violation(what + " on the fixed activity " + *fixed);
             if (tables_.subjectMark(l.k, l.c, l.s) == kMarkNever || tables_.teacherMark(l.t, l.s) == kMarkNever)
@@ -312,14 +311,14 @@ private:
             for (int c = 1; c <= tables_.maxClass(); ++c)
                 for (int s = 1; s <= N; ++s) {
                     std::set<int> subjects;
-                    for (size_t i : byClass_[z(c)][z(s)])
+                    for (size_t i : byClass_[at(c)][at(s)])
                         subjects.insert(lessons_[i].k);
                     for (int k : subjects)
                         ++classCount[{c, k, index(scope, s)}];
                 }
             for (int t = 1; t <= tables_.maxTeacher(); ++t)
                 for (int s = 1; s <= N; ++s)
-                    if (!byTeacher_[z(t)][z(s)].empty())
+                    if (!byTeacher_[at(t)][at(s)].empty())
                         ++teacherCount[{t, index(scope, s)}];
             for (const auto& [key, count] : classCount) {
                 const auto [c, k, i] = key;
@@ -353,8 +352,8 @@ private:
                 for (int k = 1; k <= tables_.maxSubject(); ++k) {
                     if (tables_.subject(k).doubles > 0 || !classHasSubject(c, k, s) || !classHasSubject(c, k, s + 1))
                         continue;
-                    const std::string text = cls(c) + ", " + at(s) + ": " + ke(k) + " twice in a row";
-                    if (mustIn(byClass_[z(c)][z(s)]) || mustIn(byClass_[z(c)][z(s + 1)]))
+                    const std::string text = cls(c) + ", " + slotName(s) + ": " + ke(k) + " twice in a row";
+                    if (mustIn(byClass_[at(c)][at(s)]) || mustIn(byClass_[at(c)][at(s + 1)]))
                         warning(text + " (a must slot)");
                     else
                         violation(text);
@@ -370,7 +369,7 @@ private:
         for (int day = 1; day <= tables_.days(); ++day) {
             const int a = tables_.slotOfDay(day, tables_.morning()), b = a + 1;
             for (int t = 1; t <= tables_.maxTeacher(); ++t) {
-                const auto &x = byTeacher_[z(t)][z(a)], &y = byTeacher_[z(t)][z(b)];
+                const auto &x = byTeacher_[at(t)][at(a)], &y = byTeacher_[at(t)][at(b)];
                 if (x.empty() || y.empty())
                     continue;
                 const std::string text =
@@ -407,16 +406,16 @@ private:
         const int N = tables_.slotCount();
         for (int c = 1; c <= tables_.maxClass(); ++c)
             for (int s = 1; s <= N; ++s) {
-                const auto& ids = byClass_[z(c)][z(s)];
+                const auto& ids = byClass_[at(c)][at(s)];
                 std::vector<int> halves;
                 for (size_t i : ids)
                     halves.push_back(lessons_[i].half);
                 if (!fits(halves))
-                    violation(cls(c) + ", " + at(s) + ": lessons at once: " + listed(ids, false));
+                    violation(cls(c) + ", " + slotName(s) + ": lessons at once: " + listed(ids, false));
             }
         for (int t = 1; t <= tables_.maxTeacher(); ++t)
             for (int s = 1; s <= N; ++s) {
-                const auto& ids = byTeacher_[z(t)][z(s)];
+                const auto& ids = byTeacher_[at(t)][at(s)];
                 std::set<std::pair<int32_t, int>> groups;
                 std::vector<int> halves;
                 for (size_t i : ids) {
@@ -427,7 +426,7 @@ private:
                     halves.push_back(l.half);
                 }
                 if (!fits(halves))
-                    violation(tea(t) + ", " + at(s) + ": lessons at once: " + listed(ids, true));
+                    violation(tea(t) + ", " + slotName(s) + ": lessons at once: " + listed(ids, true));
             }
     }
 
@@ -445,7 +444,7 @@ private:
                 std::vector<int> present, missing;
                 for (int d : members) {
                     bool here = false;
-                    for (size_t i : byClass_[z(demand(d).cls)][z(s)])
+                    for (size_t i : byClass_[at(demand(d).cls)][at(s)])
                         here = here || lessons_[i].d == d;
                     (here ? present : missing).push_back(d);
                 }
@@ -457,9 +456,9 @@ private:
                     alone += (alone.empty() ? "" : ", ") + tables_.className(demand(d).cls);
                 for (int d : missing) {
                     apart += (apart.empty() ? "" : ", ") + tables_.className(demand(d).cls);
-                    allPlaced = allPlaced && placed_[z(d)] >= demand(d).units;
+                    allPlaced = allPlaced && placed_[at(d)] >= demand(d).units;
                 }
-                const std::string text = "merged group of " + ke(demand(members[0]).subject) + ", " + at(s) + ": " +
+                const std::string text = "merged group of " + ke(demand(members[0]).subject) + ", " + slotName(s) + ": " +
                                          alone + " without " + apart;
                 if (allPlaced)
                     warning(text + " (whose lessons are all placed elsewhere)");
@@ -480,7 +479,7 @@ private:
                 std::map<int32_t, int> byGroup;
                 int largest = 0;
                 for (int c = 1; c <= tables_.maxClass(); ++c) {
-                    const auto& ids = byClass_[z(c)][z(s)];
+                    const auto& ids = byClass_[at(c)][at(s)];
                     auto it = std::find_if(ids.begin(), ids.end(), [&](size_t i) { return uses(lessons_[i].k); });
                     if (it == ids.end())
                         continue;
@@ -490,7 +489,7 @@ private:
                 }
                 if (raw <= limit)
                     continue;
-                const std::string text = what + ", " + at(s) + ": " + std::to_string(raw) + " classes, limit " +
+                const std::string text = what + ", " + slotName(s) + ": " + std::to_string(raw) + " classes, limit " +
                                          std::to_string(limit);
                 if (raw - largest < limit)
                     warning(text + " (a merged group came in together)");
@@ -515,8 +514,8 @@ private:
             if (partner <= t)
                 continue;  // each pair once
             for (int s = 1; s <= tables_.slotCount(); ++s)
-                if (!byTeacher_[z(t)][z(s)].empty() && !byTeacher_[z(partner)][z(s)].empty())
-                    violation(tea(t) + " and " + tea(partner) + ", " + at(s) + ": teaching at once");
+                if (!byTeacher_[at(t)][at(s)].empty() && !byTeacher_[at(partner)][at(s)].empty())
+                    violation(tea(t) + " and " + tea(partner) + ", " + slotName(s) + ": teaching at once");
         }
     }
 
@@ -530,7 +529,7 @@ private:
                 for (int day = 1; day <= tables_.days(); ++day) {
                     std::vector<size_t> a, b;
                     for (int s = (day - 1) * P + 1; s <= day * P; ++s)
-                        for (size_t id : byClass_[z(c)][z(s)]) {
+                        for (size_t id : byClass_[at(c)][at(s)]) {
                             if (lessons_[id].k == first)
                                 a.push_back(id);
                             if (lessons_[id].k == second)
@@ -563,9 +562,9 @@ private:
                         continue;
                     bool must = false;
                     for (int j : {s, s + 1})
-                        for (size_t id : byClass_[z(c)][z(j)])
+                        for (size_t id : byClass_[at(c)][at(j)])
                             must = must || mustAt(lessons_[id]);
-                    const std::string text = cls(c) + ", " + at(s) + ": " + ke(first) + " directly before " + ke(second);
+                    const std::string text = cls(c) + ", " + slotName(s) + ": " + ke(first) + " directly before " + ke(second);
                     if (must)
                         warning(text + " (a must slot)");
                     else
@@ -594,8 +593,8 @@ QualityReport qualityOf(const TimetableModel& m)
 {
     QualityReport q;
     for (int32_t d = 0; d < m.RenKeNum; ++d) {
-        q.totalUnits += m.RenkeJieshu[z(d)];
-        q.placedUnits += std::min(m.Paied(d), m.RenkeJieshu[z(d)]);
+        q.totalUnits += m.RenkeJieshu[at(d)];
+        q.placedUnits += std::min(m.Paied(d), m.RenkeJieshu[at(d)]);
     }
     const DoubleCount doubles = countDoubles(m);
     q.doublesPlaced = doubles.placed;
@@ -610,10 +609,10 @@ QualityReport qualityOf(const TimetableModel& m)
                 for (int32_t d : {m.Renke_B(c, s), m.Renke_B2(c, s)})
                     if (d >= 0) {
                         any = true;
-                        ++perSubject[m.RenkeKe[z(d)]];
+                        ++perSubject[m.RenkeKe[at(d)]];
                     }
             for (const auto& [k, n] : perSubject)
-                q.subjectTwiceADay += n > 1 && m.lianpai[z(k)] == 0;
+                q.subjectTwiceADay += n > 1 && m.lianpai[at(k)] == 0;
             q.firstPeriodGaps += any && m.Renke_B(c, first) < 0 && m.Renke_B2(c, first) < 0;
             countClassDay(
                 q, first, P,
@@ -621,7 +620,7 @@ QualityReport qualityOf(const TimetableModel& m)
                     std::vector<int> ks;
                     for (int32_t d : {m.Renke_B(c, s), m.Renke_B2(c, s)})
                         if (d >= 0)
-                            ks.push_back(m.RenkeKe[z(d)]);
+                            ks.push_back(m.RenkeKe[at(d)]);
                     return ks;
                 },
                 [&](int s) { return m.fixedActivity(c, s) && fixedLeavesFree(m.gudinName(c, s)); },

@@ -1,6 +1,7 @@
 #include "export/timetable_export.h"
 
 #include "store/database.h"
+#include "text/index.h"
 #include "text/utf8.h"
 
 #include <algorithm>
@@ -15,8 +16,6 @@ using sheets::Sheet;
 using sheets::VAlign;
 
 namespace {
-
-size_t at(int i) { return static_cast<size_t>(i); }
 
 double points(double pt) { return pt / 72.0; }  // page margins are kept in inches
 

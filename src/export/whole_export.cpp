@@ -6,6 +6,7 @@
 #include "engine/inputs.h"
 
 #include "text/dates.h"
+#include "text/index.h"
 #include "text/utf8.h"
 
 #include <algorithm>
@@ -20,8 +21,6 @@ using sheets::Sheet;
 using sheets::VAlign;
 
 namespace {
-
-size_t at(int i) { return static_cast<size_t>(i); }
 
 bool hasPublic(const PublicTimes& pt, int k) { return at(k) < pt.size() && pt[at(k)].has_value(); }
 

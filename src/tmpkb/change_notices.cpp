@@ -1,5 +1,6 @@
 #include "tmpkb/change_notices.h"
 
+#include "text/index.h"
 #include "text/utf8.h"
 
 namespace qv::tmpkb {
@@ -9,7 +10,6 @@ namespace {
 using engine::LessonGrids;
 using engine::TimetableModel;
 
-size_t at(int32_t i) { return static_cast<size_t>(i); }
 
 const std::string& nameIn(const std::vector<std::string>& names, int id)
 {

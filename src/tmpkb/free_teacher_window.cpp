@@ -5,6 +5,7 @@
 #include "pagehost/qt_text.h"
 #include "pagehost/ui_hooks.h"
 #include "pagehost/workbook_output.h"
+#include "text/index.h"
 #include "text/pinyin.h"
 #include "text/utf8.h"
 #include "views/edit_history.h"
@@ -35,8 +36,6 @@ using app::q;
 using app::s8;
 
 namespace {
-
-size_t at(int32_t i) { return static_cast<size_t>(i); }
 
 const QColor kNormal(0xDD, 0xDD, 0xDD), kGreen(0x5C, 0xA8, 0x00), kOrange(0xF0, 0x6C, 0x00), kHeader(0x56, 0x54, 0x54);
 

@@ -1,10 +1,10 @@
 #include "views/distribution.h"
 
+#include "text/index.h"
+
 namespace qv::views {
 
 namespace {
-
-size_t at(int32_t i) { return static_cast<size_t>(i); }
 
 DistributionRow countRow(const TimetableModel& m, std::string name, const std::vector<int32_t>& perSlot)
 {

@@ -1,3 +1,4 @@
+#include "text/index.h"
 #include "views/holding_area.h"
 
 #include <cstdint>
@@ -6,8 +7,6 @@
 namespace qv::views {
 
 namespace {
-
-size_t at(int32_t i) { return static_cast<size_t>(i); }
 
 // The classes a merged group is taught to, as a teacher's tile names them.
 std::string groupClasses(const TimetableModel& m, int32_t d)

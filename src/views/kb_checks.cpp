@@ -1,5 +1,6 @@
 #include "views/kb_checks.h"
 
+#include "text/index.h"
 #include "views/holding_area.h"
 
 #include <cstdlib>
@@ -7,8 +8,6 @@
 namespace qv::views {
 
 namespace {
-
-size_t at(int32_t i) { return static_cast<size_t>(i); }
 
 int32_t subjectOf(const TimetableModel& m, int32_t d) { return m.RenkeKe[at(d)]; }
 

@@ -1,5 +1,6 @@
 #include "views/manual_edit.h"
 
+#include "text/index.h"
 #include "views/edit_history.h"
 
 #include <algorithm>
@@ -14,7 +15,6 @@ namespace {
 using engine::kEmptyCell;
 using engine::LessonPart;
 
-size_t at(int32_t i) { return static_cast<size_t>(i); }
 
 // One lesson taken out of a slot: a demand's own lesson (class and teacher cells) or a merged
 // group member's class cell.

@@ -1,3 +1,4 @@
+#include "text/index.h"
 #include "views/move_check.h"
 
 #include <algorithm>
@@ -12,7 +13,6 @@ namespace {
 using engine::kEmptyCell;
 using engine::kVacantHalf;
 
-size_t at(int32_t i) { return static_cast<size_t>(i); }
 
 const char* const kSame = "同一任课，不需调动。";
 const char* const kMergedCaution = "调换合班课会同时影响到多个班级，请慎重。";

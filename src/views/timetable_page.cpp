@@ -6,6 +6,7 @@
 #include "pagehost/ui_hooks.h"
 #include "shell/app_state.h"
 #include "store/settings.h"
+#include "text/index.h"
 #include "tmpkb/tmp_dates.h"
 #include "views/edit_history.h"
 #include "views/finder.h"
@@ -50,7 +51,6 @@ namespace {
 constexpr const char* kCellHint =
     "说明：拖动课表进行调课。 （快捷键：F1帮助、F3前一页、F4后一页、F5切换课表、Ctrl+S保存）";
 
-size_t at(int i) { return static_cast<size_t>(i); }
 
 WeekShape weekOf(const TimetableModel& m) { return {m.theDay, m.mor, m.aft, m.nig}; }
 

@@ -1,6 +1,7 @@
 #include "views/timetable_save.h"
 
 #include "store/database.h"
+#include "text/index.h"
 
 #include <exception>
 #include <vector>
@@ -8,8 +9,6 @@
 namespace qv::views {
 
 namespace {
-
-size_t at(int32_t i) { return static_cast<size_t>(i); }
 
 bool slotChanged(const TimetableModel& m, const LessonGrids& g, int c, int s)
 {

@@ -1,14 +1,13 @@
 #include "views/view_text.h"
 
 #include "engine/timetable_text.h"
+#include "text/index.h"
 
 #include <algorithm>
 
 namespace qv::views {
 
 namespace {
-
-size_t at(int i) { return static_cast<size_t>(i); }
 
 // Lines of a cell on one terminal line.
 std::string oneLine(const std::string& text, const std::string& joiner)

@@ -1,6 +1,7 @@
 #include "views/whole_school.h"
 
 #include "shell/app_state.h"
+#include "text/index.h"
 #include "text/utf8.h"
 
 #include <algorithm>
@@ -8,8 +9,6 @@
 namespace qv::views {
 
 namespace {
-
-size_t at(int32_t i) { return static_cast<size_t>(i); }
 
 const std::string& nameOrFull(const std::vector<std::string>& brief, const std::vector<std::string>& full, int id,
                               bool fullNames)

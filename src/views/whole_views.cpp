@@ -5,6 +5,7 @@
 #include "pagehost/ui_hooks.h"
 #include "shell/app_state.h"
 #include "store/settings.h"
+#include "text/index.h"
 #include "views/edit_history.h"
 #include "views/holding_area.h"
 #include "views/manual_edit.h"
@@ -34,8 +35,6 @@ namespace qv::views {
 using app::q;
 
 namespace {
-
-size_t at(int i) { return static_cast<size_t>(i); }
 
 constexpr int kWheelStep = 10;  // pixels per notch
 

@@ -5,6 +5,7 @@
 // Not a header of the engine's interface: only those files include it.
 
 #include "engine/completion.h"
+#include "text/index.h"
 
 #include <algorithm>
 #include <array>
@@ -19,19 +20,17 @@
 
 namespace qv::engine::completion_internal {
 
-inline size_t z(int v) { return static_cast<size_t>(v); }
-
 // Whole lessons of one demand in its class row at s (not a group member's cell).
 inline bool wholeOwnLesson(const TimetableModel& m, int32_t d, int s)
 {
-    const int c = m.RenkeBan[z(d)], t = m.RenkeTea[z(d)];
+    const int c = m.RenkeBan[at(d)], t = m.RenkeTea[at(d)];
     return m.Renke_B(c, s) == d && m.Renke_B2(c, s) == kEmptyCell && m.Renke_T(t, s) == d;
 }
 
 // Runs of R's whole lessons in one day and part, two lessons a double.
 inline int pairsOf(const TimetableModel& m, int32_t d)
 {
-    const int c = m.RenkeBan[z(d)];
+    const int c = m.RenkeBan[at(d)];
     int pairs = 0, run = 0;
     for (int s = 1; s <= m.slotCount(); ++s) {
         const bool has = m.Renke_B(c, s) == d && m.Renke_B2(c, s) == kEmptyCell;
@@ -44,7 +43,7 @@ inline int pairsOf(const TimetableModel& m, int32_t d)
 
 inline int wantedPairs(const TimetableModel& m, int32_t d)
 {
-    return std::min(m.lianpai[z(m.RenkeKe[z(d)])], m.RenkeJieshu[z(d)] / kWholeUnits / 2);
+    return std::min(m.lianpai[at(m.RenkeKe[at(d)])], m.RenkeJieshu[at(d)] / kWholeUnits / 2);
 }
 
 // The demands of one class and subject (several teachers may share it) share its wanted doubles:
@@ -54,24 +53,24 @@ struct DoubleGroups {
     std::vector<int> wanted;       // by group
     std::vector<std::vector<int32_t>> members;
 
-    explicit DoubleGroups(const TimetableModel& m) : groupOf(z(m.RenKeNum), -1)
+    explicit DoubleGroups(const TimetableModel& m) : groupOf(at(m.RenKeNum), -1)
     {
         std::map<std::pair<int, int>, int32_t> index;
         std::vector<int32_t> units;
         for (int32_t d = 0; d < m.RenKeNum; ++d) {
-            if (m.classExcluded(m.RenkeBan[z(d)]))
+            if (m.classExcluded(m.RenkeBan[at(d)]))
                 continue;
-            const auto [it, added] = index.try_emplace({m.RenkeBan[z(d)], m.RenkeKe[z(d)]}, static_cast<int32_t>(members.size()));
+            const auto [it, added] = index.try_emplace({m.RenkeBan[at(d)], m.RenkeKe[at(d)]}, static_cast<int32_t>(members.size()));
             if (added) {
                 members.emplace_back();
                 units.push_back(0);
             }
-            groupOf[z(d)] = it->second;
-            members[z(it->second)].push_back(d);
-            units[z(it->second)] += m.RenkeJieshu[z(d)];
+            groupOf[at(d)] = it->second;
+            members[at(it->second)].push_back(d);
+            units[at(it->second)] += m.RenkeJieshu[at(d)];
         }
         for (size_t g = 0; g < members.size(); ++g)
-            wanted.push_back(std::min(m.lianpai[z(m.RenkeKe[z(members[g].front())])], units[g] / kWholeUnits / 2));
+            wanted.push_back(std::min(m.lianpai[at(m.RenkeKe[at(members[g].front())])], units[g] / kWholeUnits / 2));
     }
 
     // Doubles of group g placed, given each demand's pairs.
@@ -79,9 +78,9 @@ struct DoubleGroups {
     int placed(const TimetableModel& m, int32_t g, Pairs pairs) const
     {
         int n = 0;
-        for (int32_t d : members[z(g)])
+        for (int32_t d : members[at(g)])
             n += std::min(wantedPairs(m, d), pairs(d));
-        return std::min(n, wanted[z(g)]);
+        return std::min(n, wanted[at(g)]);
     }
 };
 
@@ -139,15 +138,15 @@ private:
     {
         if (x < 0 || m_.merged(x) || !wholeOwnLesson(m_, x, s))
             return false;
-        const int c = m_.RenkeBan[z(x)];
+        const int c = m_.RenkeBan[at(x)];
         return !m_.classExcluded(c) && m_.RankGrid(c, s) <= kImmovableRank;
     }
 
     bool inDouble(int32_t x, int s) const
     {
-        if (m_.lianpai[z(m_.RenkeKe[z(x)])] == 0)
+        if (m_.lianpai[at(m_.RenkeKe[at(x)])] == 0)
             return false;
-        const int c = m_.RenkeBan[z(x)];
+        const int c = m_.RenkeBan[at(x)];
         return (m_.adjacent(s - 1, s) && m_.Renke_B(c, s - 1) == x) || (m_.adjacent(s, s + 1) && m_.Renke_B(c, s + 1) == x);
     }
 
@@ -245,7 +244,7 @@ private:
 
     int32_t groupSize(int32_t d) const
     {
-        return m_.merged(d) ? static_cast<int32_t>(m_.groupDemands(m_.RenkeHeban[z(d)]).size()) : 1;
+        return m_.merged(d) ? static_cast<int32_t>(m_.groupDemands(m_.RenkeHeban[at(d)]).size()) : 1;
     }
 
     // A lesson the search took out, to put back as it was.
