@@ -33,11 +33,15 @@ bool runSave(PageHost& host, const std::function<void()>& save)
     }
 }
 
-QDialogButtonBox* okCancelRow(QDialog* dialog)
+QDialogButtonBox* okCancelRow(QDialog* dialog, const char* okName, const char* cancelName)
 {
     auto* buttons = new QDialogButtonBox(dialog);
-    buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+    QPushButton* ok = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
+    QPushButton* cancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+    if (okName)
+        ok->setObjectName(QLatin1String(okName));
+    if (cancelName)
+        cancel->setObjectName(QLatin1String(cancelName));
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     return buttons;

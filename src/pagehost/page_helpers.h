@@ -22,8 +22,10 @@ class PageHost;
 
 // Runs a save; an error is shown and reported as failure, the page keeping its edits.
 bool runSave(PageHost& host, const std::function<void()>& save);
-// The "确定" / "取消" row of a small dialog, wired to accept and reject.
-QDialogButtonBox* okCancelRow(QDialog* dialog);
+// The "确定" / "取消" row of a small dialog, wired to accept and reject, the buttons named for
+// tests when names are given. 确定 becomes the default button when the dialog is shown, so a tool
+// window whose Enter presses no button (noDefaultButton) builds its row with addButton.
+QDialogButtonBox* okCancelRow(QDialog* dialog, const char* okName = nullptr, const char* cancelName = nullptr);
 // A named push button of `owner`, added to the end of `into`.
 QPushButton* addButton(QBoxLayout* into, QWidget* owner, const char* name, const char* text);
 // Commits an in-place editor of `page` that still has the focus.

@@ -12,6 +12,7 @@
 #include "teachers/teacher_ui.h"
 
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -454,11 +455,7 @@ bool TeacherListPage::dropRemainder(int remainderRow, int teacherRow)
             spin->setValue(remainder);
     });
     layout->addWidget(spin);
-    QPushButton* ok = app::addButton(layout, &dialog, "btnOkDrop", "确定");
-    ok->setDefault(true);
-    QPushButton* cancel = app::addButton(layout, &dialog, "btnCancelDrop", "取消");
-    connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    layout->addWidget(app::okCancelRow(&dialog, "btnOkDrop", "btnCancelDrop"));
     dialog.move(QCursor::pos() - QPoint(240, 55));
     if (s_.host.hooks().exec(&dialog) != QDialog::Accepted)
         return false;
