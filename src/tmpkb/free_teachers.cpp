@@ -1,6 +1,7 @@
 #include "tmpkb/free_teachers.h"
 
 #include "engine/inputs.h"
+#include "text/index.h"
 #include "views/edit_history.h"
 #include "views/manual_edit.h"
 
@@ -11,8 +12,6 @@ namespace qv::tmpkb {
 namespace {
 
 using views::TimetableKind;
-
-size_t at(int32_t i) { return static_cast<size_t>(i); }
 
 // The lesson a substitution looks at in the shown row: the main cell, else the half cell.
 int32_t shownLesson(const LessonGrids& g, ShownTimetable shown, int s, bool mainOnly)

@@ -1,12 +1,11 @@
 #include "views/cell_text.h"
 
+#include "text/index.h"
 #include "text/utf8.h"
 
 namespace qv::views {
 
 namespace {
-
-size_t at(int32_t i) { return static_cast<size_t>(i); }
 
 // Row accessors of one kind of timetable, so that the class and teacher rules share one body.
 struct RowGrids {
