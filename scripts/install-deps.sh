@@ -23,6 +23,8 @@ have_pc xlsxwriter || need "libxlsxwriter development files" libxlsxwriter-dev
 have_pc libzip || need "libzip development files" libzip-dev
 have_pc pugixml || need "pugixml development files" libpugixml-dev
 have_pc freexl || need "FreeXL development files" libfreexl-dev
+have_pc freetype2 || need "FreeType development files (text widths in exported sheets)" libfreetype-dev
+have_pc fontconfig || need "Fontconfig development files (the font a reader's machine substitutes)" libfontconfig-dev
 have_file "/usr/lib/*/cmake/Qt6Widgets/Qt6WidgetsConfig.cmake" || have_file "/usr/lib*/cmake/Qt6Widgets/Qt6WidgetsConfig.cmake" \
   || need "Qt 6 Widgets development files" qt6-base-dev qt6-base-dev-tools libgl-dev
 have_file "/usr/share/qt6/translations/qtbase_zh_CN.qm" || have_file "/usr/lib*/qt6/translations/qtbase_zh_CN.qm" \

@@ -1,5 +1,7 @@
 #include "export/timetable_export.h"
 
+#include "sheets/text_fit.h"
+
 #include "store/database.h"
 #include "text/index.h"
 #include "text/utf8.h"
@@ -226,12 +228,44 @@ std::string tableName(const TimetableModel& m, const engine::LessonGrids& g, con
     return {};
 }
 
+// Three classes or more in a room no longer fit a printed cell a line each; one or two keep theirs.
+std::string roomCellLines(const std::string& text, bool subjectAndClass)
+{
+    std::vector<std::string> lines;
+    for (size_t from = 0; from <= text.size();) {
+        const size_t nl = text.find('\n', from);
+        lines.push_back(text.substr(from, nl == std::string::npos ? std::string::npos : nl - from));
+        if (nl == std::string::npos)
+            break;
+        from = nl + 1;
+    }
+    if (lines.size() < 3)
+        return text;
+    std::vector<std::pair<std::string, std::string>> groups;  // subject, its classes
+    for (const std::string& line : lines) {
+        const size_t blank = subjectAndClass ? line.rfind(' ') : std::string::npos;
+        const std::string subject = blank == std::string::npos ? std::string() : line.substr(0, blank);
+        std::string cls = blank == std::string::npos ? line : line.substr(blank + 1);
+        if (cls.size() > 3 && cls.compare(cls.size() - 3, 3, "班") == 0)
+            cls.resize(cls.size() - 3);
+        if (groups.empty() || groups.back().first != subject)
+            groups.emplace_back(subject, cls);
+        else
+            groups.back().second += "、" + cls;
+    }
+    std::string out;
+    for (const auto& [subject, classes] : groups)
+        out += (out.empty() ? "" : "\n") + (subject.empty() ? classes : subject + "\n" + classes);
+    return out;
+}
+
 ExportCell tableCell(const TimetableModel& m, const engine::LessonGrids& g, const TableOptions& o, TableTarget t,
                      int slot)
 {
     ExportCell cell;
     if (t.kind == TimetableKind::Room) {
-        cell.text = views::roomCellText(m, g, t.id, slot, {o.showSubject, o.showOther});
+        cell.text = roomCellLines(views::roomCellText(m, g, t.id, slot, {o.showSubject, o.showOther}),
+                                  o.showSubject && o.showOther);
         return cell;
     }
     const bool isClass = t.kind == TimetableKind::Class;
@@ -303,6 +337,27 @@ struct Offset {
         return {top + row, left + col, bottom + row, right + col};
     }
 };
+
+// The sizes of the text at the top left of `box` lowered until it fits the box as a reader's
+// machine draws it, so that a teacher's name is not cut off under a long subject name.
+void fitCell(Sheet& sh, const CellRange& box, sheets::CellText text)
+{
+    thread_local sheets::TextMeasure measure;
+    double width = 0, height = 0;
+    for (int c = box.left; c <= box.right; ++c)
+        width += sheets::columnPoints(sh.columnWidth(c));
+    for (int r = box.top; r <= box.bottom; ++r)
+        height += sheets::rowPoints(sh.rowHeight(r));
+    const double scale = sheets::fitScale(measure, text, width, height);
+    if (scale < 1) {
+        sh.setFont({box.top, box.left, box.top, box.left}, text.font, sheets::scaledSize(text.size, scale));
+        for (sheets::FontRun& run : text.runs)
+            if (run.size > 0)
+                run.size = sheets::scaledSize(run.size, scale);
+    }
+    for (const sheets::FontRun& run : text.runs)
+        sh.setRunFont(box.top, box.left, run);
+}
 
 void titleCell(Sheet& sh, Offset at0, int lastCol, const TableOptions& o)
 {
@@ -470,6 +525,7 @@ void TimetableBook::fill(Sheet& sh, int position, TableTarget t)
                 sh.merge(timeArea);
                 sh.setWrap(timeArea);
                 put(sh, timeArea.top, timeArea.left, pt_[at(k)]->time);
+                fitCell(sh, timeArea, {pt_[at(k)]->time, o_.subjectFont, 12, {}});
                 nameArea = off.range(6, c, D + 5, c);
             }
             sh.merge(nameArea);
@@ -582,8 +638,7 @@ void TimetableBook::fill(Sheet& sh, int position, TableTarget t)
             const int r = off.row + (dayRows ? 5 + d : periodPos[at(k)]);
             const int c = off.col + (dayRows ? periodPos[at(k)] : 3 + d);
             sh.setText(r, c, cell.text);
-            for (const auto& run : cell.runs)
-                sh.setRunFont(r, c, run);
+            fitCell(sh, {r, c, r, c}, {cell.text, areaFont, areaSize, cell.runs});
         }
 }
 

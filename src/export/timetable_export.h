@@ -92,6 +92,10 @@ struct ExportCell {
     std::string text;
     std::vector<sheets::FontRun> runs;
 };
+// A room cell as printed: three or more classes at once give each subject once with its
+// classes after it ("信息技术\n高一(1)、高一(2)、高一(3)"); `subjectAndClass`: the lines read
+// "subject class".
+std::string roomCellLines(const std::string& text, bool subjectAndClass);
 ExportCell tableCell(const TimetableModel& m, const engine::LessonGrids& g, const TableOptions& o, TableTarget t,
                      int slot);
 // The table's name: the class, the teacher (with "(n节)" when counts are asked), the room.

@@ -1,6 +1,11 @@
 #include "export/timetable_export.h"
 #include "school_fixture.h"
+#include "engine/demo_school.h"
+#include "engine/inputs.h"
+#include "engine/scheduling_run.h"
+#include "sheets/text_fit.h"
 #include "sheets/workbook_reader.h"
+#include "store/datafile.h"
 #include "sheets/xlsx_writer.h"
 #include "support/cli_run.h"
 #include "support/temp_dir.h"
@@ -213,6 +218,76 @@ TEST_F(TimetableExport, CellTexts)
     EXPECT_EQ(teacherLessonCount(m, g(), 3), "1.5");
     o.teacherCounts = true;
     EXPECT_EQ(tableName(m, g(), o, t3), "王五(1.5节)");
+}
+
+// Every lesson cell of every table, on every paper and in both shapes, holds its text as the
+// fonts a reader's machine has draw it: set smaller where needed, down to the smallest size.
+TEST(TimetableExportFit, EveryLessonCellFitsItsBoxOrIsAtTheSmallestSize)
+{
+    test::TempDir dir;
+    const std::string path = dir.file("school.tqx");
+    engine::createDemoFile(path, engine::DemoSize::Medium, 3);
+    store::DataFile file;
+    ASSERT_TRUE(file.open(path).ok());
+    engine::scheduleWithStoredOptions(file.db(), 3);
+    engine::TimetableModel m;
+    engine::loadBaseData(file.db(), m);
+    engine::LoadKeChenData(file.db(), m);
+    sheets::TextMeasure measure;
+    int lessonCells = 0, smaller = 0;
+    for (GridShape shape : {GridShape::DayRows, GridShape::PeriodRows})
+        for (const Paper& paper : papers()) {
+            TableOptions o;
+            o.shape = shape;
+            o.paper = paper.code;
+            o.subjectFont = "楷体";
+            o.otherFont = o.titleFont = "宋体";
+            o.showTimes = true;
+            TimetableBook book(m, m.grids(), loadPublicTimes(file.db(), m.periodsPerDay()), o);
+            for (TimetableKind kind : {TimetableKind::Class, TimetableKind::Teacher, TimetableKind::Room})
+                for (const TableTarget& t : allTargets(m, kind))
+                    book.add(t);
+            const sheets::Workbook wb = book.finish();
+            for (size_t i = 0; i < wb.sheetCount(); ++i) {
+                const sheets::Sheet& sh = wb.sheet(i);
+                for (int r = 1; r <= sh.lastRow(); ++r)
+                    for (int c = 1; c <= sh.lastColumn(); ++c) {
+                        const sheets::Cell* cell = sh.find(r, c);
+                        // Lesson cells: wrapped, on their own, in the area's font.
+                        if (!cell || cell->text.empty() || !cell->format.wrap || cell->format.fontSize < 8 ||
+                            std::any_of(sh.merges().begin(), sh.merges().end(),
+                                        [&](const CellRange& g) { return g.contains(r, c); }))
+                            continue;
+                        ++lessonCells;
+                        const sheets::CellText text{cell->text, cell->format.fontName, cell->format.fontSize, cell->runs};
+                        const double w = sheets::columnPoints(sh.columnWidth(c)), h = sheets::rowPoints(sh.rowHeight(r));
+                        bool floor = cell->format.fontSize <= sheets::kSmallestFitSize;
+                        for (const sheets::FontRun& run : cell->runs)
+                            floor = floor && run.size <= sheets::kSmallestFitSize;
+                        smaller += cell->format.fontSize < 16 ? 1 : 0;  // the area's size: 16 points
+                        EXPECT_TRUE(sheets::fits(measure, text, w, h) || floor)
+                            << paper.code << " sheet " << sh.name() << " row " << r << " col " << c << ": " << cell->text;
+                    }
+            }
+        }
+    EXPECT_GT(lessonCells, 1000);
+    EXPECT_GT(smaller, 0);  // the long subject names of the sample were set smaller somewhere
+}
+
+TEST(TimetableExportFit, ARoomOfThreeOrMoreClassesNamesEachSubjectOnce)
+{
+    struct Case {
+        const char* in;
+        bool both;
+        const char* out;
+    } cases[] = {
+        {"信息技术 高一(1)班\n信息技术 高一(2)班", true, "信息技术 高一(1)班\n信息技术 高一(2)班"},
+        {"信息技术 高一(1)班\n信息技术 高一(2)班\n信息技术 高二(3)班", true, "信息技术\n高一(1)、高一(2)、高二(3)"},
+        {"信息技术 高一(1)班\n通用技术 高一(2)班\n通用技术 高二(3)班", true, "信息技术\n高一(1)\n通用技术\n高一(2)、高二(3)"},
+        {"高一(1)班\n高一(2)班\n高二(3)班", false, "高一(1)、高一(2)、高二(3)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(roomCellLines(c.in, c.both), c.out) << c.in;
 }
 
 TEST(PrintSettingsTest, StoredInOneRowAndLongTextsKeepTheirOldValue)
