@@ -338,27 +338,6 @@ struct Offset {
     }
 };
 
-// The sizes of the text at the top left of `box` lowered until it fits the box as a reader's
-// machine draws it, so that a teacher's name is not cut off under a long subject name.
-void fitCell(Sheet& sh, const CellRange& box, sheets::CellText text)
-{
-    thread_local sheets::TextMeasure measure;
-    double width = 0, height = 0;
-    for (int c = box.left; c <= box.right; ++c)
-        width += sheets::columnPoints(sh.columnWidth(c));
-    for (int r = box.top; r <= box.bottom; ++r)
-        height += sheets::rowPoints(sh.rowHeight(r));
-    const double scale = sheets::fitScale(measure, text, width, height);
-    if (scale < 1) {
-        sh.setFont({box.top, box.left, box.top, box.left}, text.font, sheets::scaledSize(text.size, scale));
-        for (sheets::FontRun& run : text.runs)
-            if (run.size > 0)
-                run.size = sheets::scaledSize(run.size, scale);
-    }
-    for (const sheets::FontRun& run : text.runs)
-        sh.setRunFont(box.top, box.left, run);
-}
-
 void titleCell(Sheet& sh, Offset at0, int lastCol, const TableOptions& o)
 {
     const CellRange r = at0.range(1, 1, 1, lastCol);
@@ -525,7 +504,7 @@ void TimetableBook::fill(Sheet& sh, int position, TableTarget t)
                 sh.merge(timeArea);
                 sh.setWrap(timeArea);
                 put(sh, timeArea.top, timeArea.left, pt_[at(k)]->time);
-                fitCell(sh, timeArea, {pt_[at(k)]->time, o_.subjectFont, 12, {}});
+                sheets::fitText(sh, timeArea, {pt_[at(k)]->time, o_.subjectFont, 12, {}});
                 nameArea = off.range(6, c, D + 5, c);
             }
             sh.merge(nameArea);
@@ -638,7 +617,7 @@ void TimetableBook::fill(Sheet& sh, int position, TableTarget t)
             const int r = off.row + (dayRows ? 5 + d : periodPos[at(k)]);
             const int c = off.col + (dayRows ? periodPos[at(k)] : 3 + d);
             sh.setText(r, c, cell.text);
-            fitCell(sh, {r, c, r, c}, {cell.text, areaFont, areaSize, cell.runs});
+            sheets::fitText(sh, {r, c, r, c}, {cell.text, areaFont, areaSize, cell.runs});
         }
 }
 

@@ -2,6 +2,7 @@
 // template the reverse import reads.
 
 #include "export/timetable_export.h"
+#include "sheets/text_fit.h"
 
 #include "engine/inputs.h"
 
@@ -53,13 +54,11 @@ WholeOptions effective(const WholeOptions& o)
 void lessonFont(Sheet& sh, int r, int c, const ExportCell& cell, const WholeOptions& o)
 {
     const CellRange one{r, c, r, c};
-    if (o.showSubject)
-        sh.setFont(one, o.subjectFont, o.subjectSize);
-    else
-        sh.setFont(one, o.otherFont, o.otherSize);
+    const std::string& font = o.showSubject ? o.subjectFont : o.otherFont;
+    const double size = o.showSubject ? o.subjectSize : o.otherSize;
+    sh.setFont(one, font, size);
     sh.setWrap(one);
-    for (const auto& run : cell.runs)
-        sh.setRunFont(r, c, run);
+    sheets::fitText(sh, one, {cell.text, font, size, cell.runs});
 }
 
 void setMargins(sheets::PageSetup& p, double side, double topBottom, double headerFooter)

@@ -221,4 +221,23 @@ double fitScale(TextMeasure& measure, const CellText& cell, double boxWidth, dou
     return std::max(floor, scale);
 }
 
+void fitText(Sheet& sh, const CellRange& box, CellText text)
+{
+    thread_local TextMeasure measure;
+    double width = 0, height = 0;
+    for (int c = box.left; c <= box.right; ++c)
+        width += columnPoints(sh.columnWidth(c));
+    for (int r = box.top; r <= box.bottom; ++r)
+        height += rowPoints(sh.rowHeight(r));
+    const double scale = fitScale(measure, text, width, height);
+    if (scale < 1) {
+        sh.setFont({box.top, box.left, box.top, box.left}, text.font, scaledSize(text.size, scale));
+        for (FontRun& run : text.runs)
+            if (run.size > 0)
+                run.size = scaledSize(run.size, scale);
+    }
+    for (const FontRun& run : text.runs)
+        sh.setRunFont(box.top, box.left, run);
+}
+
 }  // namespace qv::sheets

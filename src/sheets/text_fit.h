@@ -52,6 +52,9 @@ struct CellText {
 double fitScale(TextMeasure& measure, const CellText& cell, double boxWidth, double boxHeight);
 // A size under a scale from fitScale: never below kSmallestFitSize, unless it already was.
 double scaledSize(double size, double scale);
+// Writes the fonts of the text at the top left of `box`, its sizes lowered until it fits the box
+// as a reader's machine draws it (a long subject name no longer pushes the teacher's name out).
+void fitText(Sheet& sh, const CellRange& box, CellText text);
 // Whether the cell's text fits the box at its sizes.
 bool fits(TextMeasure& measure, const CellText& cell, double boxWidth, double boxHeight);
 
