@@ -336,6 +336,27 @@ void turnedSheet(Sheet& sh, const TimetableModel& m, const engine::LessonGrids& 
     }
 }
 
+// Four blocks a band, the sheet fitted to the paper's width: a new page before each band that
+// would not fit under the last, so that no block is cut by a page's end. The scale is estimated
+// from the narrowest a column is drawn; a wider drawing only leaves more room below.
+void breakBetweenBands(Sheet& sh, int bandRows, int bands)
+{
+    sheets::PageSetup& p = sh.page();
+    const bool a3 = p.paper == sheets::Paper::A3;
+    const double pageWidth = a3 ? 1190.55 : 841.89, pageHeight = a3 ? 841.89 : 595.28;  // landscape
+    const double printWidth = pageWidth - 72 * (p.left + p.right), printHeight = pageHeight - 72 * (p.top + p.bottom);
+    double width = 0;
+    for (int c = 1; c <= sh.lastColumn(); ++c)
+        width += sheets::columnPoints(sh.columnWidth(c));
+    const double scale = std::min(1.0, printWidth / std::max(width, 1.0));
+    double bandHeight = 0;
+    for (int r = 1; r <= bandRows; ++r)
+        bandHeight += sheets::rowPoints(sh.rowHeight(r));
+    const int perPage = std::max(1, static_cast<int>(printHeight / (bandHeight * scale)));
+    for (int band = perPage; band < bands; band += perPage)
+        p.rowBreaks.push_back(band * bandRows + 1);
+}
+
 void blocksSheet(Sheet& sh, const TimetableModel& m, const engine::LessonGrids& g, const WholeOptions& o)
 {
     const int D = m.theDay, P = m.periodsPerDay();
@@ -403,6 +424,8 @@ sheets::Workbook wholeSchoolBook(const TimetableModel& m, const engine::LessonGr
     // Column padding makes many narrow columns (or four blocks of a six-day week) wider than the
     // paper; one page wide keeps every row whole.
     p.fitToPageWidth = true;
+    if (o.shape == WholeShape::Blocks)
+        breakBetweenBands(sh, m.periodsPerDay() + 3, static_cast<int>(o.objects.size() + 3) / 4);
     return book;
 }
 

@@ -149,6 +149,7 @@ struct PageSetup {
     Orientation orientation = Orientation::Portrait;
     bool fitToOnePage = false;  // one page wide and one tall
     bool fitToPageWidth = false;  // one page wide, as many tall as it takes
+    std::vector<int> rowBreaks;   // rows a new page starts at
     // In inches, as spreadsheet programs keep them; negative: the program's default.
     double left = -1, right = -1, top = -1, bottom = -1, header = -1, footer = -1;
     bool centerHorizontally = false;

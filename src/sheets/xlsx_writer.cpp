@@ -213,6 +213,14 @@ void pageSetup(lxw_worksheet* ws, const PageSetup& p)
         worksheet_fit_to_pages(ws, 1, 1);
     else if (p.fitToPageWidth)
         worksheet_fit_to_pages(ws, 1, 0);
+    if (!p.rowBreaks.empty()) {
+        std::vector<lxw_row_t> breaks;  // a new page's first row, zero-based; zero ends the list
+        for (int row : p.rowBreaks)
+            if (row > 1)
+                breaks.push_back(static_cast<lxw_row_t>(row - 1));
+        breaks.push_back(0);
+        worksheet_set_h_pagebreaks(ws, breaks.data());
+    }
     worksheet_set_margins(ws, p.left, p.right, p.top, p.bottom);
     if (p.header >= 0) {
         lxw_header_footer_options o{};

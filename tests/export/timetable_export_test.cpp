@@ -418,6 +418,18 @@ TEST_F(WholeExport, TeacherTotalsAndTheOtherShapes)
     EXPECT_EQ(s3.value(9, 2), "星期一");
     EXPECT_EQ(s3.value(10, 1), "第1节");
     EXPECT_EQ(s3.value(10, 2), "语文\n张三");
+
+    // Many bands: each page starts at the first row of a band, never inside a block.
+    three.objects.assign(60, 1);
+    const sheets::Workbook many = wholeSchoolBook(m, g(), pt, three);
+    const int bandRows = m.periodsPerDay() + 3;
+    const std::vector<int>& breaks = many.sheet(0).page().rowBreaks;
+    ASSERT_FALSE(breaks.empty());
+    for (size_t i = 0; i < breaks.size(); ++i) {
+        EXPECT_EQ((breaks[i] - 1) % bandRows, 0) << breaks[i];
+        EXPECT_EQ(breaks[i] - 1, static_cast<int>(i + 1) * (breaks[0] - 1));  // the same number of bands a page
+    }
+    EXPECT_LT(breaks.back(), 15 * bandRows);  // 15 bands of four
 }
 
 // The reverse import's reading of a sheet, as far as a round trip needs it.
