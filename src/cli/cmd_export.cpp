@@ -11,6 +11,10 @@
 #include "store/datafile.h"
 #include "text/dates.h"
 
+#ifdef QUORVEX_HAS_PRINT
+#include "print/print_workbook.h"
+#endif
+
 #include <algorithm>
 #include <sstream>
 #include <iostream>
@@ -110,16 +114,35 @@ sheets::Workbook timetableExport(store::DataFile& file, const std::string& kind,
     return *exporting::timetableWorkbook(m, g, pt, o, targets);
 }
 
+#ifdef QUORVEX_HAS_PRINT
+std::string writePdf(const sheets::Workbook& book, const std::string& out)
+{
+    const print::GuiSession gui;
+    const std::string path = print::withPdfSuffix(out);
+    print::writePdf(book, path);
+    return path;
+}
+#else
+std::string writePdf(const sheets::Workbook&, const std::string&) { return {}; }
+#endif
+
 int runExport(const std::vector<std::string>& raw)
 {
     Args args(raw);
-    args.allowOnly({"--kind", "--out", "--ids", "--paper", "--mode", "--shape", "--counts", "--empty"});
+    args.allowOnly({"--kind", "--out", "--ids", "--paper", "--mode", "--shape", "--counts", "--empty", "--format"});
     if (args.positional().size() != 1)
         usageError("export takes one data file");
     const std::string kind = args.value("--kind");
     const std::string out = args.value("--out");
     if (out.empty())
         usageError("export needs --out BOOK.xlsx");
+    const std::string format = args.value("--format", "xlsx");
+    if (format != "xlsx" && format != "pdf")
+        usageError("--format is xlsx or pdf");
+#ifndef QUORVEX_HAS_PRINT
+    if (format == "pdf")
+        throw CliError{"此版本不能导出PDF：它在编译时没有图形库（Qt）。请导出为xlsx，或使用带窗口的版本。", kExitUsage};
+#endif
     const std::vector<std::string> kinds{"counts",  "assignments", "teacher-groups", "subject-groups",
                                          "classes", "teachers",    "rooms",          "whole", "template"};
     if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end())
@@ -138,9 +161,12 @@ int runExport(const std::vector<std::string>& raw)
         book = exporting::groupsBook(file.db(), basedata::GroupKind::Subject);
     else
         book = timetableExport(file, kind, args);
-    const std::string path = sheets::withXlsxSuffix(out);
+    std::string path;
     try {
-        sheets::writeXlsx(book, path);
+        if (format == "pdf")
+            path = writePdf(book, out);
+        else
+            sheets::writeXlsx(book, path = sheets::withXlsxSuffix(out));
     } catch (const sheets::SheetError& e) {
         throw CliError{std::string(e.what()) + (e.detail().empty() ? "" : "\n" + e.detail()), 3};
     }
@@ -153,8 +179,9 @@ const RegisterCommand reg{
     {"export",
      "FILE --kind classes|teachers|rooms|whole|template|counts|assignments|teacher-groups|subject-groups "
      "[--ids 1,2,...] [--paper A4|A4L|A5|A42|A4L2|A52 (whole: A3|A4)] [--shape day|period (whole: 1|2|3)] "
-     "[--mode class|teacher] [--counts] [--empty] --out BOOK.xlsx",
-     "writes timetables or base data as a workbook, with the windows' own layouts and stored print settings",
+     "[--mode class|teacher] [--counts] [--empty] [--format xlsx|pdf] --out BOOK.xlsx",
+     "writes timetables or base data as a workbook (or its printed pages as a PDF), with the windows' own layouts "
+     "and stored print settings",
      runExport, Access::ReadsOnly}};
 
 }  // namespace
