@@ -273,18 +273,19 @@ struct Run {
     int first, last;
 };
 
-// Cuts [first, last] into runs that fit `room`. Where a run must end, it ends before the
-// latest index of the best rank: 2 after a blank row, 1 outside any merged range, 0 anywhere.
+// Cuts [first, last] into runs that fit `room`, a run starting at each index `forced` names. Where
+// a run must end otherwise, it ends before the latest index of the best rank: 2 after a blank
+// row, 1 outside any merged range, 0 anywhere.
 std::vector<Run> cut(int first, int last, double room, const std::function<double(int, int)>& size,
-                     const std::function<int(int)>& rank)
+                     const std::function<int(int)>& rank, const std::function<bool(int)>& forced)
 {
     std::vector<Run> runs;
     int start = first;
     while (start <= last) {
         int end = start;
-        while (end < last && size(start, end + 1) <= room)
+        while (end < last && !forced(end + 1) && size(start, end + 1) <= room)
             ++end;
-        if (end < last) {
+        if (end < last && !forced(end + 1)) {
             int best = end + 1, bestRank = -1;
             for (int s = end + 1; s > start; --s)
                 if (rank(s) > bestRank) {
@@ -329,11 +330,12 @@ SheetPages planSheet(const Sheet& sh, size_t index, const Grid& g)
     const double room = plan.height / plan.scale;
     const auto colRuns = cut(
         1, g.cols(), plan.width / plan.scale, [&](int a, int b) { return g.width(a, b); },
-        [&](int c) { return g.splitsMerge(c, false) ? 0 : 1; });
+        [&](int c) { return g.splitsMerge(c, false) ? 0 : 1; }, [](int) { return false; });
     const auto rowRuns = cut(
         1, g.rows(), room,
         [&](int a, int b) { return g.height(a, b) + (plan.repeat && a > repTo ? repeated : 0); },
-        [&](int r) { return g.splitsMerge(r, true) ? 0 : g.blank(r - 1) ? 2 : 1; });
+        [&](int r) { return g.splitsMerge(r, true) ? 0 : g.blank(r - 1) ? 2 : 1; },
+        [&](int r) { return std::find(ps.rowBreaks.begin(), ps.rowBreaks.end(), r) != ps.rowBreaks.end(); });
     for (const Run& c : colRuns)
         for (const Run& r : rowRuns)
             plan.slices.push_back({index, r.first, r.last, c.first, c.last});

@@ -3,8 +3,9 @@
 // and margins, scaled as its page setup fits it, columns and rows at their widths and heights,
 // merged cells as one box, borders as lines, each text in its font, aligned, wrapped and clipped
 // to its box. The PDF export and the print preview both draw through here, so they show the
-// same pages. A sheet taller than its paper breaks after a blank row between tables where it
-// can, never inside a merged cell; every sheet starts a page.
+// same pages. A page starts at each row break the sheet sets; a sheet still taller than its paper
+// breaks after a blank row between tables where it can, never inside a merged cell; every sheet
+// starts a page.
 
 #include "sheets/workbook.h"
 

@@ -55,6 +55,7 @@ struct BreakCase {
     std::vector<int> tables;  // rows of each table, a blank row after each
     int mergeFrom = 0, mergeTo = 0;  // rows merged in column 3
     std::vector<int> firstRows;      // of each page
+    std::vector<int> breaks = {};    // the sheet's own
 };
 
 class PageBreaks : public ::testing::TestWithParam<BreakCase> {};
@@ -72,6 +73,7 @@ TEST_P(PageBreaks, FallBetweenTablesAndOutsideMerges)
     }
     if (c.mergeFrom > 0)
         sh.merge({c.mergeFrom, 3, c.mergeTo, 3});
+    sh.page().rowBreaks = c.breaks;
     std::vector<int> firsts;
     for (const auto& p : pagesOf(book))
         firsts.push_back(p.firstRow);
@@ -85,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BreakCase{"two tables that together overflow: each on its page", {15, 15}, 0, 0, {1, 18}},
                       BreakCase{"three that fit two a page", {8, 8, 8}, 0, 0, {1, 21}},
                       // Taller than a page: cut inside, but not through the merged rows 20-30.
-                      BreakCase{"a table taller than a page", {50}, 20, 30, {1, 20, 44}}));
+                      BreakCase{"a table taller than a page", {50}, 20, 30, {1, 20, 44}},
+                      BreakCase{"the sheet's own breaks, then as the rows fit", {8, 15, 8}, 0, 0, {1, 11, 28}, {11}}));
 
 TEST(Print, EverySheetStartsAPageAndFittingShrinksWithoutSplitting)
 {
