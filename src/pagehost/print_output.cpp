@@ -1,0 +1,58 @@
+#include "pagehost/print_output.h"
+
+#include "pagehost/page_host.h"
+#include "pagehost/qt_text.h"
+#include "pagehost/ui_hooks.h"
+#include "print/print_workbook.h"
+#include "sheets/export_names.h"
+#include "sheets/launcher.h"
+#include "sheets/sheet_error.h"
+#include "text/dates.h"
+
+#include <QDir>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+#include <filesystem>
+
+namespace qv::app {
+
+std::string savePdf(PageHost& host, QWidget* parent, const sheets::Workbook& book, const std::string& namePrefix)
+{
+    const std::string proposed = sheets::proposedName(namePrefix, dates::localNow());
+    std::string path;
+    if (!sheets::sheetsDirOverride().empty()) {
+        path = (std::filesystem::path(sheets::sheetsDirOverride()) / (proposed + ".pdf")).string();
+    } else {
+        const QString chosen = host.hooks().saveFile(parent, QStringLiteral("导出PDF"), QDir::home().filePath(q(proposed)),
+                                                     QStringLiteral("PDF文件 (*.pdf)"));
+        if (chosen.isEmpty())
+            return {};
+        path = print::withPdfSuffix(s8(chosen));
+    }
+    try {
+        print::writePdf(book, path);
+    } catch (const std::exception& e) {
+        host.hooks().inform(parent, q(sheets::errorText(e)));
+        return {};
+    }
+    host.hooks().inform(parent, QStringLiteral("PDF已导出：\n") + q(path));
+    return path;
+}
+
+void showPrintPreview(PageHost& host, QWidget* parent, const sheets::Workbook& book)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    if (book.sheetCount() > 0)
+        printer.setPageLayout(print::pageLayout(book.sheet(0)));
+    // The sheets draw their own margins: the painter starts at the paper's corner.
+    printer.setFullPage(true);
+    QPrintPreviewDialog dlg(&printer, parent);
+    dlg.setObjectName(QStringLiteral("dlgPrintPreview"));
+    dlg.setWindowTitle(QStringLiteral("打印预览"));
+    QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg,
+                     [&book](QPrinter* p) { print::paint(book, *p, false); });
+    host.hooks().exec(&dlg);
+}
+
+}  // namespace qv::app
