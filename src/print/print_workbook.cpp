@@ -119,6 +119,8 @@ public:
 
     // Points the text needs from top to bottom, padding included.
     double neededPoints() const { return height_ / kUnit + 2 * kPadY; }
+    // Units the widest line needs, padding included.
+    double neededWidth() const { return width_ + 2 * kPadX * kUnit; }
     void draw(QPainter& p, QPointF boxCorner) const { layout_.draw(&p, boxCorner + QPointF(0, top_)); }
 
 private:
@@ -392,8 +394,24 @@ void paintBlock(QPainter& p, const Sheet& sh, const Grid& g, int r0, int r1, int
             const QRectF box = m ? QRectF(at(m->top, m->left), at(m->bottom + 1, m->right + 1))
                                  : QRectF(at(r, c), at(r + 1, c + 1));
             const CellText t(*cell, cell->format, box.width(), box.height(), device);
+            // A one-line text too wide for its cell runs on over empty neighbours, as spreadsheet
+            // programs print it: leftwards when aligned right, rightwards when left, both when centred.
+            QRectF clip = box;
+            if (!m && !cell->format.wrap && t.neededWidth() > box.width()) {
+                const HAlign h = cell->format.hAlign;
+                const bool number = cell->kind != Cell::Kind::Text;
+                const bool left = h == HAlign::Center || h == HAlign::Right || (h == HAlign::General && number);
+                const bool right = h != HAlign::Right && !(h == HAlign::General && number);
+                auto free = [&](int col) { return !g.mergeAt(r, col) && !(sh.find(r, col) && Grid::hasText(*sh.find(r, col))); };
+                const double over = t.neededWidth() - box.width();
+                const double each = h == HAlign::Center ? over / 2 : over;
+                for (int k = c - 1; left && k >= c0 && free(k) && box.left() - clip.left() < each; --k)
+                    clip.setLeft(at(r, k).x());
+                for (int k = c + 1; right && k <= c1 && free(k) && clip.right() - box.right() < each; ++k)
+                    clip.setRight(at(r, k + 1).x());
+            }
             p.save();
-            p.setClipRect(box.intersected(area));
+            p.setClipRect(clip.intersected(area));
             t.draw(p, box.topLeft());
             p.restore();
         }
