@@ -41,6 +41,7 @@ have_file "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a" \
   || need "Clang's sanitizer and libFuzzer runtimes" libclang-rt-dev
 have dpkg-shlibdeps || need "dpkg-dev (the package's dependencies)" dpkg-dev
 have setpriv || need "setpriv (tests run unprivileged)" util-linux
+{ have pdftotext && have pdffonts; } || need "poppler-utils (the PDF tests read the pages back)" poppler-utils
 { have fc-list && fc-list 2>/dev/null | grep -qi "Zen Hei"; } || need "the font WenQuanYi Zen Hei (Chinese text)" fonts-wqy-zenhei
 
 [ ${#missing[@]} -eq 0 ] && exit 0
