@@ -8,6 +8,7 @@
 #include "pagehost/workbook_output.h"
 #include "sheets/launcher.h"
 #include "sheets/sheet_error.h"
+#include "sheets/text_fit.h"
 #include "sheets/xlsx_writer.h"
 #include "shell/app_state.h"
 #include "store/datafile.h"
@@ -37,6 +38,7 @@
 #include <QVBoxLayout>
 
 #include <optional>
+#include <tuple>
 
 namespace qv::exporting {
 
@@ -587,10 +589,10 @@ void showWholeExport(app::PageHost& host, const engine::TimetableModel& m, bool 
         grid->addWidget(chk, row, 0);
         grid->addWidget(rbAll, row, 1);
         grid->addWidget(rbJian, row, 2);
-        return std::pair{chk, rbAll};
+        return std::tuple{chk, rbAll, rbJian};
     };
-    auto [chkFont1, rbAll1] = nameRow(1, "chkFont1", "显示科目", true);
-    auto [chkFont2, rbAll2] = nameRow(2, "chkFont2", teachers ? "显示班级" : "显示教师", true);
+    auto [chkFont1, rbAll1, rbShort1] = nameRow(1, "chkFont1", "显示科目", true);
+    auto [chkFont2, rbAll2, rbShort2] = nameRow(2, "chkFont2", teachers ? "显示班级" : "显示教师", true);
     const auto [lblFont1, btnFont1] = fontRow(host, dlg, o.subjectFont, o.subjectSize, ",", "号", "btnFont1");
     const auto [lblFont2, btnFont2] = fontRow(host, dlg, o.otherFont, o.otherSize, ",", "号", "btnFont2");
     grid->addWidget(lblFont1, 1, 3);
@@ -650,8 +652,22 @@ void showWholeExport(app::PageHost& host, const engine::TimetableModel& m, bool 
         bar->setRange(0, 0);
         bar->show();
         QApplication::processEvents();
-        const sheets::Workbook book = wholeSchoolBook(m, g, pt, o);
+        sheets::Workbook book = wholeSchoolBook(m, g, pt, o);
         bar->hide();
+        // Full names in the narrow turned shapes overlap in print even at the smallest size.
+        if (o.shape != WholeShape::Blocks && (o.subjectFull || o.otherFull || o.paper != "A3")) {
+            if (const int cut = sheets::cellsThatDoNotFit(book.sheet(0)); cut > 0 &&
+                host.hooks().askYesNo(&dlg, QStringLiteral("导出"),
+                                      QStringLiteral("有%1个格子的内容在最小的字号下也放不下，打印出来会重叠。\n"
+                                                     "改用简称、A3纸导出吗？").arg(cut))) {
+                o.subjectFull = o.otherFull = false;
+                o.paper = "A3";
+                rbShort1->setChecked(true);
+                rbShort2->setChecked(true);
+                btnPaper1->setChecked(true);
+                book = wholeSchoolBook(m, g, pt, o);
+            }
+        }
         btnOutExcel->setEnabled(true);
         btnOutExcel->setText(QStringLiteral("导出为EXCEL"));
         btnCancel->setText(QStringLiteral("关闭"));

@@ -240,4 +240,21 @@ void fitText(Sheet& sh, const CellRange& box, CellText text)
         sh.setRunFont(box.top, box.left, run);
 }
 
+int cellsThatDoNotFit(const Sheet& sh)
+{
+    thread_local TextMeasure measure;
+    std::vector<CellRange> merged = sh.merges();
+    int n = 0;
+    for (int r = 1; r <= sh.lastRow(); ++r)
+        for (int c = 1; c <= sh.lastColumn(); ++c) {
+            const Cell* cell = sh.find(r, c);
+            if (!cell || cell->kind != Cell::Kind::Text || cell->text.empty() || !cell->format.wrap ||
+                std::any_of(merged.begin(), merged.end(), [&](const CellRange& m) { return m.contains(r, c); }))
+                continue;
+            const CellText text{cell->text, cell->format.fontName, cell->format.fontSize, cell->runs};
+            n += fits(measure, text, columnPoints(sh.columnWidth(c)), rowPoints(sh.rowHeight(r))) ? 0 : 1;
+        }
+    return n;
+}
+
 }  // namespace qv::sheets

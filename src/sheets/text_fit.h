@@ -55,6 +55,9 @@ double scaledSize(double size, double scale);
 // Writes the fonts of the text at the top left of `box`, its sizes lowered until it fits the box
 // as a reader's machine draws it (a long subject name no longer pushes the teacher's name out).
 void fitText(Sheet& sh, const CellRange& box, CellText text);
+// The wrapped text cells of the sheet that are not merged and whose text does not fit its cell
+// at its sizes: what a print shows cut off or overlapping.
+int cellsThatDoNotFit(const Sheet& sh);
 // Whether the cell's text fits the box at its sizes.
 bool fits(TextMeasure& measure, const CellText& cell, double boxWidth, double boxHeight);
 

@@ -8,6 +8,7 @@
 #include "export/page_exports.h"
 #include "pagehost/page_host.h"
 #include "pagehost/ui_hooks.h"
+#include "sheets/text_fit.h"
 #include "sheets/workbook_reader.h"
 #include "shell/app_state.h"
 #include "store/datafile.h"
@@ -573,6 +574,38 @@ private slots:
         const sheets::Workbook counts = sheets::readWorkbook(written[0]);
         QCOMPARE(counts.sheet(0).value(1, 2), std::string("合计"));
         QCOMPARE(file->db().queryInt("select count(*) from PrintSetting"), 1);
+    }
+
+    // The whole-school export in full names on a school this size overlaps in print: asked, the
+    // export turns to short names on A3.
+    void wholeExportOffersShortNamesWhereFullNamesCannotFit()
+    {
+        const std::string out = dir->file("whole");
+        std::filesystem::create_directories(out);
+        setenv("QUORVEX_SHEETS_DIR", out.c_str(), 1);
+        host->openPage(Page::WholeTimetable);
+        host->scripted.yesNo = {true};
+        host->scripted.play = [](QDialog* d) { d->findChild<QAbstractButton*>(QStringLiteral("btnOutExcel"))->click(); };
+        host->run(Page::WholeTimetable, Command::ExportPrint);
+        host->scripted.play = nullptr;
+        unsetenv("QUORVEX_SHEETS_DIR");
+        QCOMPARE(host->scripted.questions.size(), qsizetype(1));
+        QVERIFY(host->scripted.questions[0].contains(QStringLiteral("改用简称、A3纸导出吗？")));
+        std::vector<std::string> written;
+        for (const auto& e : std::filesystem::directory_iterator(out))
+            written.push_back(e.path().string());
+        QCOMPARE(written.size(), size_t(1));
+        const sheets::Sheet sheet = sheets::readWorkbook(written[0]).sheet(0);
+        const engine::TimetableModel& m = views::timetableSession(*host)->m();
+        std::vector<std::string> fullOnly;  // subjects whose short name differs
+        for (size_t k = 1; k < m.KemuName.size() && k < m.KemuName2.size(); ++k)
+            if (!m.KemuName2[k].empty() && m.KemuName2[k] != m.KemuName[k])
+                fullOnly.push_back(m.KemuName[k]);
+        QVERIFY(!fullOnly.empty());
+        for (int r = 1; r <= sheet.lastRow(); ++r)
+            for (int c = 1; c <= sheet.lastColumn(); ++c)
+                for (const std::string& name : fullOnly)
+                    QVERIFY2(sheet.value(r, c).find(name) == std::string::npos, sheet.value(r, c).c_str());
     }
 
     // "发布网页课表" on the timetable page's menu reaches the publishing dialog through the host.
