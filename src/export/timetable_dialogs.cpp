@@ -3,6 +3,7 @@
 #include "basedata/rooms_groups.h"
 #include "export/timetable_export.h"
 #include "pagehost/page_host.h"
+#include "pagehost/print_output.h"
 #include "pagehost/qt_text.h"
 #include "pagehost/ui_hooks.h"
 #include "pagehost/workbook_output.h"
@@ -286,11 +287,22 @@ public:
 };
 
 // Writes the finished workbook: printed straight away, or offered to the user.
+// What the dialog's buttons do with the workbook: "导出为电子表格", "直接打印", "导出PDF", "打印预览".
+enum class Delivery { Sheet, Print, Pdf, Preview };
+
 void deliver(app::PageHost& host, QWidget* parent, const sheets::Workbook& book, const std::string& prefix,
-             bool print)
+             Delivery how)
 {
-    if (!print) {
+    if (how == Delivery::Sheet) {
         saveWorkbook(host, book, prefix, timetableExportDone());
+        return;
+    }
+    if (how == Delivery::Pdf) {
+        app::savePdf(host, parent, book, prefix);
+        return;
+    }
+    if (how == Delivery::Preview) {
+        app::showPrintPreview(host, parent, book);
         return;
     }
     std::string path;
@@ -305,7 +317,7 @@ void deliver(app::PageHost& host, QWidget* parent, const sheets::Workbook& book,
     else if (sheets::printWorkbook(path))
         host.hooks().inform(parent, QStringLiteral("课程表已送往默认打印机。\n（") + q(path) + QStringLiteral("）"));
     else
-        host.hooks().inform(parent, q(sheets::kNoSpreadsheetProgram) + QStringLiteral("\n课程表已保存在：") + q(path));
+        app::showPrintPreview(host, parent, book);  // no spreadsheet program: the pages drawn here, printed from there
 }
 
 }  // namespace
@@ -421,16 +433,18 @@ void showTimetableExport(app::PageHost& host, const engine::TimetableModel& m, c
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     auto* btnOutExcel = named(new QPushButton(QStringLiteral("导出为电子表格"), &dlg), "btnOutExcel");
+    auto* btnPdf = named(new QPushButton(QStringLiteral("导出PDF"), &dlg), "btnPdf");
+    auto* btnPreview = named(new QPushButton(QStringLiteral("打印预览"), &dlg), "btnPreview");
     auto* btnPr = named(new QPushButton(QStringLiteral("直接打印"), &dlg), "btnPr");
     auto* btnCancel = named(new QPushButton(QStringLiteral("关闭"), &dlg), "btnCancel");
-    for (auto* b : {btnOutExcel, btnPr, btnCancel}) {
+    for (auto* b : {btnOutExcel, btnPdf, btnPreview, btnPr, btnCancel}) {
         b->setAutoDefault(false);
         buttons->addWidget(b);
     }
     root->addLayout(buttons);
     QObject::connect(btnCancel, &QPushButton::clicked, &dlg, [&dlg] { dlg.reject(); });
 
-    auto run = [&](bool print) {
+    auto run = [&](Delivery how) {
         std::vector<TableTarget> targets;
         for (int c : lvSelBan->ticked())
             targets.push_back({TimetableKind::Class, c});
@@ -452,8 +466,8 @@ void showTimetableExport(app::PageHost& host, const engine::TimetableModel& m, c
         o.bottomText = s8(edtBottomText->text());
         dlg.running = true;
         dlg.cancel = false;
-        btnOutExcel->setEnabled(false);
-        btnPr->setEnabled(false);
+        for (auto* b : {btnOutExcel, btnPdf, btnPreview, btnPr})
+            b->setEnabled(false);
         btnOutExcel->setText(QStringLiteral("正在导出..."));
         btnCancel->setText(QStringLiteral("取消"));
         bar->setRange(0, static_cast<int>(targets.size()));
@@ -466,18 +480,20 @@ void showTimetableExport(app::PageHost& host, const engine::TimetableModel& m, c
         });
         dlg.running = false;
         progress->hide();
-        btnOutExcel->setEnabled(true);
-        btnPr->setEnabled(true);
+        for (auto* b : {btnOutExcel, btnPdf, btnPreview, btnPr})
+            b->setEnabled(true);
         btnOutExcel->setText(QStringLiteral("导出为电子表格"));
         btnCancel->setText(QStringLiteral("关闭"));
         if (!book) {
             host.hooks().inform(&dlg, q(kCancelled));
             return;
         }
-        deliver(host, &dlg, *book, "课程表", print);
+        deliver(host, &dlg, *book, "课程表", how);
     };
-    QObject::connect(btnOutExcel, &QPushButton::clicked, &dlg, [&] { run(false); });
-    QObject::connect(btnPr, &QPushButton::clicked, &dlg, [&] { run(true); });
+    QObject::connect(btnOutExcel, &QPushButton::clicked, &dlg, [&] { run(Delivery::Sheet); });
+    QObject::connect(btnPdf, &QPushButton::clicked, &dlg, [&] { run(Delivery::Pdf); });
+    QObject::connect(btnPreview, &QPushButton::clicked, &dlg, [&] { run(Delivery::Preview); });
+    QObject::connect(btnPr, &QPushButton::clicked, &dlg, [&] { run(Delivery::Print); });
     host.hooks().exec(&dlg);
 
     settings.fontName1 = o.subjectFont;
@@ -617,14 +633,16 @@ void showWholeExport(app::PageHost& host, const engine::TimetableModel& m, bool 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     auto* btnOutExcel = named(new QPushButton(QStringLiteral("导出电子表格"), &dlg), "btnOutExcel");
+    auto* btnPdf = named(new QPushButton(QStringLiteral("导出PDF"), &dlg), "btnPdf");
+    auto* btnPreview = named(new QPushButton(QStringLiteral("打印预览"), &dlg), "btnPreview");
     auto* btnCancel = named(new QPushButton(QStringLiteral("关闭"), &dlg), "btnCancel");
-    for (auto* b : {btnOutExcel, btnCancel}) {
+    for (auto* b : {btnOutExcel, btnPdf, btnPreview, btnCancel}) {
         b->setAutoDefault(false);
         buttons->addWidget(b);
     }
     root->addLayout(buttons);
     QObject::connect(btnCancel, &QPushButton::clicked, &dlg, [&dlg] { dlg.reject(); });
-    QObject::connect(btnOutExcel, &QPushButton::clicked, &dlg, [&] {
+    auto run = [&](Delivery how) {
         o.objects = lvSel->ticked();
         if (o.objects.empty()) {
             host.hooks().inform(&dlg, QStringLiteral("请选择要导出的对象。"));
@@ -646,7 +664,8 @@ void showWholeExport(app::PageHost& host, const engine::TimetableModel& m, bool 
         o.fixedNames = chkGudin->isChecked();
         o.paper = btnPaper2->isChecked() ? "A4" : "A3";
         o.subtitle = s8(edtTimeHead->text());
-        btnOutExcel->setEnabled(false);
+        for (auto* b : {btnOutExcel, btnPdf, btnPreview})
+            b->setEnabled(false);
         btnOutExcel->setText(QStringLiteral("正在导出..."));
         btnCancel->setText(QStringLiteral("取消"));
         bar->setRange(0, 0);
@@ -668,11 +687,15 @@ void showWholeExport(app::PageHost& host, const engine::TimetableModel& m, bool 
                 book = wholeSchoolBook(m, g, pt, o);
             }
         }
-        btnOutExcel->setEnabled(true);
+        for (auto* b : {btnOutExcel, btnPdf, btnPreview})
+            b->setEnabled(true);
         btnOutExcel->setText(QStringLiteral("导出为EXCEL"));
         btnCancel->setText(QStringLiteral("关闭"));
-        saveWorkbook(host, book, teachers ? "总任课表" : "总课程表", timetableExportDone());
-    });
+        deliver(host, &dlg, book, teachers ? "总任课表" : "总课程表", how);
+    };
+    QObject::connect(btnOutExcel, &QPushButton::clicked, &dlg, [&] { run(Delivery::Sheet); });
+    QObject::connect(btnPdf, &QPushButton::clicked, &dlg, [&] { run(Delivery::Pdf); });
+    QObject::connect(btnPreview, &QPushButton::clicked, &dlg, [&] { run(Delivery::Preview); });
     host.hooks().exec(&dlg);
 
     settings.fontNameAll1 = o.subjectFont;

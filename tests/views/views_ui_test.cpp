@@ -41,6 +41,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <ranges>
 
@@ -574,6 +575,37 @@ private slots:
         const sheets::Workbook counts = sheets::readWorkbook(written[0]);
         QCOMPARE(counts.sheet(0).value(1, 2), std::string("合计"));
         QCOMPARE(file->db().queryInt("select count(*) from PrintSetting"), 1);
+    }
+
+    // 导出PDF and 打印预览 beside the sheet export draw the same tables as printed pages.
+    void exportDialogWritesAPdfAndShowsThePreview()
+    {
+        const std::string out = dir->file("pdf");
+        std::filesystem::create_directories(out);
+        setenv("QUORVEX_SHEETS_DIR", out.c_str(), 1);
+        host->openPage(Page::Timetable);
+        QStringList shown;
+        host->scripted.play = [&shown](QDialog* d) {
+            shown << d->objectName();
+            if (d->windowTitle() != QStringLiteral("导出、打印课程表"))
+                return;
+            d->findChild<QAbstractButton*>(QStringLiteral("btnPdf"))->click();
+            d->findChild<QAbstractButton*>(QStringLiteral("btnPreview"))->click();
+        };
+        host->run(Page::Timetable, Command::ExportPrint);
+        host->scripted.play = nullptr;
+        unsetenv("QUORVEX_SHEETS_DIR");
+        QVERIFY(shown.contains(QStringLiteral("dlgPrintPreview")));
+        std::vector<std::filesystem::path> written;
+        for (const auto& e : std::filesystem::directory_iterator(out))
+            written.push_back(e.path());
+        QCOMPARE(written.size(), size_t(1));
+        QCOMPARE(written[0].extension().string(), std::string(".pdf"));
+        std::ifstream pdf(written[0], std::ios::binary);
+        std::string head(5, ' ');
+        pdf.read(head.data(), 5);
+        QCOMPARE(head, std::string("%PDF-"));
+        QCOMPARE(host->scripted.messages.last(), QStringLiteral("PDF已导出：\n") + QString::fromStdString(written[0].string()));
     }
 
     // The whole-school export in full names on a school this size overlaps in print: asked, the
