@@ -1,5 +1,6 @@
 #include "pagehost/print_output.h"
 
+#include "pagehost/page_helpers.h"
 #include "pagehost/page_host.h"
 #include "pagehost/qt_text.h"
 #include "pagehost/ui_hooks.h"
@@ -9,9 +10,12 @@
 #include "sheets/sheet_error.h"
 #include "text/dates.h"
 
+#include <QBoxLayout>
 #include <QDir>
+#include <QMenu>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QPushButton>
 
 #include <filesystem>
 
@@ -53,6 +57,32 @@ void showPrintPreview(PageHost& host, QWidget* parent, const sheets::Workbook& b
     QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg,
                      [&book](QPrinter* p) { print::paint(book, *p, false); });
     host.hooks().exec(&dlg);
+}
+
+void addPrintButtons(PageHost& host, QBoxLayout* into, QWidget* owner, const std::vector<PrintedBook>& books)
+{
+    const auto add = [&](const char* name, const char* text, bool pdf) {
+        QPushButton* button = addButton(into, owner, name, text);
+        const auto draw = [&host, owner, pdf](const PrintedBook& p) {
+            const std::optional<sheets::Workbook> book = p.build();
+            if (!book)
+                return;
+            if (pdf)
+                savePdf(host, owner, *book, p.pdfPrefix);
+            else
+                showPrintPreview(host, owner, *book);
+        };
+        if (books.size() == 1) {
+            QObject::connect(button, &QPushButton::clicked, owner, [draw, p = books[0]] { draw(p); });
+            return;
+        }
+        auto* menu = new QMenu(button);
+        for (const PrintedBook& p : books)
+            menu->addAction(q(p.menuText), owner, [draw, p] { draw(p); });
+        button->setMenu(menu);
+    };
+    add("btnPdf", "导出PDF", true);
+    add("btnPreview", "打印预览", false);
 }
 
 }  // namespace qv::app

@@ -4,8 +4,12 @@
 
 #include "sheets/workbook.h"
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
+class QBoxLayout;
 class QWidget;
 
 namespace qv::app {
@@ -19,5 +23,18 @@ std::string savePdf(PageHost& host, QWidget* parent, const sheets::Workbook& boo
 
 // The print preview of the workbook's pages on its first sheet's paper ("dlgPrintPreview").
 void showPrintPreview(PageHost& host, QWidget* parent, const sheets::Workbook& book);
+
+// One workbook an export window also offers as a PDF and in the print preview: the same one its
+// export writes, so that paper and spreadsheet agree.
+struct PrintedBook {
+    std::string menuText;   // its item in the buttons' menu when the window has several
+    std::string pdfPrefix;  // the PDF's proposed name, before the time of day
+    // nullopt when there is nothing to draw; the window has said why.
+    std::function<std::optional<sheets::Workbook>()> build;
+};
+
+// "导出PDF" (btnPdf) and "打印预览" (btnPreview) added to the end of `into`: a click draws the
+// window's only workbook, or, with several, opens a menu of them.
+void addPrintButtons(PageHost& host, QBoxLayout* into, QWidget* owner, const std::vector<PrintedBook>& books);
 
 }  // namespace qv::app

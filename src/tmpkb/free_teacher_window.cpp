@@ -2,6 +2,7 @@
 
 #include "pagehost/page_helpers.h"
 #include "pagehost/page_host.h"
+#include "pagehost/print_output.h"
 #include "pagehost/qt_text.h"
 #include "pagehost/ui_hooks.h"
 #include "pagehost/workbook_output.h"
@@ -242,6 +243,7 @@ TfrmFreeTea::TfrmFreeTea(app::PageHost& host, QWidget* parent) : QDialog(parent)
     btnToExcel->setObjectName(QStringLiteral("btnToExcel"));
     for (QWidget* w : std::initializer_list<QWidget*>{edtFn, btnFn, btnClear, btnToExcel})
         tools->addWidget(w);
+    app::addPrintButtons(host_, tools, this, {app::PrintedBook{"", kFreeListName, [this] { return listBook(); }}});
     main->addLayout(tools);
 
     pnlBu = new QWidget(this);
@@ -511,17 +513,22 @@ void TfrmFreeTea::btnOKClick()
     accept();
 }
 
-void TfrmFreeTea::btnToExcelClick()
+std::optional<sheets::Workbook> TfrmFreeTea::listBook()
 {
     if (lvTea->count() == 0) {
         host_.hooks().inform(this, QStringLiteral("没有可以导出的名单。"));
-        return;
+        return std::nullopt;
     }
     std::vector<int32_t> teachers;
     for (int i = 0; i < lvTea->count(); ++i)
         teachers.push_back(lvTea->item(i)->data(Qt::UserRole).toInt());
-    app::saveWorkbook(host_, freeTeacherWorkbook(*m_, teachers), kFreeListName,
-                            {app::ExportDone::Way::Ask, "导出完成，是否打开？", false});
+    return freeTeacherWorkbook(*m_, teachers);
+}
+
+void TfrmFreeTea::btnToExcelClick()
+{
+    if (const std::optional<sheets::Workbook> book = listBook())
+        app::saveWorkbook(host_, *book, kFreeListName, {app::ExportDone::Way::Ask, "导出完成，是否打开？", false});
 }
 
 void TfrmFreeTea::openTeacher(int32_t teacher)

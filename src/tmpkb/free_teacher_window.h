@@ -8,6 +8,7 @@
 #include <QDialog>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -73,6 +74,9 @@ public:
     QListWidget* teacherList() const { return lvTea; }
 
 private:
+    // The listed teachers' workbook, for the export, the PDF and the preview; nullopt (said) when
+    // the list is empty.
+    std::optional<sheets::Workbook> listBook();
     void build(bool substitution);
     void refreshList();
     std::vector<int> selectedSlots() const;

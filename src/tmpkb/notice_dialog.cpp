@@ -2,6 +2,7 @@
 
 #include "pagehost/page_helpers.h"
 #include "pagehost/page_host.h"
+#include "pagehost/print_output.h"
 #include "pagehost/qt_text.h"
 #include "pagehost/ui_hooks.h"
 #include "sheets/launcher.h"
@@ -112,6 +113,7 @@ TfrmChnInfo::TfrmChnInfo(app::PageHost& host, QWidget* parent) : QDialog(parent)
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     buttons->addStretch();
     buttons->addWidget(btnOut);
+    app::addPrintButtons(host_, buttons, this, {app::PrintedBook{"", "调课通知", [this] { return noticeBook(); }}});
     buttons->addWidget(btnCancel);
     left->addLayout(buttons);
 
@@ -147,10 +149,10 @@ void TfrmChnInfo::showFor(const engine::TimetableModel& m, std::optional<std::st
     m_ = nullptr;
 }
 
-std::string TfrmChnInfo::btnOutClick()
+std::optional<sheets::Workbook> TfrmChnInfo::noticeBook()
 {
     if (!m_)
-        return {};
+        return std::nullopt;
     NoticeOptions o;
     o.memo.clear();
     for (const QString& line : mmo1->toPlainText().split(QLatin1Char('\n')))
@@ -165,12 +167,19 @@ std::string TfrmChnInfo::btnOutClick()
 
     if (views::changedTimetables(*m_).empty()) {
         host_.hooks().inform(this, q(kNoChanges));
-        return {};
+        return std::nullopt;
     }
-    const auto book = noticeWorkbook(changeNotices(*m_, views::shownGrids(*m_), o.teachers, o.classes), o);
+    return noticeWorkbook(changeNotices(*m_, views::shownGrids(*m_), o.teachers, o.classes), o);
+}
+
+std::string TfrmChnInfo::btnOutClick()
+{
+    const std::optional<sheets::Workbook> book = noticeBook();
+    if (!book)
+        return {};
     std::string path;
     try {
-        path = sheets::writeExport(book, "调课通知.xlsx");
+        path = sheets::writeExport(*book, "调课通知.xlsx");
     } catch (const std::exception& e) {
         host_.hooks().inform(this, q(sheets::errorText(e)));
         return {};

@@ -30,6 +30,10 @@ public:
     std::string btnOutClick();
 
 private:
+    // The settings stored, then the notices' workbook, which the export, the PDF and the preview
+    // share; nullopt (said) when no timetable changed.
+    std::optional<sheets::Workbook> noticeBook();
+
     app::PageHost& host_;
     const engine::TimetableModel* m_ = nullptr;
     QPlainTextEdit* mmo1;

@@ -12,6 +12,7 @@
 #include "store/database.h"
 #include "store/datafile.h"
 #include "store/settings.h"
+#include "support/pdf_written.h"
 #include "support/scripted_hooks.h"
 #include "support/temp_dir.h"
 #include "support/test_page_host.h"
@@ -365,6 +366,45 @@ private slots:
         QVERIFY(busy > 0);
         QCOMPARE(listed + busy, m.TeaOldNum);
         QCOMPARE(colours, (QStringList{QStringLiteral("#dddddd"), QStringLiteral("#5ca800"), QStringLiteral("#f06c00")}));
+    }
+
+    // 导出PDF and 打印预览 of each export window: the PDF written unasked where QUORVEX_SHEETS_DIR
+    // points and said, the preview shown through the hooks.
+    void theExportWindowsWriteAPdfAndShowThePreview_data()
+    {
+        QTest::addColumn<bool>("notice");
+        QTest::newRow("调课通知") << true;
+        QTest::newRow("查询空闲或有课的老师") << false;
+    }
+    void theExportWindowsWriteAPdfAndShowThePreview()
+    {
+        QFETCH(bool, notice);
+        const std::filesystem::path out = dir->path() / "pdf";
+        std::filesystem::create_directories(out);
+        setenv("QUORVEX_SHEETS_DIR", out.c_str(), 1);
+        QStringList shown;
+        frame->hooks_.onExec = [&](QDialog* d) -> int {
+            shown << d->objectName();
+            if (d->objectName() == QStringLiteral("dlgPrintPreview"))
+                return QDialog::Rejected;
+            if (!notice)
+                static_cast<tmpkb::TfrmFreeTea*>(d)->clickSlot(3);  // a list to draw
+            shot(d, notice ? "notice_buttons.png" : "free_teachers_buttons.png");
+            d->findChild<QPushButton*>(QStringLiteral("btnPdf"))->click();
+            d->findChild<QPushButton*>(QStringLiteral("btnPreview"))->click();
+            return QDialog::Rejected;
+        };
+        if (notice) {
+            frame->openPage(Page::Timetable);
+            QVERIFY(swapAllowed(1));  // a change to give notice of
+            session().page->afterEdit();
+            on<QPushButton>("btnOutTz")->click();
+        } else {
+            frame->tools.at(shell::Tool::FreeTeachers)();
+        }
+        QCOMPARE(shown.size(), qsizetype(2));
+        QCOMPARE(shown[1], QStringLiteral("dlgPrintPreview"));
+        QCOMPARE(test::pdfsSaid(out, frame->hooks_.messages), 1);
     }
 };
 
