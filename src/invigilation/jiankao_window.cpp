@@ -4,6 +4,7 @@
 #include "invigilation/jiankao_sheets.h"
 #include "pagehost/page_helpers.h"
 #include "pagehost/page_host.h"
+#include "pagehost/print_output.h"
 #include "pagehost/qt_text.h"
 #include "pagehost/ui_hooks.h"
 #include "sheets/launcher.h"
@@ -340,6 +341,16 @@ struct TFrmJianKao_Add::Impl {
         }
     }
 
+    // "监考总表" or "教师分配表", for the export, the PDF and the preview; nullopt (said) while no
+    // grade sits an exam.
+    std::optional<sheets::Workbook> sheetBook(QWidget* window, bool master)
+    {
+        std::optional<sheets::Workbook> book = master ? masterSheet(plan, school) : teacherSheet(plan, school);
+        if (!book)
+            host->hooks().inform(window, q(kPlanUnfinished));
+        return book;
+    }
+
     // The sheet is written where exports go and opened in the spreadsheet program, unsaved by us
     // otherwise: the user adjusts, prints or saves it there.
     void exportSheet(QWidget* window, bool master)
@@ -348,11 +359,9 @@ struct TFrmJianKao_Add::Impl {
             host->hooks().inform(window, q(sheets::kNoSpreadsheetProgram));
             return;
         }
-        std::optional<sheets::Workbook> book = master ? masterSheet(plan, school) : teacherSheet(plan, school);
-        if (!book) {
-            host->hooks().inform(window, q(kPlanUnfinished));
+        std::optional<sheets::Workbook> book = sheetBook(window, master);
+        if (!book)
             return;
-        }
         QApplication::setOverrideCursor(Qt::WaitCursor);
         window->setEnabled(false);
         std::string failure;
@@ -382,6 +391,9 @@ TFrmJianKao_Add::TFrmJianKao_Add(app::PageHost& host) : QDialog(host.dialogParen
     QPushButton* close = app::addButton(tools, this, "btnClose", "关闭");
     QPushButton* save = app::addButton(tools, this, "btnSave", "保存");
     QPushButton* sheets = app::addButton(tools, this, "btnExcel", "生成电子表格");
+    app::addPrintButtons(*d->host, tools, this,
+                         {{"监考总表", "监考总表", [this] { return d->sheetBook(this, true); }},
+                          {"教师分配表", "教师分配表", [this] { return d->sheetBook(this, false); }}});
     QPushButton* help = app::addButton(tools, this, "btnHelp", "操作说明");
     tools->addStretch();
     layout->addLayout(tools);

@@ -7,6 +7,7 @@
 #include "shell/app_state.h"
 #include "store/datafile.h"
 #include "store/users.h"
+#include "support/pdf_written.h"
 #include "support/scripted_hooks.h"
 
 #include <QAction>
@@ -262,6 +263,40 @@ private slots:
         QVERIFY(sawPlan);
         QCOMPARE(int(s.db().queryInt("select count(*) from JianKao_Tea where JianKaoID = 1 and TeaID > 0")), 360);
         QCOMPARE(int(s.db().queryInt("select count(*) from JianKao_List")), 1);
+    }
+
+    // Both sheets as PDFs and in the preview, from the buttons beside 生成电子表格: each written
+    // unasked where QUORVEX_SHEETS_DIR points and said, each shown.
+    void bothSheetsAsPdfsAndInThePreview()
+    {
+        Session s;
+        const QString out = s.home.filePath(QStringLiteral("pdf"));
+        QDir().mkpath(out);
+        qputenv("QUORVEX_SHEETS_DIR", out.toUtf8());
+        int previews = 0;
+        QStringList chosen;
+        s.answer[QStringLiteral("dlgPrintPreview")] = [&](QDialog*) {
+            ++previews;
+            return int(QDialog::Rejected);
+        };
+        s.answer[QStringLiteral("FrmJianKao_List")] = [&](QDialog* list) {
+            auto* lv = child<QTreeWidget>(list, "lvList");
+            lv->setCurrentItem(lv->topLevelItem(0));
+            click(list, "btnOpen");
+            return list->result();
+        };
+        s.answer[QStringLiteral("FrmJianKao_Add")] = [&](QDialog* window) {
+            window->show();  // laid out as the user sees it
+            s.shot(window, "jiankao_print_buttons");
+            chosen = test::chooseEach(window, {"btnPdf", "btnPreview"});
+            click(window, "btnClose");
+            return window->result();
+        };
+        s.openTool();
+        const QString master = QStringLiteral("监考总表"), perTeacher = QStringLiteral("教师分配表");
+        QCOMPARE(chosen, (QStringList{master, perTeacher, master, perTeacher}));
+        QCOMPARE(previews, 2);
+        QCOMPARE(test::pdfsSaid(out.toStdString(), s.hooks.messages), 2);
     }
 
     void listCommandsAndTheViewer()
