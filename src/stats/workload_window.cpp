@@ -3,6 +3,7 @@
 #include "pagehost/date_edit.h"
 #include "pagehost/page_helpers.h"
 #include "pagehost/page_host.h"
+#include "pagehost/print_output.h"
 #include "pagehost/qt_text.h"
 #include "pagehost/ui_hooks.h"
 #include "pagehost/workbook_output.h"
@@ -55,6 +56,10 @@ TFrmOutWorkNum::TFrmOutWorkNum(app::PageHost& host, QWidget* parent) : QDialog(p
         ->setObjectName(QStringLiteral("mniWeekWork"));
     connect(btnToExcel, &QPushButton::released, this,
             [btnToExcel, pmOut] { pmOut->popup(btnToExcel->mapToGlobal(QPoint(0, btnToExcel->height()))); });
+    // The PDF of the list carries its dates in its title; its name is the weekly one's sibling.
+    app::addPrintButtons(host_, top, this,
+                         {{"实际统计工作量", "教师任课统计（实际统计工作量）", [this] { return actualBook(); }},
+                          {"平均每周工作量", kWeeklyWorkloadPrefix, [this] { return weeklyBook(); }}});
     connect(app::addButton(top, this, "btnQz", "科目权重"), &QPushButton::clicked, this, [this] { btnQzClick(); });
     top->addStretch();
     connect(app::addButton(top, this, "btnHelp", "帮助"), &QPushButton::clicked, this,
@@ -210,11 +215,10 @@ void TFrmOutWorkNum::btnQzClick()
         ReShowData();
 }
 
-void TFrmOutWorkNum::mniTimeWorkClick()
+std::optional<sheets::Workbook> TFrmOutWorkNum::actualBook() const
 {
     if (!m_)
-        return;
-    const Date from = dateOf(dtp1), to = dateOf(dtp2);
+        return std::nullopt;
     std::vector<WorkloadRow> rows;
     for (int i = 0; i < lv1->topLevelItemCount(); ++i) {
         WorkloadRow r;
@@ -222,13 +226,26 @@ void TFrmOutWorkNum::mniTimeWorkClick()
             r[static_cast<size_t>(c)] = app::s8(lv1->topLevelItem(i)->text(c));
         rows.push_back(std::move(r));
     }
-    app::saveWorkbookNamed(host_, actualWorkloadBook(rows, from, to), actualWorkloadName(from, to));
+    return actualWorkloadBook(rows, dateOf(dtp1), dateOf(dtp2));
+}
+
+std::optional<sheets::Workbook> TFrmOutWorkNum::weeklyBook() const
+{
+    if (!m_)
+        return std::nullopt;
+    return weeklyWorkloadBook(assignmentDataOf(*m_));
+}
+
+void TFrmOutWorkNum::mniTimeWorkClick()
+{
+    if (const std::optional<sheets::Workbook> book = actualBook())
+        app::saveWorkbookNamed(host_, *book, actualWorkloadName(dateOf(dtp1), dateOf(dtp2)));
 }
 
 void TFrmOutWorkNum::mniWeekWorkClick()
 {
-    if (m_)
-        app::saveWorkbook(host_, weeklyWorkloadBook(assignmentDataOf(*m_)), kWeeklyWorkloadPrefix);
+    if (const std::optional<sheets::Workbook> book = weeklyBook())
+        app::saveWorkbook(host_, *book, kWeeklyWorkloadPrefix);
 }
 
 // "查看课表": the row's teacher (id = row + 1) in the small timetable window, refreshed when it

@@ -3,7 +3,11 @@
 // over the chosen dates, recomputed on every date change, with its two exports and the subject
 // weights dialog.
 
+#include "sheets/workbook.h"
+
 #include <QDialog>
+
+#include <optional>
 
 class QDateEdit;
 class QLabel;
@@ -35,6 +39,10 @@ private:
     void btnQzClick();
     void mniTimeWorkClick();
     void mniWeekWorkClick();
+    // The two exports' workbooks, shared with 导出PDF and 打印预览: the list as shown, over the
+    // chosen dates, and the weekly demands.
+    std::optional<sheets::Workbook> actualBook() const;
+    std::optional<sheets::Workbook> weeklyBook() const;
     void showTimetable(int row);
 
     app::PageHost& host_;

@@ -4,6 +4,7 @@
 #include "shell/app_state.h"
 #include "store/datafile.h"
 #include "store/users.h"
+#include "support/pdf_written.h"
 #include "support/scripted_hooks.h"
 
 #include <QAction>
@@ -36,38 +37,52 @@ class StatsWindowsTest : public QObject {
         return texts;
     }
 
+    // The program's home with its data file: Monday and Tuesday, two periods. 王明 teaches 语文 on
+    // Monday and Tuesday p1, 李华 数学 on Monday p2; in the week of 06-08 李华 takes 王明's Monday
+    // lesson.
+    static bool makeSchool(const QTemporaryDir& home)
+    {
+        qputenv("QUORVEX_HOME", home.path().toUtf8());
+        const std::string data = home.filePath(QStringLiteral("db.dat")).toStdString();
+        store::createDataFile(data);
+        store::DataFile f;
+        if (!f.open(data).ok())
+            return false;
+        f.db().execScript(
+            "insert into jibd values(1,'初一'); insert into banbd values(1,'1班',1,0);"
+            "insert into daybd values(1,'星期一'),(2,'星期二'); insert into jieshu values(2,0,0);"
+            "insert into kemubd(kemuid,kemuname) values(1,'语文'),(2,'数学');"
+            "insert into teabd(teaid,teaname,teaname2,islock) values(1,'王明','',0),(2,'李华','',0);"
+            "insert into renkebd(difid,teaid,banid,keid,jieshu,heban) values(0,1,1,1,20,0),(0,2,1,2,10,0);"
+            "insert into kechenbd(kechenid,theday,thejie,theban,thetea,theke,teshu,ishalf) "
+            "values(1,1,1,1,1,1,0,0),(2,2,1,1,1,1,0,0),(3,1,2,1,2,2,0,0);"
+            "insert into kechenbd_list values(1,'代课','2026-06-08','2026-06-14','2026-06-01',0);"
+            "insert into kechenbd_tmp(kechenid,theday,thejie,theban,thetea,theke,ishalf,tmpkbid) "
+            "values(0,1,1,1,2,2,0,1);");
+        return true;
+    }
+
+    // Started on that file, logged in as an operator.
+    static bool startAsOperator(app::TForm1& w)
+    {
+        app::installPages(w);
+        if (!w.startUp())
+            return false;
+        w.state().login.theUserType = store::kOperator;
+        w.LoadMain();
+        return true;
+    }
+
 private slots:
     void workloadWeightsAndBasicData()
     {
         QTemporaryDir home;
-        qputenv("QUORVEX_HOME", home.path().toUtf8());
         qputenv("QUORVEX_SHEETS_DIR", home.path().toUtf8());
-        const std::string data = home.filePath(QStringLiteral("db.dat")).toStdString();
-        store::createDataFile(data);
-        {
-            store::DataFile f;
-            QVERIFY(f.open(data).ok());
-            // Monday and Tuesday, two periods. 王明 teaches 语文 on Monday and Tuesday p1, 李华
-            // 数学 on Monday p2; in the week of 06-08 李华 takes 王明's Monday lesson.
-            f.db().execScript(
-                "insert into jibd values(1,'初一'); insert into banbd values(1,'1班',1,0);"
-                "insert into daybd values(1,'星期一'),(2,'星期二'); insert into jieshu values(2,0,0);"
-                "insert into kemubd(kemuid,kemuname) values(1,'语文'),(2,'数学');"
-                "insert into teabd(teaid,teaname,teaname2,islock) values(1,'王明','',0),(2,'李华','',0);"
-                "insert into renkebd(difid,teaid,banid,keid,jieshu,heban) values(0,1,1,1,20,0),(0,2,1,2,10,0);"
-                "insert into kechenbd(kechenid,theday,thejie,theban,thetea,theke,teshu,ishalf) "
-                "values(1,1,1,1,1,1,0,0),(2,2,1,1,1,1,0,0),(3,1,2,1,2,2,0,0);"
-                "insert into kechenbd_list values(1,'代课','2026-06-08','2026-06-14','2026-06-01',0);"
-                "insert into kechenbd_tmp(kechenid,theday,thejie,theban,thetea,theke,ishalf,tmpkbid) "
-                "values(0,1,1,1,2,2,0,1);");
-        }
+        QVERIFY(makeSchool(home));
 
         test::ScriptedHooks hooks;
         app::TForm1 w(&hooks);
-        app::installPages(w);
-        QVERIFY(w.startUp());
-        w.state().login.theUserType = store::kOperator;
-        w.LoadMain();
+        QVERIFY(startAsOperator(w));
         const QString shots = qEnvironmentVariable("QUORVEX_SHOTS");
 
         QString exported;
@@ -202,6 +217,38 @@ private slots:
         QCOMPARE(hooks.messages.last(), QStringLiteral("课程表未排，不能计算工作量。"));
         w.state().QuitWithoutAsking = true;
         w.close();
+    }
+
+    // 导出PDF and 打印预览 offer both workload sheets: each written as a PDF unasked where
+    // QUORVEX_SHEETS_DIR points and said, each shown in the preview.
+    void bothWorkloadSheetsAsPdfsAndInThePreview()
+    {
+        QTemporaryDir home;
+        const QString out = home.filePath(QStringLiteral("pdf"));
+        QDir().mkpath(out);
+        qputenv("QUORVEX_SHEETS_DIR", out.toUtf8());
+        QVERIFY(makeSchool(home));
+        test::ScriptedHooks hooks;
+        app::TForm1 w(&hooks);
+        QVERIFY(startAsOperator(w));
+        QStringList shown, chosen;
+        hooks.onExec = [&](QDialog* dialog) {
+            shown << dialog->objectName();
+            if (dialog->objectName() == QStringLiteral("TFrmOutWorkNum")) {
+                if (const QString shots = qEnvironmentVariable("QUORVEX_SHOTS"); !shots.isEmpty())
+                    dialog->grab().save(shots + QStringLiteral("/TFrmOutWorkNum_print.png"));
+                chosen = test::chooseEach(dialog, {"btnPdf", "btnPreview"});
+            }
+            return int(QDialog::Accepted);
+        };
+        w.runTool(shell::Tool::Workload);
+        w.state().QuitWithoutAsking = true;
+        w.close();
+        const QString actual = QStringLiteral("实际统计工作量"), weekly = QStringLiteral("平均每周工作量"),
+                      preview = QStringLiteral("dlgPrintPreview");
+        QCOMPARE(chosen, (QStringList{actual, weekly, actual, weekly}));
+        QCOMPARE(shown, (QStringList{QStringLiteral("TFrmOutWorkNum"), preview, preview}));
+        QCOMPARE(test::pdfsSaid(out.toStdString(), hooks.messages), 2);
     }
 };
 
