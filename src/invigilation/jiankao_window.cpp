@@ -384,7 +384,7 @@ TFrmJianKao_Add::TFrmJianKao_Add(app::PageHost& host) : QDialog(host.dialogParen
     setObjectName(QStringLiteral("FrmJianKao_Add"));
     setWindowTitle(QStringLiteral("排监考表"));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
-    resize(1200, 760);
+    resize(1200, 700);  // with its title bar, within a 768-pixel screen
     auto* layout = new QVBoxLayout(this);
 
     auto* tools = new QHBoxLayout;
