@@ -4,6 +4,7 @@
 #include "export/publish_ics.h"
 #include "export/timetable_export.h"
 #include "store/database.h"
+#include "text/dates.h"
 #include "text/utf8.h"
 #include "views/whole_school.h"
 
@@ -440,14 +441,6 @@ std::string nameHash(const std::string& s)
     return buf;
 }
 
-std::string localTimeText(std::time_t t)
-{
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &tm);
-    return buf;
-}
 
 }  // namespace
 
@@ -523,7 +516,7 @@ PublishResult publishSite(store::Database& db, const TimetableModel& m, const st
         return !step || step(done, total);
     };
 
-    out.write(kIndexPage, indexPage(site, o.schoolName, {o.term, r.untimedPeriods, r.changedDates, localTimeText(stamp)}));
+    out.write(kIndexPage, indexPage(site, o.schoolName, {o.term, r.untimedPeriods, r.changedDates, dates::stampMinutes(dates::localTime(stamp))}));
     out.write(kWholePage, wholePage(site, o.schoolName));
     r.pages = 2;
     if (!written(2))
