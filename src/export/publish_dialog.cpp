@@ -56,6 +56,7 @@ void runPublishDialog(QWidget* parent, store::Database& db, app::UiHooks& hooks,
     auto* form = new QFormLayout;
     auto* edtFolder = named(new QLineEdit(QDir(file.absolutePath()).filePath(file.completeBaseName() + "-网页课表"), &dlg),
                             "edtFolder");
+    edtFolder->setMinimumWidth(420);  // the whole path in sight, not only its end
     auto* btnBrowse = named(new QPushButton(QStringLiteral("浏览..."), &dlg), "btnBrowse");
     auto* folderRow = new QHBoxLayout;
     folderRow->addWidget(edtFolder, 1);
