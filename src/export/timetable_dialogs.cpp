@@ -291,10 +291,10 @@ public:
 enum class Delivery { Sheet, Print, Pdf, Preview };
 
 void deliver(app::PageHost& host, QWidget* parent, const sheets::Workbook& book, const std::string& prefix,
-             Delivery how)
+             Delivery how, const app::ExportDone& done = timetableExportDone())
 {
     if (how == Delivery::Sheet) {
-        saveWorkbook(host, book, prefix, timetableExportDone());
+        saveWorkbook(host, book, prefix, done);
         return;
     }
     if (how == Delivery::Pdf) {
@@ -691,7 +691,10 @@ void showWholeExport(app::PageHost& host, const engine::TimetableModel& m, bool 
             b->setEnabled(true);
         btnOutExcel->setText(QStringLiteral("导出为EXCEL"));
         btnCancel->setText(QStringLiteral("关闭"));
-        deliver(host, &dlg, book, teachers ? "总任课表" : "总课程表", how);
+        // The closing words end with a line for the paper, said when the printer refuses it.
+        app::ExportDone done = timetableExportDone();
+        done.text += "\n" + app::paperNote(book.sheet(0).page().paper);
+        deliver(host, &dlg, book, teachers ? "总任课表" : "总课程表", how, done);
     };
     QObject::connect(btnOutExcel, &QPushButton::clicked, &dlg, [&] { run(Delivery::Sheet); });
     QObject::connect(btnPdf, &QPushButton::clicked, &dlg, [&] { run(Delivery::Pdf); });

@@ -14,7 +14,9 @@
 #include <QDir>
 #include <QMenu>
 #include <QPrintPreviewDialog>
+#include <QPageSize>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 
 #include <filesystem>
@@ -83,6 +85,19 @@ void addPrintButtons(PageHost& host, QBoxLayout* into, QWidget* owner, const std
     };
     add("btnPdf", "导出PDF", true);
     add("btnPreview", "打印预览", false);
+}
+
+std::string paperNote(sheets::Paper paper)
+{
+    const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
+    if (printer.isNull() || (paper != sheets::Paper::A3 && paper != sheets::Paper::A4))
+        return {};
+    const QPageSize wanted(paper == sheets::Paper::A3 ? QPageSize::A3 : QPageSize::A4);
+    for (const QPageSize& size : printer.supportedPageSizes())
+        if (size.isEquivalentTo(wanted))
+            return {};
+    return paper == sheets::Paper::A3 ? "（默认打印机不支持A3纸，打印前记得设置打印参数。）"
+                                      : "（默认打印机不支持A4纸，打印前记得设置打印参数。）";
 }
 
 }  // namespace qv::app

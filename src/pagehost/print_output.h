@@ -21,6 +21,11 @@ class PageHost;
 // Returns the path written, or empty when cancelled or failed (the failure was shown).
 std::string savePdf(PageHost& host, QWidget* parent, const sheets::Workbook& book, const std::string& namePrefix);
 
+// The note the whole-school export adds to its closing words when the default printer does not
+// take the sheet's paper ("（默认打印机不支持A3纸，打印前记得设置打印参数。）"); empty when it
+// does or when there is no printer to ask.
+std::string paperNote(sheets::Paper paper);
+
 // The print preview of the workbook's pages on its first sheet's paper ("dlgPrintPreview").
 void showPrintPreview(PageHost& host, QWidget* parent, const sheets::Workbook& book);
 
