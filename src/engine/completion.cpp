@@ -82,10 +82,10 @@ void Completion::place(int32_t R, int J, LessonSize size, int32_t score)
 {
     if (size == LessonSize::Half) {
         m_.PaiHalf(R, J, *m_.HalfSpace_1or2(R, J), score);
-        m_.UnitsDone += kHalfUnits;
+        m_.run().UnitsDone += kHalfUnits;
     } else {
         m_.placeWhole(R, J, score);
-        m_.UnitsDone += kWholeUnits;
+        m_.run().UnitsDone += kWholeUnits;
         p_.HeBanPai(R, J);
     }
     progress_.update(m_);
@@ -194,7 +194,7 @@ void Completion::placeLeftovers()
     }
     if (unplacedUnits(m_) > best) {
         m_.restore(bestState);
-        m_.UnitsDone = m_.TotalUnits - best;
+        m_.run().UnitsDone = m_.run().TotalUnits - best;
     }
 }
 

@@ -216,11 +216,11 @@ bool Completion::pathPlace(int32_t R)
         if (stopped())
             return false;
         const auto before = m_.snapshot();
-        const int32_t unitsBefore = m_.UnitsDone;
+        const int32_t unitsBefore = m_.run().UnitsDone;
         if (displaceAndPlace(R, J, out, true))
             return true;
         m_.restore(before);
-        m_.UnitsDone = unitsBefore;
+        m_.run().UnitsDone = unitsBefore;
     }
     return false;
 }
@@ -270,7 +270,7 @@ bool Completion::eject(int32_t R, std::deque<int32_t>& queue)
         for (int32_t x : cand.blockers) {
             ranks.push_back(m_.RankGrid(m_.RenkeBan[at(x)], cand.J));
             m_.CancelPai(x, cand.J, LessonPart::Whole);
-            m_.UnitsDone -= kWholeUnits;
+            m_.run().UnitsDone -= kWholeUnits;
         }
         const int32_t sc = p_.HaveSpacePai(R, cand.J, SpaceMode::Free, LessonSize::Whole) ? rank(R, cand.J, LessonSize::Whole) : 0;
         if (sc > 0) {
@@ -284,7 +284,7 @@ bool Completion::eject(int32_t R, std::deque<int32_t>& queue)
         }
         for (size_t i = 0; i < cand.blockers.size(); ++i) {
             m_.placeWhole(cand.blockers[i], cand.J, ranks[i]);
-            m_.UnitsDone += kWholeUnits;
+            m_.run().UnitsDone += kWholeUnits;
         }
     }
     return false;

@@ -127,7 +127,7 @@ bool Completion::ejectBeside(int32_t d, std::array<std::pair<int, int>, 2> moves
         if (from != 0 && !(group ? groupHolder(d, from) == d : movableLesson(d, from)))
             return false;
     const auto before = m_.snapshot();
-    const int32_t unitsBefore = m_.UnitsDone;
+    const int32_t unitsBefore = m_.run().UnitsDone;
     const int pairsBefore = pairsOf(m_, d);
     std::vector<Taken> own;
     for (const auto& [from, to] : moves)
@@ -154,7 +154,7 @@ bool Completion::ejectBeside(int32_t d, std::array<std::pair<int, int>, 2> moves
             place(d, to, LessonSize::Whole, sc);
     }
     if (ok && pairsOf(m_, d) > pairsBefore && replaceQuickly(taken, doublesBefore)) {
-        m_.UnitsDone = unitsBefore;
+        m_.run().UnitsDone = unitsBefore;
         return true;
     }
     if (ok && pairsOf(m_, d) > pairsBefore) {
@@ -171,12 +171,12 @@ bool Completion::ejectBeside(int32_t d, std::array<std::pair<int, int>, 2> moves
         seedBars_.clear();
         budget_ = outerBudget;
         stallLimit_ = outerStall;
-        m_.UnitsDone = unitsBefore;
+        m_.run().UnitsDone = unitsBefore;
         if (unplacedUnits(m_) == 0 && countDoubles(m_, groups_).placed >= doublesBefore)
             return true;
     }
     m_.restore(before);
-    m_.UnitsDone = unitsBefore;
+    m_.run().UnitsDone = unitsBefore;
     return false;
 }
 
@@ -186,7 +186,7 @@ bool Completion::replaceQuickly(const std::vector<Taken>& taken, int doublesBefo
         if (m_.merged(t.d))
             return false;
     const auto ejected = m_.snapshot();
-    const int32_t units = m_.UnitsDone;
+    const int32_t units = m_.run().UnitsDone;
     bool ok = true;
     protectDoubles_ = true;
     for (const Taken& t : taken) {
@@ -199,7 +199,7 @@ bool Completion::replaceQuickly(const std::vector<Taken>& taken, int doublesBefo
     if (ok && unplacedUnits(m_) == 0 && countDoubles(m_, groups_).placed >= doublesBefore)
         return true;
     m_.restore(ejected);
-    m_.UnitsDone = units;
+    m_.run().UnitsDone = units;
     return false;
 }
 
@@ -253,7 +253,7 @@ void Completion::doublesPass()
 bool Completion::moveBeside(int32_t d, int from, int to, int pairsBefore)
 {
     const auto before = m_.snapshot();
-    const int32_t unitsBefore = m_.UnitsDone;  // the blocker's move counts nothing
+    const int32_t unitsBefore = m_.run().UnitsDone;  // the blocker's move counts nothing
     m_.CancelPai(d, from, LessonPart::Whole);
     std::vector<int32_t> blockers;
     bool clear = true;
@@ -265,7 +265,7 @@ bool Completion::moveBeside(int32_t d, int from, int to, int pairsBefore)
         }
     }
     const int32_t sc = clear && p_.HaveSpacePai(d, to, SpaceMode::Free, LessonSize::Whole) ? rank(d, to, LessonSize::Whole) : 0;
-    m_.UnitsDone = unitsBefore;
+    m_.run().UnitsDone = unitsBefore;
     if (sc > 0) {
         m_.placeWhole(d, to, sc);
         if (pairsOf(m_, d) > pairsBefore)

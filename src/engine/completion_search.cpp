@@ -108,7 +108,7 @@ void Completion::search()
     const int N = m_.slotCount();
     const auto start = std::chrono::steady_clock::now();
     const auto startState = m_.snapshot();
-    const int32_t startUnplaced = unplacedUnits(m_), startDone = m_.UnitsDone;
+    const int32_t startUnplaced = unplacedUnits(m_), startDone = m_.run().UnitsDone;
     bool improved = false;
     groupsMove_ = true;
     std::vector<int64_t> barredUntil(at(m_.RenKeNum) * at(N + 2), 0);  // [demand][slot]
@@ -205,7 +205,7 @@ void Completion::search()
             bestState = m_.snapshot();
             lastGain_ = steps_;
             stallLimit_ = searchStall_;
-            m_.UnitsDone = startDone + (startUnplaced - best);  // the percentage follows the best only
+            m_.run().UnitsDone = startDone + (startUnplaced - best);  // the percentage follows the best only
             progress_.update(m_);
         }
         if (best == 0)
@@ -223,7 +223,7 @@ void Completion::search()
             m_.restore(startState);
     }
     const int32_t gained = startUnplaced - unplacedUnits(m_);
-    m_.UnitsDone = startDone + gained;
+    m_.run().UnitsDone = startDone + gained;
     result_.searchUnits = gained;
     progress_.update(m_);
 }

@@ -61,10 +61,10 @@ Placement::Placement(TimetableModel& m, const SlotRanker& ranker, uint32_t seed,
 
 void Placement::pin(int32_t R, bool v)
 {
-    m_.Pinned[at(R)] = v;
+    m_.run().Pinned[at(R)] = v;
     if (m_.merged(R))
         for (int32_t d : m_.groupDemands(m_.RenkeHeban[at(R)]))
-            m_.Pinned[at(d)] = v;
+            m_.run().Pinned[at(d)] = v;
 }
 
 bool Placement::HaveSpacePai(int32_t R, int J, SpaceMode mode, LessonSize size) const
@@ -263,8 +263,8 @@ int Placement::ChangePai(int32_t a, int32_t b, int J)
     if (oldRank > kImmovableRank)
         return -1;
 
-    if (++m.RepairDepth > repairLimit()) {
-        --m.RepairDepth;
+    if (++m.run().RepairDepth > repairLimit()) {
+        --m.run().RepairDepth;
         return -1;
     }
 
@@ -277,31 +277,31 @@ int Placement::ChangePai(int32_t a, int32_t b, int J)
             if (y == x || m.Renke_B(m.RenkeBan[at(y)], J) != y)
                 continue;
             m.leaveGroup(y, J);
-            m.UnitsDone -= kWholeUnits;
+            m.run().UnitsDone -= kWholeUnits;
         }
     }
 
     // Bar the slot for the lesson's rows while it looks for another; the bars go back to what
     // they were, so an outer move keeps its own.
-    std::vector<std::pair<int, uint8_t>> classBars{{cx, m.ClassBlocked(cx, J)}};
-    const uint8_t teacherBar = m.TeacherBlocked(tx, J);
-    m.ClassBlocked(cx, J) = 1;
-    m.TeacherBlocked(tx, J) = 1;
+    std::vector<std::pair<int, uint8_t>> classBars{{cx, m.run().ClassBlocked(cx, J)}};
+    const uint8_t teacherBar = m.run().TeacherBlocked(tx, J);
+    m.run().ClassBlocked(cx, J) = 1;
+    m.run().TeacherBlocked(tx, J) = 1;
     if (group) {
         for (int32_t y : members) {
             const int cy = m.RenkeBan[at(y)];
             if (y == x)
                 continue;
-            classBars.emplace_back(cy, m.ClassBlocked(cy, J));
-            m.ClassBlocked(cy, J) = 1;
+            classBars.emplace_back(cy, m.run().ClassBlocked(cy, J));
+            m.run().ClassBlocked(cy, J) = 1;
         }
     }
 
     const int f = Pai(x, kind == LessonPart::Whole ? LessonSize::Whole : LessonSize::Half, oldRank);
 
-    m.TeacherBlocked(tx, J) = teacherBar;
+    m.run().TeacherBlocked(tx, J) = teacherBar;
     for (auto it = classBars.rbegin(); it != classBars.rend(); ++it)
-        m.ClassBlocked(it->first, J) = it->second;
+        m.run().ClassBlocked(it->first, J) = it->second;
 
     if (f == -1) {
         // No other slot: the lesson goes back where it was.
@@ -309,7 +309,7 @@ int Placement::ChangePai(int32_t a, int32_t b, int J)
         if (group)
             HeBanPai(x, J);
     }
-    --m.RepairDepth;
+    --m.run().RepairDepth;
     return f;
 }
 
@@ -326,7 +326,7 @@ void Placement::HeBanPai(int32_t R, int J)
         if (m.Renke_B(cd, J) != kEmptyCell || m.Renke_B2(cd, J) != kEmptyCell)
             continue;
         m.joinGroup(d, J, ranker_.PaiRank(d, J, {.partner = true}));
-        m.UnitsDone += kWholeUnits;
+        m.run().UnitsDone += kWholeUnits;
     }
 }
 

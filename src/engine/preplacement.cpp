@@ -40,7 +40,7 @@ void placeWholeAt(Placement& p, int32_t r, int j, int32_t rank)
 {
     auto& m = p.model();
     m.placeWhole(r, j, rank);
-    m.UnitsDone += kWholeUnits;
+    m.run().UnitsDone += kWholeUnits;
     p.HeBanPai(r, j);
 }
 
@@ -111,7 +111,7 @@ void mustSlots(Placement& p, RunProgress& progress, MustMarks marks)
                 placeWholeAt(p, r, j, score);
             } else {
                 m.PaiHalf(r, j, *half, score);
-                m.UnitsDone += kHalfUnits;
+                m.run().UnitsDone += kHalfUnits;
             }
             progress.update(m);
         }
@@ -133,7 +133,7 @@ void groupsAndDoubles(Placement& p, RunProgress& progress)
             const bool isHalf = m.remainingUnits(r) == kHalfUnits;
             if (p.Pai(r, isHalf ? LessonSize::Half : LessonSize::Whole, 1) < 0)
                 break;
-            m.UnitsDone += isHalf ? kHalfUnits : kWholeUnits;
+            m.run().UnitsDone += isHalf ? kHalfUnits : kWholeUnits;
             progress.update(m);
         }
     }
@@ -143,7 +143,7 @@ void groupsAndDoubles(Placement& p, RunProgress& progress)
 
 void PaiTeshu(Placement& p, RunProgress& progress)
 {
-    p.model().PrePlacementMode = true;
+    p.model().run().PrePlacementMode = true;
     keptPartners(p, progress);
     mustSlots(p, progress, MustMarks::Both);
     mustSlots(p, progress, MustMarks::Either);

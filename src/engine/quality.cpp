@@ -1004,12 +1004,12 @@ struct RunArraysReleased {
 void loadStoredForStage(store::Database& db, TimetableModel& m)
 {
     m.allocateRunArrays();
-    std::fill(m.ClassExcluded.begin(), m.ClassExcluded.end(), 1);
+    std::fill(m.run().ClassExcluded.begin(), m.run().ClassExcluded.end(), 1);
     loadKeptLessons(db, m);
-    std::fill(m.ClassExcluded.begin(), m.ClassExcluded.end(), 0);
+    std::fill(m.run().ClassExcluded.begin(), m.run().ClassExcluded.end(), 0);
     LoadMyPaiOpt(db, m);
     m.applyRunOptions(loadPaiOpt(db));
-    m.PrePlacementMode = false;
+    m.run().PrePlacementMode = false;
 }
 
 }  // namespace
@@ -1018,11 +1018,11 @@ QualityResult optimiseLoaded(TimetableModel& m, const PaiOptions& options, const
                              const OptimiseRequest& request)
 {
     const int cols = m.slotCols();
-    m.ClassBlocked.assign(m.MaxBanID + 1, cols, 0);
-    m.TeacherBlocked.assign(m.TeaOldNum + 1, cols, 0);
-    m.Pinned.assign(static_cast<size_t>(m.RenKeNum) + 1, 0);
-    m.ClassExcluded.assign(static_cast<size_t>(m.MaxBanID) + 1, 0);
-    m.PrePlacementMode = false;
+    m.run().ClassBlocked.assign(m.MaxBanID + 1, cols, 0);
+    m.run().TeacherBlocked.assign(m.TeaOldNum + 1, cols, 0);
+    m.run().Pinned.assign(static_cast<size_t>(m.RenKeNum) + 1, 0);
+    m.run().ClassExcluded.assign(static_cast<size_t>(m.MaxBanID) + 1, 0);
+    m.run().PrePlacementMode = false;
     m.applyRunOptions(options);
     const TimetableModel::Snapshot before = m.snapshot();
     QualityResult result;
@@ -1038,10 +1038,10 @@ QualityResult optimiseLoaded(TimetableModel& m, const PaiOptions& options, const
     }
     if (result.cancelled)
         m.restore(before);
-    m.ClassBlocked.release();
-    m.TeacherBlocked.release();
-    std::vector<uint8_t>().swap(m.Pinned);
-    std::vector<uint8_t>().swap(m.ClassExcluded);
+    m.run().ClassBlocked.release();
+    m.run().TeacherBlocked.release();
+    std::vector<uint8_t>().swap(m.run().Pinned);
+    std::vector<uint8_t>().swap(m.run().ClassExcluded);
     return result;
 }
 

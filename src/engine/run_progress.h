@@ -24,8 +24,8 @@ public:
     void update(const TimetableModel& m)
     {
         int percent = 0;
-        if (m.TotalUnits > 0)
-            percent = static_cast<int>(static_cast<int64_t>(m.UnitsDone) * 100 / m.TotalUnits);
+        if (m.run().TotalUnits > 0)
+            percent = static_cast<int>(static_cast<int64_t>(m.run().UnitsDone) * 100 / m.run().TotalUnits);
         percent = std::clamp(percent, 0, 100);
         if (percent != ShownPercent)
             show(percent);

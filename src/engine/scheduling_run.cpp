@@ -126,7 +126,7 @@ void selectClasses(store::Database& db, TimetableModel& m, const std::vector<int
         return;
     for (int32_t c : listed)
         if (m.validClass(c) && !isSelected(c))
-            m.ClassExcluded[at(c)] = 1;
+            m.run().ClassExcluded[at(c)] = 1;
 }
 
 struct RunArraysGuard {
@@ -179,12 +179,12 @@ void prepareRun(store::Database& db, TimetableModel& m, const RunRequest& reques
     LoadMyPaiOpt(db, m);
     progress.show(40);
     m.applyRunOptions(request.options);
-    m.TotalUnits = 0;
+    m.run().TotalUnits = 0;
     for (int32_t d = 0; d < m.RenKeNum; ++d)
         if (!m.classExcluded(m.RenkeBan[at(d)]))
-            m.TotalUnits += m.RenkeJieshu[at(d)];
+            m.run().TotalUnits += m.RenkeJieshu[at(d)];
     progress.show(0);
-    m.UnitsDone = 0;
+    m.run().UnitsDone = 0;
 }
 
 struct Placed {
@@ -205,7 +205,7 @@ Placed placeRun(TimetableModel& m, const RunRequest& request, uint32_t seed, Run
 
     // Must slots and merged groups first, while every slot is still open to them.
     PaiTeshu(placement, progress);
-    m.PrePlacementMode = false;
+    m.run().PrePlacementMode = false;
 
     // Two identical passes: the first leaves a lesson where nothing fits yet, the second retries
     // it once the rest is placed.
@@ -219,7 +219,7 @@ Placed placeRun(TimetableModel& m, const RunRequest& request, uint32_t seed, Run
                 const bool isHalf = m.remainingUnits(r) % 2 != 0;
                 if (placement.Pai(r, isHalf ? LessonSize::Half : LessonSize::Whole, m.EffortLevel) == -1)
                     break;
-                m.UnitsDone += isHalf ? kHalfUnits : kWholeUnits;
+                m.run().UnitsDone += isHalf ? kHalfUnits : kWholeUnits;
                 progress.update(m);
             }
         }

@@ -335,7 +335,7 @@ Veto SlotRanker::whyVetoed(int32_t R, int J, RankQuery q) const
 bool SlotRanker::blocked(const Call& x) const
 {
     const auto& m = m_;
-    if (m.Pinned[at(x.R)] || m.TeacherBlocked(x.t, x.J) || m.ClassBlocked(x.c, x.J) || m.fixedActivity(x.c, x.J))
+    if (m.run().Pinned[at(x.R)] || m.run().TeacherBlocked(x.t, x.J) || m.run().ClassBlocked(x.c, x.J) || m.fixedActivity(x.c, x.J))
         return true;
     // A probe never counts on moving a lesson that sits on a must slot.
     return (x.pairProbe || x.partnerProbe) && x.B[x.J] >= 0 && m.RankGrid(x.c, x.J) > kImmovableRank;
@@ -466,7 +466,7 @@ bool SlotRanker::doublePeriods(Call& x) const
             x.score += m.EffortLevel;
             x.bonus = true;
             x.joinsDouble = true;
-        } else if (m.PrePlacementMode) {
+        } else if (m.run().PrePlacementMode) {
             return false;
         }
     } else if (pairs >= L || x.pairProbe) {
@@ -918,7 +918,7 @@ void SlotRanker::teacherDayShape(Call& x) const
 bool SlotRanker::gate(Call& x) const
 {
     const auto& m = m_;
-    if (!x.bonus && m.EffortLevel >= kEffortNormal && x.score < kImmovableRank && !m.PrePlacementMode)
+    if (!x.bonus && m.EffortLevel >= kEffortNormal && x.score < kImmovableRank && !m.run().PrePlacementMode)
         return false;
     underDailyLoad(x);
     return true;

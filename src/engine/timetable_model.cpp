@@ -459,25 +459,25 @@ void TimetableModel::allocateRunArrays()
     grids_.allocate(MaxBanID + 1, TeaOldNum + 1, cols, static_cast<size_t>(RenKeNum) + 1);
     ++gridVersion_;
     rank_.assign(MaxBanID + 1, cols, 0);
-    ClassBlocked.assign(MaxBanID + 1, cols, 0);
-    TeacherBlocked.assign(TeaOldNum + 1, cols, 0);
-    Pinned.assign(static_cast<size_t>(RenKeNum) + 1, 0);
-    ClassExcluded.assign(static_cast<size_t>(MaxBanID) + 1, 0);
-    RepairDepth = 0;
-    UnitsDone = 0;
-    TotalUnits = 0;
-    PrePlacementMode = false;
+    run_.ClassBlocked.assign(MaxBanID + 1, cols, 0);
+    run_.TeacherBlocked.assign(TeaOldNum + 1, cols, 0);
+    run_.Pinned.assign(static_cast<size_t>(RenKeNum) + 1, 0);
+    run_.ClassExcluded.assign(static_cast<size_t>(MaxBanID) + 1, 0);
+    run_.RepairDepth = 0;
+    run_.UnitsDone = 0;
+    run_.TotalUnits = 0;
+    run_.PrePlacementMode = false;
 }
 
 void TimetableModel::releaseRunArrays()
 {
     releaseGrids();
-    ClassBlocked.release();
-    TeacherBlocked.release();
-    std::vector<uint8_t>().swap(Pinned);
-    std::vector<uint8_t>().swap(ClassExcluded);
+    run_.ClassBlocked.release();
+    run_.TeacherBlocked.release();
+    std::vector<uint8_t>().swap(run_.Pinned);
+    std::vector<uint8_t>().swap(run_.ClassExcluded);
     releaseConditions();
-    PrePlacementMode = false;
+    run_.PrePlacementMode = false;
 }
 
 std::string unitsText(int32_t units)

@@ -135,6 +135,19 @@ struct EditHistory {
     void clear();
 };
 
+// The working arrays of a run: made when it starts, released when it ends; the scheduler's
+// own, not the school's.
+struct RunState {
+    std::vector<uint8_t> ClassExcluded;  // [0..MaxBanID]
+    std::vector<uint8_t> Pinned;         // [0..RenKeNum]
+    Grid<uint8_t> ClassBlocked;          // [class][slot]
+    Grid<uint8_t> TeacherBlocked;        // [teacher][slot]
+    int32_t RepairDepth = 0;
+    int32_t UnitsDone = 0;
+    int32_t TotalUnits = 0;
+    bool PrePlacementMode = false;
+};
+
 class TimetableModel {
 public:
     TimetableModel();
@@ -365,17 +378,12 @@ public:
     void releaseConditions();
 
     // ---- Working arrays of a run ----------------------------------------------------------
-    std::vector<uint8_t> ClassExcluded;  // [0..MaxBanID]
-    std::vector<uint8_t> Pinned;         // [0..RenKeNum]
-    Grid<uint8_t> ClassBlocked;          // [class][slot]
-    Grid<uint8_t> TeacherBlocked;        // [teacher][slot]
-    int32_t RepairDepth = 0;
-    int32_t UnitsDone = 0;
-    int32_t TotalUnits = 0;
-    bool PrePlacementMode = false;
+    RunState& run() { return run_; }
+    const RunState& run() const { return run_; }
     bool classExcluded(int cls) const
     {
-        return cls >= 0 && static_cast<size_t>(cls) < ClassExcluded.size() && ClassExcluded[static_cast<size_t>(cls)] != 0;
+        return cls >= 0 && static_cast<size_t>(cls) < run_.ClassExcluded.size() &&
+               run_.ClassExcluded[static_cast<size_t>(cls)] != 0;
     }
     // Run start: grids -1, ranks and bars 0, Pinned and Paied with RenKeNum + 1 entries, no
     // class excluded. Run end: everything released again.
@@ -389,6 +397,7 @@ public:
 
 private:
     bool spareDemands_ = false;
+    RunState run_;
     LessonGrids grids_;
     uint64_t gridVersion_ = 0;
     Grid<int32_t> rank_;

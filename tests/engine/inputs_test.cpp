@@ -136,7 +136,7 @@ TEST_F(LoadFixture, LightLoadHasNoRanksNorHistory)
 TEST_F(LoadFixture, SelectiveLoadKeepsExcludedClassesWithFixedSlots)
 {
     m.allocateRunArrays();
-    m.ClassExcluded[1] = 1;
+    m.run().ClassExcluded[1] = 1;
     loadKeptLessons(f.db(), m);
     const int mon1 = m.slotOf(1, 1);
     EXPECT_EQ(m.Renke_B(1, mon1), d1);
@@ -145,7 +145,7 @@ TEST_F(LoadFixture, SelectiveLoadKeepsExcludedClassesWithFixedSlots)
     EXPECT_EQ(m.Paied(d1), 20);
     EXPECT_EQ(m.Paied(d2), 0);
     EXPECT_EQ(m.Renke_B(2, m.slotOf(3, 3)), -1);
-    EXPECT_EQ(m.Pinned.size(), static_cast<size_t>(m.RenKeNum + 1));
+    EXPECT_EQ(m.run().Pinned.size(), static_cast<size_t>(m.RenKeNum + 1));
     m.releaseRunArrays();
     EXPECT_TRUE(m.Renke_B().empty());
 }

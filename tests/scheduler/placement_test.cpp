@@ -224,21 +224,21 @@ TEST(Pai, MergedGroupPlacedMovedAndRestoredTogether)
         EXPECT_GT(w.m.RankGrid(c, s), 0);
     }
     EXPECT_EQ(w.m.Renke_T(1, s), R);
-    EXPECT_EQ(w.m.UnitsDone, 20);  // the partners; the caller counts R itself
+    EXPECT_EQ(w.m.run().UnitsDone, 20);  // the partners; the caller counts R itself
     EXPECT_TRUE(w.consistent());
 
     // Nowhere else to go: the group is put back whole, ranks and all.
     const int32_t ranks[] = {w.m.RankGrid(1, s), w.m.RankGrid(2, s), w.m.RankGrid(3, s)};
     for (int j = 1; j <= w.m.slotCount(); ++j)
         if (j != s)
-            w.m.TeacherBlocked(1, j) = 1;
+            w.m.run().TeacherBlocked(1, j) = 1;
     EXPECT_EQ(w.place->ChangePai(w.m.Renke_T(1, s), w.m.Renke_T2(1, s), s), -1);
     for (int c = 1; c <= 3; ++c) {
         EXPECT_EQ(w.m.Renke_B(c, s), members[c - 1]);
         EXPECT_EQ(w.m.RankGrid(c, s), ranks[c - 1]);
     }
-    EXPECT_EQ(w.m.UnitsDone, 20);
-    w.m.TeacherBlocked.fill(0);
+    EXPECT_EQ(w.m.run().UnitsDone, 20);
+    w.m.run().TeacherBlocked.fill(0);
     EXPECT_TRUE(w.consistent());
 
     const int to = w.place->ChangePai(w.m.Renke_T(1, s), w.m.Renke_T2(1, s), s);

@@ -27,7 +27,7 @@ struct Week : Sched {
     {
         RunProgress progress;
         PaiTeshu(*place, progress);
-        m.PrePlacementMode = false;
+        m.run().PrePlacementMode = false;
     }
 };
 
@@ -44,7 +44,7 @@ TEST(PaiTeshu, NeverWinsOverMust)
     EXPECT_EQ(w.m.Renke_B(1, w.slot(1, 2)), kEmptyCell);
     EXPECT_EQ(w.m.Renke_B(1, w.slot(2, 2)), w.demand(1, 1, 1));
     EXPECT_GE(w.m.RankGrid(1, w.slot(2, 2)), kMustRank);
-    EXPECT_EQ(w.m.UnitsDone, 10);
+    EXPECT_EQ(w.m.run().UnitsDone, 10);
 }
 
 TEST(PaiTeshu, DoublyMarkedSlotsGoFirst)
@@ -89,7 +89,7 @@ TEST(PaiTeshu, RemainingUnitsChooseWholeOrHalf)
     EXPECT_EQ(w.m.Paied(d), 15);
     EXPECT_EQ(w.m.Renke_B(2, thu1), e);  // the half both class and teacher have free
     EXPECT_EQ(w.m.Renke_B2(2, thu1), d2);
-    EXPECT_EQ(w.m.UnitsDone, 20);
+    EXPECT_EQ(w.m.run().UnitsDone, 20);
     EXPECT_TRUE(w.consistent());
 }
 
@@ -115,7 +115,7 @@ TEST(PaiTeshu, MergedGroupsAndDoublesComeFirst)
     EXPECT_EQ(w.m.Paied(b), 20);
     for (int s = 1; s <= w.m.slotCount(); ++s)
         EXPECT_EQ(w.m.Renke_B(2, s) == a, w.m.Renke_B(3, s) == b) << "together at " << s;
-    EXPECT_EQ(w.m.UnitsDone, 60);
+    EXPECT_EQ(w.m.run().UnitsDone, 60);
     EXPECT_TRUE(w.consistent());
 }
 
@@ -133,10 +133,10 @@ TEST(PaiTeshu, KeptPartnerLeadsAndTakenCellsAreSkipped)
     w.f.addLesson(2, 1, 1, 1, 1);
     w.f.addLesson(1, 1, 3, 2, 2);
     w.load(5);
-    w.m.ClassExcluded[1] = 1;
-    w.m.ClassExcluded[3] = 1;
+    w.m.run().ClassExcluded[1] = 1;
+    w.m.run().ClassExcluded[3] = 1;
     loadKeptLessons(w.f.db(), w.m);
-    w.m.TotalUnits = 40;
+    w.m.run().TotalUnits = 40;
     const int32_t g1 = w.demand(2, 1, 1), g2 = w.demand(2, 2, 2);
     w.preplace();
     EXPECT_EQ(w.m.Renke_B(2, w.slot(1, 1)), g1);

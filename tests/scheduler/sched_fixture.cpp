@@ -124,14 +124,14 @@ void Sched::put(int32_t d, int s, int32_t rank)
                                                  << ", Paied " << m.Paied(d);
     for (int c = 0; c <= m.MaxBanID; ++c)
         for (int s = 0; s < m.slotCols(); ++s)
-            if (m.ClassBlocked(c, s))
+            if (m.run().ClassBlocked(c, s))
                 return ::testing::AssertionFailure() << "bar left on class " << c;
     for (int t = 0; t <= m.TeaOldNum; ++t)
         for (int s = 0; s < m.slotCols(); ++s)
-            if (m.TeacherBlocked(t, s))
+            if (m.run().TeacherBlocked(t, s))
                 return ::testing::AssertionFailure() << "bar left on teacher " << t;
-    if (m.RepairDepth != 0)
-        return ::testing::AssertionFailure() << "repair depth " << m.RepairDepth;
+    if (m.run().RepairDepth != 0)
+        return ::testing::AssertionFailure() << "repair depth " << m.run().RepairDepth;
     return ::testing::AssertionSuccess();
 }
 

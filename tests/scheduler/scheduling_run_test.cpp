@@ -60,8 +60,8 @@ TEST(SchedulingRun, CancelLeavesTheFileAsItWas)
         r.cancel = &cancel;
         bool sawPrePlacement = false;
         r.progress = [&](int percent) {
-            sawPrePlacement = sawPrePlacement || m.PrePlacementMode;
-            if ((when == PrePlacement && m.PrePlacementMode) || (when == MainLoop && !m.PrePlacementMode && percent >= 50))
+            sawPrePlacement = sawPrePlacement || m.run().PrePlacementMode;
+            if ((when == PrePlacement && m.run().PrePlacementMode) || (when == MainLoop && !m.run().PrePlacementMode && percent >= 50))
                 cancel = true;
         };
         const RunResult result = runScheduling(demo.db(), m, r);

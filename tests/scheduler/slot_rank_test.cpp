@@ -69,7 +69,7 @@ TEST(PaiRank, EffortGateWantsARealBonus)
     EXPECT_EQ(w.rank(R, J), 0);
     w.m.EffortLevel = kEffortPrecise;
     EXPECT_EQ(w.rank(R, J), 0);
-    w.m.PrePlacementMode = true;  // pre-placement lets every slot that is not vetoed pass
+    w.m.run().PrePlacementMode = true;  // pre-placement lets every slot that is not vetoed pass
     EXPECT_EQ(w.rank(R, J), unbonused);
 }
 
@@ -84,12 +84,12 @@ TEST(PaiRank, DoublePeriods)
 
     // One unpaired lesson on Monday 2: its morning neighbours join it; in pre-placement nothing
     // else may start a lonely lesson.
-    w.m.PrePlacementMode = true;
+    w.m.run().PrePlacementMode = true;
     EXPECT_GT(w.rank(R, w.slot(1, 3)), 0);
     EXPECT_GT(w.rank(R, w.slot(1, 1)), 0);
     EXPECT_EQ(w.rank(R, w.slot(1, 5)), 0);  // afternoon: no neighbour
     EXPECT_EQ(w.rank(R, w.slot(2, 3)), 0);
-    w.m.PrePlacementMode = false;
+    w.m.run().PrePlacementMode = false;
     EXPECT_GT(w.rank(R, w.slot(1, 5)), 0);
     EXPECT_GE(w.rank(R, w.slot(1, 3)), w.m.EffortLevel);
 
@@ -102,7 +102,7 @@ TEST(PaiRank, DoublePeriods)
     // Two doubles wanted, every lesson paired: a new lesson needs a partner slot beside it.
     w.m.lianpai[1] = 2;
     EXPECT_GT(w.rank(R, w.slot(2, 1)), 0);
-    w.m.TeacherBlocked(1, w.slot(2, 2)) = 1;
+    w.m.run().TeacherBlocked(1, w.slot(2, 2)) = 1;
     EXPECT_EQ(w.rank(R, w.slot(2, 1)), 0);  // Tuesday 2 cannot partner, and period 1 has no left side
     EXPECT_GT(w.rank(R, w.slot(2, 3)), 0);  // Tuesday 4 can
 }
@@ -257,13 +257,13 @@ TEST(PaiRank, Vetoes)
     EXPECT_EQ(w.rank(R, w.slot(5, 2)), 0) << "directly before subject 3";
     EXPECT_GT(w.rank(R, w.slot(5, 4)), 0) << "after it is allowed";
 
-    w.m.Pinned[static_cast<size_t>(R)] = 1;
+    w.m.run().Pinned[static_cast<size_t>(R)] = 1;
     EXPECT_EQ(w.rank(R, w.slot(5, 4)), 0) << "pinned";
-    w.m.Pinned[static_cast<size_t>(R)] = 0;
-    w.m.ClassBlocked(1, w.slot(5, 4)) = 1;
+    w.m.run().Pinned[static_cast<size_t>(R)] = 0;
+    w.m.run().ClassBlocked(1, w.slot(5, 4)) = 1;
     EXPECT_EQ(w.rank(R, w.slot(5, 4)), 0) << "class barred";
-    w.m.ClassBlocked(1, w.slot(5, 4)) = 0;
-    w.m.TeacherBlocked(1, w.slot(5, 4)) = 1;
+    w.m.run().ClassBlocked(1, w.slot(5, 4)) = 0;
+    w.m.run().TeacherBlocked(1, w.slot(5, 4)) = 1;
     EXPECT_EQ(w.rank(R, w.slot(5, 4)), 0) << "teacher barred";
 }
 
