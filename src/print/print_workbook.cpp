@@ -177,8 +177,14 @@ class Grid {
 public:
     Grid(const Sheet& sh, const QPaintDevice& device) : sh_(sh)
     {
+        // Cells with formats only (a border, a font set on a range) count too: lastRow and
+        // lastColumn see values alone.
         rows_ = sh.lastRow();
         cols_ = sh.lastColumn();
+        for (const auto& [at, cell] : sh.cells()) {
+            rows_ = std::max(rows_, at.first);
+            cols_ = std::max(cols_, at.second);
+        }
         for (const CellRange& m : sh.merges()) {
             rows_ = std::max(rows_, m.bottom);
             cols_ = std::max(cols_, m.right);
