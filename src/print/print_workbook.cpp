@@ -1,6 +1,7 @@
 #include "print/print_workbook.h"
 
 #include "sheets/sheet_error.h"
+#include "sheets/text_fit.h"
 #include "text/utf8.h"
 
 #include <QFont>
@@ -36,20 +37,8 @@ namespace {
 
 // Painter units per point: fonts laid out at ten times their size keep fractional advances.
 constexpr double kUnit = 10;
-constexpr double kDefaultColumnChars = 8.43;
-constexpr double kDefaultRowPoints = 15;
 constexpr double kDefaultFontPoints = 11;
 constexpr double kPadX = 1.5, kPadY = 1;  // points between a cell's lines and its text
-
-// As spreadsheet programs size a column of `chars` character widths: 7-pixel digits, 5 pixels of
-// padding, 3/4 point a pixel.
-double columnPoints(double chars)
-{
-    if (chars <= 0)
-        chars = kDefaultColumnChars;
-    const double pixels = chars < 1 ? std::floor(chars * 12 + 0.5) : std::floor(chars * 7 + 0.5) + 5;
-    return pixels * 0.75;
-}
 
 // Margins are kept in inches, negative for the spreadsheet program's default.
 double marginPoints(double inches, double fallback) { return (inches < 0 ? fallback : inches) * 72; }
@@ -197,11 +186,11 @@ public:
                     mergeOf_[index(r, c)] = static_cast<int>(i);
         x_.assign(static_cast<size_t>(cols_) + 2, 0);
         for (int c = 1; c <= cols_; ++c)
-            x_[static_cast<size_t>(c) + 1] = x_[static_cast<size_t>(c)] + columnPoints(sh.columnWidth(c));
+            x_[static_cast<size_t>(c) + 1] = x_[static_cast<size_t>(c)] + sheets::columnPoints(sh.columnWidth(c));
         blank_.assign(static_cast<size_t>(rows_) + 1, true);
         std::vector<double> height(static_cast<size_t>(rows_) + 1, 0);
         for (int r = 1; r <= rows_; ++r)
-            height[static_cast<size_t>(r)] = sh.rowHeight(r) > 0 ? sh.rowHeight(r) : kDefaultRowPoints;
+            height[static_cast<size_t>(r)] = sheets::rowPoints(sh.rowHeight(r));
         for (const auto& [at, cell] : sh.cells()) {
             const auto [r, c] = at;
             const CellFormat& f = cell.format;

@@ -18,6 +18,13 @@ using text::utf8Length;
 
 namespace {
 
+// One measurer a thread: its fonts stay loaded between sheets.
+TextMeasure& threadMeasure()
+{
+    thread_local TextMeasure measure;
+    return measure;
+}
+
 constexpr const char* kDefaultFont = "Calibri";
 constexpr double kDefaultSize = 11;
 constexpr double kCellPadding = 3;  // points a spreadsheet program keeps free inside a cell
@@ -141,9 +148,11 @@ int TextMeasure::wrappedLines(std::string_view line, const std::string& font, do
 
 double columnPoints(double characters)
 {
-    // Seven pixels a character of the default font and five of padding, at 96 pixels an inch.
+    // As spreadsheet programs size a column: 7-pixel digits of the default font and 5 pixels of
+    // padding (12 pixels a character below one), 3/4 point a pixel.
     const double c = characters > 0 ? characters : 8.43;
-    return (std::trunc(c * 7 + 0.5) + 5) * 0.75;
+    const double pixels = c < 1 ? std::floor(c * 12 + 0.5) : std::floor(c * 7 + 0.5) + 5;
+    return pixels * 0.75;
 }
 
 double rowPoints(double height) { return height > 0 ? height : 15; }
@@ -223,7 +232,7 @@ double fitScale(TextMeasure& measure, const CellText& cell, double boxWidth, dou
 
 void fitText(Sheet& sh, const CellRange& box, CellText text)
 {
-    thread_local TextMeasure measure;
+    TextMeasure& measure = threadMeasure();
     double width = 0, height = 0;
     for (int c = box.left; c <= box.right; ++c)
         width += columnPoints(sh.columnWidth(c));
@@ -242,7 +251,7 @@ void fitText(Sheet& sh, const CellRange& box, CellText text)
 
 int cellsThatDoNotFit(const Sheet& sh)
 {
-    thread_local TextMeasure measure;
+    TextMeasure& measure = threadMeasure();
     std::vector<CellRange> merged = sh.merges();
     int n = 0;
     for (int r = 1; r <= sh.lastRow(); ++r)
